@@ -1,0 +1,167 @@
+#include "protocol/engine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace ncferry::protocol {
+
+namespace {
+
+std::int64_t NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+void TransactionEngine::SetLinkSettings(std::uint8_t deviceId, std::int32_t timeoutMs,
+                                        std::int32_t retries) {
+    deviceId_.store(deviceId);
+    timeoutMs_.store(timeoutMs);
+    retries_.store(retries);
+    if (firstSettings_) {
+        firstSettings_ = false;
+        receive_ = nullptr;
+        send_ = nullptr;
+    }
+}
+
+ResultCode TransactionEngine::CommandExchange(std::uint8_t deviceId, std::uint16_t& length,
+                                              Body buffer) {
+    return Exchange(kCommandFunction, commandSaved_, deviceId, length, buffer);
+}
+
+ResultCode TransactionEngine::DataExchange(std::uint8_t deviceId, std::uint16_t& length,
+                                           Body buffer) {
+    return Exchange(kDataFunction, dataSaved_, deviceId, length, buffer);
+}
+
+ResultCode TransactionEngine::Exchange(std::uint8_t function, Saved& saved, std::uint8_t deviceId,
+                                       std::uint16_t& length, Body buffer) {
+    if (length > kMaxBodyLength) return result::kRequestTooLong;
+    // Without both links there is nothing to talk to.
+    if (!receive_ || !send_) return result::kNoReply;
+
+    std::memcpy(saved.body.data(), buffer.data(), length);
+    saved.length = length;
+
+    const std::int32_t retries = retries_.load();
+    std::uint16_t attempt = 0;
+    for (;;) {
+        std::memcpy(buffer.data(), saved.body.data(), saved.length);
+        length = saved.length;
+
+        const std::uint16_t requestChars =
+            BuildFrame(request_.data(), deviceId, function, buffer.data(), length);
+        send_(request_.data());
+
+        std::int32_t timeout = timeoutMs_.load();
+        if (timeout >= 1 && lineTime_) {
+            timeout = std::max(timeout, lineTime_(requestChars + kDataBlockReplyCharacters));
+        }
+
+        ResultCode code = result::kNoReply;
+        bool accepted = false;
+        if (ReceiveFrame(timeout)) code = Validate(function, deviceId, length, buffer, accepted);
+        if (accepted) return result::kOk;
+
+        // A valid exception reply counts as a failed attempt like any other.
+        if (attempt >= retries) return code;
+        ++attempt;
+    }
+}
+
+ResultCode TransactionEngine::Validate(std::uint8_t function, std::uint8_t deviceId,
+                                       std::uint16_t& length, Body buffer,
+                                       bool& accepted) const {
+    accepted = false;
+    const char* frame = reply_.data();
+    std::uint16_t cursor = 0;
+    if (frame[cursor++] != kFrameStart) return result::kBadStartSign;
+
+    std::uint8_t byte = 0;
+    DecodeHexByte(byte, frame, cursor);
+    if (byte != deviceId) return result::kWrongDeviceId;
+
+    std::uint8_t code = 0;
+    DecodeHexByte(code, frame, cursor);
+
+    if (code == function) {
+        std::uint8_t high = 0;
+        std::uint8_t low = 0;
+        DecodeHexByte(high, frame, cursor);
+        DecodeHexByte(low, frame, cursor);
+        const std::uint16_t announced = static_cast<std::uint16_t>(high * 256 + low);
+        if (announced > kMaxBodyLength) return result::kBodyTooLong;
+        // Past 1017 body bytes the LRC pair and CR LF no longer fit the reply buffer; such a
+        // reply cannot be whole, so it fails as a verify error without reading past the end.
+        const std::size_t lrcAt = cursor + 2u * announced;
+        length = announced;
+        if (lrcAt + 2 > kReplyFrameCapacity) {
+            const std::uint16_t fit = static_cast<std::uint16_t>((kReplyFrameCapacity - cursor) / 2);
+            for (std::uint16_t i = 0; i < fit; ++i) DecodeHexByte(buffer[i], frame, cursor);
+            return result::kLrcMismatch;
+        }
+        for (std::uint16_t i = 0; i < announced; ++i) DecodeHexByte(buffer[i], frame, cursor);
+        const std::uint8_t lrc = FrameLrc(frame + 1, static_cast<std::uint16_t>(cursor - 1));
+        std::uint8_t received = 0;
+        DecodeHexByte(received, frame, cursor);
+        if (lrc != received) return result::kLrcMismatch;
+        if (cursor >= kReplyFrameCapacity || frame[cursor++] != kCr) return result::kNoCr;
+        if (cursor >= kReplyFrameCapacity || frame[cursor] != kLf) return result::kNoLf;
+        accepted = true;
+        return result::kOk;
+    }
+
+    if (code == (function | kExceptionFlag)) {
+        std::uint8_t exception = 0;
+        DecodeHexByte(exception, frame, cursor);
+        const std::uint8_t lrc = FrameLrc(frame + 1, static_cast<std::uint16_t>(cursor - 1));
+        std::uint8_t received = 0;
+        DecodeHexByte(received, frame, cursor);
+        if (lrc != received) return result::kExceptionLrcMismatch;
+        if (frame[cursor++] != kCr) return result::kExceptionNoCr;
+        if (frame[cursor] != kLf) return result::kExceptionNoLf;
+        // Even an exception code of 0 is a refusal, retried and reported like any other.
+        return exception;
+    }
+    return result::kWrongFunction;
+}
+
+bool TransactionEngine::ReceiveFrame(std::int32_t timeoutMs) {
+    replyLength_ = 0;
+    frameComplete_ = false;
+
+    if (timeoutMs < 1) {
+        std::memset(reply_.data(), 0, reply_.size());
+        std::int32_t length = 0;
+        if (receive_(reply_.data(), length) == kNoData) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return false;
+        }
+        // A link must never report more than the buffer holds; a wrong length is no frame.
+        if (length < 3 || length > static_cast<std::int32_t>(reply_.size())) return false;
+        return reply_[0] == kFrameStart && reply_[length - 2] == kCr && reply_[length - 1] == kLf;
+    }
+
+    const std::int64_t start = NowMs();
+    std::int64_t elapsed = 0;
+    char scratch[4];
+    std::int32_t scratchLength = 0;
+    while (!frameComplete_ && elapsed < timeoutMs) {
+        const std::uint8_t ch = receive_(scratch, scratchLength);
+        if (ch == static_cast<std::uint8_t>(kFrameStart)) replyLength_ = 0;
+        if (replyLength_ >= kReplyFrameCapacity) replyLength_ = 0;
+        if (ch == static_cast<std::uint8_t>(kLf)) frameComplete_ = true;
+        if (ch == kNoData) {
+            elapsed = NowMs() - start;
+        } else {
+            reply_[replyLength_++] = static_cast<char>(ch);
+        }
+    }
+    return frameComplete_;
+}
+
+}  // namespace ncferry::protocol

@@ -1,0 +1,86 @@
+// Transaction engine: one request/response exchange with an NC, with validation and retries.
+//
+// The engine knows no port or socket. A link is bound to it as a receive function and a send
+// function; `LinkSettings` tune it. One instance serves the whole application and runs one
+// exchange at a time; it takes no locks, so callers keep exchanges from overlapping.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "protocol/codec.h"
+#include "protocol/result_code.h"
+
+namespace ncferry::protocol {
+
+// What a receive function returns when nothing came.
+inline constexpr std::uint8_t kNoData = 0xFF;
+
+// Byte mode: returns one received byte or kNoData (buffer and length are scratch).
+// Frame mode: writes one whole frame into buffer (2048 characters), sets length, returns
+// anything but kNoData; or returns kNoData when no frame came.
+using ReceiveFrameFn = std::function<std::uint8_t(char* buffer, std::int32_t& length)>;
+// Sends a whole frame; the link finds its end at the first LF.
+using SendFrameFn = std::function<void(const char* frame)>;
+// Milliseconds the active link needs to carry `characters` characters, margin included; 0 when
+// the link sets no such bound.
+using LineTimeFn = std::function<std::int32_t(std::uint32_t characters)>;
+
+// Characters of a reply carrying a full data block (4 + 246 body bytes).
+inline constexpr std::uint32_t kDataBlockReplyCharacters = 13 + 2 * (4 + 246);
+
+class TransactionEngine {
+public:
+    using Body = std::span<std::uint8_t, kMaxBodyLength>;
+
+    // Stores the three values. The first call also empties both link slots, so start-up sets
+    // the settings first and binds the links after.
+    void SetLinkSettings(std::uint8_t deviceId, std::int32_t timeoutMs, std::int32_t retries);
+    void SetReceiveFrameFn(ReceiveFrameFn fn) { receive_ = std::move(fn); }
+    void SetSendFrameFn(SendFrameFn fn) { send_ = std::move(fn); }
+    // Optional: lets byte mode wait at least as long as the line needs at its speed.
+    void SetLineTimeFn(LineTimeFn fn) { lineTime_ = std::move(fn); }
+
+    // Function code 0x24: commands and reads.
+    ResultCode CommandExchange(std::uint8_t deviceId, std::uint16_t& length, Body buffer);
+    // Function code 0x25: data sent to the NC.
+    ResultCode DataExchange(std::uint8_t deviceId, std::uint16_t& length, Body buffer);
+
+    std::uint8_t DeviceId() const { return deviceId_.load(); }
+    std::int32_t TimeoutMs() const { return timeoutMs_.load(); }
+    std::int32_t RetryCount() const { return retries_.load(); }
+
+private:
+    struct Saved {
+        std::array<std::uint8_t, kMaxBodyLength> body{};
+        std::uint16_t length = 0;
+    };
+
+    ResultCode Exchange(std::uint8_t function, Saved& saved, std::uint8_t deviceId,
+                        std::uint16_t& length, Body buffer);
+    // Checks the reply in the reply buffer; `accepted` is set only for a valid normal reply.
+    ResultCode Validate(std::uint8_t function, std::uint8_t deviceId, std::uint16_t& length,
+                        Body buffer, bool& accepted) const;
+    bool ReceiveFrame(std::int32_t timeoutMs);
+
+    std::atomic<std::uint8_t> deviceId_{0};
+    std::atomic<std::int32_t> timeoutMs_{0};
+    std::atomic<std::int32_t> retries_{0};
+    bool firstSettings_ = true;
+
+    ReceiveFrameFn receive_;
+    SendFrameFn send_;
+    LineTimeFn lineTime_;
+
+    std::array<char, kRequestFrameCapacity> request_{};
+    std::array<char, kReplyFrameCapacity> reply_{};
+    std::uint16_t replyLength_ = 0;
+    bool frameComplete_ = false;
+    Saved commandSaved_;
+    Saved dataSaved_;
+};
+
+}  // namespace ncferry::protocol

@@ -1,0 +1,40 @@
+// The two link functions bound into the engine. Each call looks at the current link mode and
+// runs the serial or the UDP half.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "protocol/engine.h"
+#include "protocol/serial_link.h"
+#include "protocol/udp_link.h"
+
+namespace ncferry::protocol {
+
+enum class LinkMode : std::uint8_t { Com = 0, Net = 1 };
+
+class Link {
+public:
+    Link(SerialLink& serial, UdpLink& udp) : serial_(serial), udp_(udp) {}
+
+    std::uint8_t LinkReceive(char* buffer, std::int32_t& length);
+    void LinkSend(const char* frame);
+    std::int32_t LineTimeMs(std::uint32_t characters) const;
+
+    // Binds LinkReceive, LinkSend and the line time into the engine.
+    void BindTo(TransactionEngine& engine);
+
+    void SetMode(std::uint8_t mode) { mode_.store(mode); }
+    void SetMode(LinkMode mode) { mode_.store(static_cast<std::uint8_t>(mode)); }
+    std::uint8_t Mode() const { return mode_.load(); }
+
+    SerialLink& Serial() { return serial_; }
+    UdpLink& Udp() { return udp_; }
+
+private:
+    SerialLink& serial_;
+    UdpLink& udp_;
+    std::atomic<std::uint8_t> mode_{0};
+};
+
+}  // namespace ncferry::protocol

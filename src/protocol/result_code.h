@@ -1,0 +1,35 @@
+// Result codes of protocol operations and the texts the window and the tool show for them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ncferry::protocol {
+
+using ResultCode = std::uint8_t;
+
+namespace result {
+inline constexpr ResultCode kOk = 0x00;
+inline constexpr ResultCode kRequestTooLong = 0x03;
+inline constexpr ResultCode kBadStartSign = 0xA0;
+inline constexpr ResultCode kWrongDeviceId = 0xA1;
+inline constexpr ResultCode kBodyTooLong = 0xA2;
+inline constexpr ResultCode kLrcMismatch = 0xA3;
+inline constexpr ResultCode kNoCr = 0xA4;
+inline constexpr ResultCode kNoLf = 0xA5;
+inline constexpr ResultCode kExceptionLrcMismatch = 0xA6;
+inline constexpr ResultCode kExceptionNoCr = 0xA7;
+inline constexpr ResultCode kExceptionNoLf = 0xA8;
+inline constexpr ResultCode kWrongFunction = 0xA9;
+inline constexpr ResultCode kNoReply = 0xFF;
+}  // namespace result
+
+// Row of the result text table for a code ("0x06,Device Busy Cannot Operation", "0x09", or
+// empty for the rows that carry nothing).
+std::string_view ResultTableRow(ResultCode code);
+
+// The status line for a code: "Operation Successful", "%s 代码%x" or "通信异常 代码%x".
+std::string ResultText(ResultCode code);
+
+}  // namespace ncferry::protocol

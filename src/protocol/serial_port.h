@@ -1,0 +1,74 @@
+// Port layer under the serial link: the few operations the link needs from a serial port,
+// with a termios implementation. Results follow the convention the link expects: 0 is success.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace ncferry::protocol {
+
+class SerialPort {
+public:
+    virtual ~SerialPort() = default;
+    virtual int Open(const std::string& path) = 0;  // 0 when opened
+    virtual void Close() = 0;
+    // Speed by baud-table code (0..19) and the line control word (3: 8N1).
+    virtual int SetSpeed(std::int32_t baudCode, std::int32_t lineControl) = 0;
+    virtual int SetFlowControl(std::int32_t word) = 0;  // 0: none; 3 hardware; 12 software
+    virtual int SetDtr(bool on) = 0;
+    virtual int SetRts(bool on) = 0;
+    virtual int InputQueueCount() = 0;  // bytes waiting; 0 or less means none
+    virtual int Read(std::uint8_t* buffer, int count) = 0;  // bytes read, or <= 0
+    virtual int Write(const char* buffer, int count) = 0;
+    // Throws away whatever has arrived and not been read.
+    virtual void FlushInput() = 0;
+    // Waits up to `ms` milliseconds for input; true when some is waiting.
+    virtual bool WaitReadable(int ms) = 0;
+};
+
+// termios on a tty device (or a pseudo-terminal).
+class TermiosPort final : public SerialPort {
+public:
+    TermiosPort() = default;
+    TermiosPort(const TermiosPort&) = delete;
+    TermiosPort& operator=(const TermiosPort&) = delete;
+    ~TermiosPort() override { Close(); }
+
+    int Open(const std::string& path) override;
+    void Close() override;
+    int SetSpeed(std::int32_t baudCode, std::int32_t lineControl) override;
+    int SetFlowControl(std::int32_t word) override;
+    int SetDtr(bool on) override;
+    int SetRts(bool on) override;
+    int InputQueueCount() override;
+    int Read(std::uint8_t* buffer, int count) override;
+    int Write(const char* buffer, int count) override;
+    void FlushInput() override;
+    bool WaitReadable(int ms) override;
+
+    int fd() const { return fd_; }
+
+private:
+    bool Fill();  // reads what is waiting into the small input buffer
+
+    int fd_ = -1;
+    // Bytes already taken from the driver in one read but not yet handed out.
+    std::uint8_t in_[256] = {};
+    int inHead_ = 0;
+    int inTail_ = 0;
+};
+
+// Port number n is /dev/ttyS(n-1) unless mapped to another path (a USB adapter, a by-id name,
+// a pseudo-terminal in tests).
+class PortPaths {
+public:
+    void Map(int portNumber, std::string path) { overrides_[portNumber] = std::move(path); }
+    std::string PathOf(int portNumber) const;
+
+private:
+    std::map<int, std::string> overrides_;
+};
+
+}  // namespace ncferry::protocol

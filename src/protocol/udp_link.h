@@ -1,0 +1,53 @@
+// UDP link: requests go out as datagrams (six-byte header, then the frame's bytes in binary);
+// each reply datagram becomes an ASCII frame again for the engine's frame mode.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "protocol/log_sink.h"
+
+namespace ncferry::protocol {
+
+inline constexpr std::uint16_t kDefaultNcPort = 502;
+inline constexpr int kUdpReceiveTimeoutMs = 100;
+
+class UdpLink {
+public:
+    UdpLink() = default;
+    UdpLink(const UdpLink&) = delete;
+    UdpLink& operator=(const UdpLink&) = delete;
+    ~UdpLink();
+
+    // The NC's UDP port; 502 unless a simulated NC runs elsewhere. Takes effect at UdpSetup.
+    void SetPort(std::uint16_t port) { port_ = port; }
+    void SetLog(LogSink sink) { log_ = std::move(sink); }
+
+    void UdpSetup(const std::string& ipText);      // new socket, target address and port
+    void UdpSetTarget(const std::string& ipText);  // new target address, same socket and port
+
+    // Frame mode: writes one frame into `frame` (2048 characters), sets length, returns 0; or
+    // returns 0xFF (NoData).
+    std::uint8_t Receive(char* frame, std::int32_t& length);
+    void Send(const char* frame);
+
+    int Socket() const { return socket_; }
+    const sockaddr_in& Target() const { return target_; }
+
+private:
+    void Log(const std::string& line) const;
+    void DiscardQueued();
+
+    int socket_ = -1;
+    std::uint16_t port_ = kDefaultNcPort;
+    sockaddr_in target_{};
+    sockaddr_in sender_{};
+    LogSink log_;
+    std::array<std::uint8_t, 4500> receiveBuffer_{};
+    std::array<std::uint8_t, 6 + 4 + 1024> sendBuffer_{};
+};
+
+}  // namespace ncferry::protocol
