@@ -1,0 +1,163 @@
+#include "protocol/serial_port.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+namespace ncferry::protocol {
+
+namespace {
+
+// Terminal speeds by baud-table code. 7200 has no terminal speed on Linux, so a port set to it
+// fails to open instead of running at some other speed.
+constexpr speed_t kNoSpeed = static_cast<speed_t>(-1);
+constexpr speed_t kSpeeds[20] = {
+    B50,   B75,   B110,   B134,   B150,   B300,   B600,    B1200,   B1800,   B2400,
+    B4800, kNoSpeed, B9600, B19200, B38400, B57600, B115200, B230400, B460800, B921600,
+};
+
+// Modem-line requests on a device without modem lines (a pseudo-terminal) have nothing to do.
+bool NoModemLines(int err) { return err == ENOTTY || err == EINVAL; }
+
+}  // namespace
+
+int TermiosPort::Open(const std::string& path) {
+    Close();
+    if (path.empty()) return -1;
+    fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) return -1;
+    if (!::isatty(fd_)) {
+        Close();
+        return -1;
+    }
+    ::ioctl(fd_, TIOCEXCL);
+    return 0;
+}
+
+void TermiosPort::Close() {
+    if (fd_ >= 0) {
+        ::ioctl(fd_, TIOCNXCL);
+        ::close(fd_);
+    }
+    fd_ = -1;
+    inHead_ = inTail_ = 0;
+}
+
+int TermiosPort::SetSpeed(std::int32_t baudCode, std::int32_t lineControl) {
+    if (fd_ < 0 || baudCode < 0 || baudCode >= 20 || kSpeeds[baudCode] == kNoSpeed) return -1;
+    termios tio{};
+    if (::tcgetattr(fd_, &tio) != 0) return -1;
+    ::cfmakeraw(&tio);
+    tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB);
+    static constexpr tcflag_t kSizes[4] = {CS5, CS6, CS7, CS8};
+    tio.c_cflag |= kSizes[lineControl & 3] | CLOCAL | CREAD;
+    if (lineControl & 4) tio.c_cflag |= CSTOPB;
+    switch (lineControl & 0x38) {
+        case 0x08: tio.c_cflag |= PARENB | PARODD; break;
+        case 0x18: tio.c_cflag |= PARENB; break;
+        default: break;
+    }
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    if (::cfsetispeed(&tio, kSpeeds[baudCode]) != 0 || ::cfsetospeed(&tio, kSpeeds[baudCode]) != 0)
+        return -1;
+    return ::tcsetattr(fd_, TCSANOW, &tio) == 0 ? 0 : -1;
+}
+
+int TermiosPort::SetFlowControl(std::int32_t word) {
+    if (fd_ < 0) return -1;
+    termios tio{};
+    if (::tcgetattr(fd_, &tio) != 0) return -1;
+    tio.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+    tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    if (word & 3) tio.c_cflag |= CRTSCTS;
+    if (word & 12) tio.c_iflag |= IXON | IXOFF;
+    return ::tcsetattr(fd_, TCSANOW, &tio) == 0 ? 0 : -1;
+}
+
+int TermiosPort::SetDtr(bool on) {
+    if (fd_ < 0) return -1;
+    int bit = TIOCM_DTR;
+    if (::ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bit) == 0 || NoModemLines(errno)) return 0;
+    return -1;
+}
+
+int TermiosPort::SetRts(bool on) {
+    if (fd_ < 0) return -1;
+    int bit = TIOCM_RTS;
+    if (::ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bit) == 0 || NoModemLines(errno)) return 0;
+    return -1;
+}
+
+bool TermiosPort::Fill() {
+    if (fd_ < 0) return false;
+    if (inHead_ == inTail_) inHead_ = inTail_ = 0;
+    const ssize_t n = ::read(fd_, in_ + inTail_, sizeof in_ - static_cast<std::size_t>(inTail_));
+    if (n <= 0) return false;
+    inTail_ += static_cast<int>(n);
+    return true;
+}
+
+int TermiosPort::InputQueueCount() {
+    if (inHead_ == inTail_) Fill();
+    return inTail_ - inHead_;
+}
+
+int TermiosPort::Read(std::uint8_t* buffer, int count) {
+    if (inHead_ == inTail_ && !Fill()) return 0;
+    int n = 0;
+    while (n < count && inHead_ < inTail_) buffer[n++] = in_[inHead_++];
+    return n;
+}
+
+int TermiosPort::Write(const char* buffer, int count) {
+    if (fd_ < 0) return -1;
+    int done = 0;
+    int stalls = 0;
+    // The descriptor is non-blocking; a slow line may take a frame in pieces.
+    while (done < count) {
+        const ssize_t n = ::write(fd_, buffer + done, static_cast<std::size_t>(count - done));
+        if (n > 0) {
+            done += static_cast<int>(n);
+            stalls = 0;
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR) break;
+        pollfd p{fd_, POLLOUT, 0};
+        if (::poll(&p, 1, 100) <= 0 && ++stalls > 50) break;
+    }
+    return done;
+}
+
+void TermiosPort::FlushInput() {
+    inHead_ = inTail_ = 0;
+    if (fd_ >= 0) ::tcflush(fd_, TCIFLUSH);
+}
+
+bool TermiosPort::WaitReadable(int ms) {
+    if (inHead_ < inTail_) return true;
+    if (fd_ < 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return false;
+    }
+    pollfd p{fd_, POLLIN, 0};
+    const int r = ::poll(&p, 1, ms);
+    if (r > 0 && (p.revents & POLLIN)) return true;
+    // A hung-up line reports at once; wait out the interval anyway so the caller does not spin.
+    if (r > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return false;
+}
+
+std::string PortPaths::PathOf(int portNumber) const {
+    if (auto it = overrides_.find(portNumber); it != overrides_.end()) return it->second;
+    if (portNumber < 1) return {};
+    return "/dev/ttyS" + std::to_string(portNumber - 1);
+}
+
+}  // namespace ncferry::protocol

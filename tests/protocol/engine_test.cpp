@@ -1,0 +1,229 @@
+#include "protocol/engine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstring>
+
+#include "protocol/fake_link.h"
+
+namespace ncferry::protocol {
+namespace {
+
+using testing::Exception;
+using testing::FakeLink;
+using testing::Reply;
+using Clock = std::chrono::steady_clock;
+
+// The engine reads a millisecond clock, so its waits may end up to a millisecond early.
+void ExpectWaitedAtLeast(Clock::time_point start, int ms) {
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(ms - 1));
+}
+
+struct EngineFixture : ::testing::Test {
+    TransactionEngine engine;
+    FakeLink link;
+    std::array<std::uint8_t, kMaxBodyLength> buffer{};
+    std::uint16_t length = 0;
+
+    void Bind(std::int32_t timeout, std::int32_t retries) {
+        engine.SetLinkSettings(1, timeout, retries);
+        link.Bind(engine);
+    }
+    void Request(std::initializer_list<std::uint8_t> body) {
+        std::copy(body.begin(), body.end(), buffer.begin());
+        length = static_cast<std::uint16_t>(body.size());
+    }
+    ResultCode Command() { return engine.CommandExchange(1, length, buffer); }
+};
+
+TEST_F(EngineFixture, SilentNcIsAskedRetriesPlusOneTimes) {
+    for (int retries : {5, 0, -3}) {
+        link.sent.clear();
+        Bind(0, retries);
+        Request({0, 0, 0, 0});
+        EXPECT_EQ(Command(), result::kNoReply);
+        EXPECT_EQ(link.sent.size(), static_cast<std::size_t>(std::max(retries, 0) + 1)) << retries;
+    }
+}
+
+TEST_F(EngineFixture, EmptySlotsAnswerNoReplyWithoutCalls) {
+    FakeLink early;
+    early.Bind(engine);  // bound before the first settings: emptied by them
+    engine.SetLinkSettings(1, 0, 5);
+    Request({1, 2, 3});
+    EXPECT_EQ(Command(), result::kNoReply);
+    EXPECT_TRUE(early.sent.empty());
+    EXPECT_EQ(early.receives, 0);
+    // Later settings keep what is bound.
+    link.Bind(engine);
+    engine.SetLinkSettings(1, 0, 0);
+    EXPECT_EQ(Command(), result::kNoReply);
+    EXPECT_EQ(link.sent.size(), 1u);
+}
+
+TEST_F(EngineFixture, ResendCarriesTheFirstRequestExactly) {
+    Bind(0, 5);
+    std::string bad = Reply(1, 0x24, {9, 9, 9, 9});
+    bad[bad.size() - 3] ^= 1;  // spoil the LRC
+    link.frames = {bad, Reply(1, 0x24, {7, 7})};
+    Request({0xAB, 0xCD, 0, 1});
+    EXPECT_EQ(Command(), result::kOk);
+    ASSERT_EQ(link.sent.size(), 2u);
+    EXPECT_EQ(link.sent[0], link.sent[1]);
+    EXPECT_EQ(link.sent[0], Reply(1, 0x24, {0xAB, 0xCD, 0, 1}));
+    EXPECT_EQ(length, 2);
+    EXPECT_EQ(buffer[0], 7);
+}
+
+TEST_F(EngineFixture, ExceptionIsRetriedThenReturned) {
+    Bind(0, 5);
+    for (int i = 0; i < 6; ++i) link.frames.push_back(Exception(1, 0x24, 6));
+    Request({1, 2, 3, 4});
+    EXPECT_EQ(Command(), 6);
+    EXPECT_EQ(link.sent.size(), 6u);
+}
+
+TEST_F(EngineFixture, ExceptionCodeZeroLeavesTheRequestInTheBuffer) {
+    Bind(0, 1);
+    link.frames = {Exception(1, 0x24, 0), Exception(1, 0x24, 0)};
+    Request({5, 6, 7});
+    EXPECT_EQ(Command(), 0);
+    EXPECT_EQ(link.sent.size(), 2u);  // retried like any refusal
+    EXPECT_EQ(length, 3);
+    EXPECT_EQ(buffer[0], 5);
+}
+
+TEST_F(EngineFixture, RequestLengthBound) {
+    Bind(0, 0);
+    length = 1025;
+    EXPECT_EQ(Command(), result::kRequestTooLong);
+    EXPECT_TRUE(link.sent.empty());
+    length = 1024;
+    EXPECT_EQ(engine.DataExchange(1, length, buffer), result::kNoReply);
+    ASSERT_EQ(link.sent.size(), 1u);
+    EXPECT_EQ(link.sent[0].size(), 2061u);
+    EXPECT_EQ(link.sent[0].substr(0, 9), ":01250400");
+}
+
+TEST_F(EngineFixture, AnnouncedOversizeBodyFailsBeforeDecoding) {
+    Bind(0, 0);
+    link.frames = {":01240401" + std::string(20, '7') + "00\r\n"};
+    Request({0x11, 0x22});
+    EXPECT_EQ(Command(), result::kBodyTooLong);
+    EXPECT_EQ(length, 2);
+    EXPECT_EQ(buffer[0], 0x11);
+}
+
+TEST_F(EngineFixture, BodyPastTheReplyBufferIsNeverReadBeyondIt) {
+    Bind(0, 0);
+    // 1019 announced bytes: the LRC pair would start at the buffer's last character.
+    std::string f = ":012403FB";
+    f += std::string(kReplyFrameCapacity - f.size() - 2, 'A');
+    f += "\r\n";
+    ASSERT_EQ(f.size(), kReplyFrameCapacity);
+    link.frames = {f};
+    Request({0});
+    EXPECT_EQ(Command(), result::kLrcMismatch);
+}
+
+// Byte mode: every reply below arrives whole on the line, then the line goes quiet.
+struct ValidationCase {
+    const char* name;
+    std::string reply;
+    ResultCode expected;
+    friend void PrintTo(const ValidationCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Validation : public EngineFixture, public ::testing::WithParamInterface<ValidationCase> {};
+
+TEST_P(Validation, CodeOfTheReply) {
+    Bind(30, 0);
+    link.bytes = GetParam().reply;
+    Request({0, 0, 0, 0});
+    EXPECT_EQ(Command(), GetParam().expected);
+    EXPECT_EQ(link.sent.size(), 1u);
+}
+
+std::string Spoil(std::string f, std::size_t fromEnd, char c) {
+    f[f.size() - fromEnd] = c;
+    return f;
+}
+
+// Replaces the closing CR LF.
+std::string Ending(std::string f, const char* ending) { return f.substr(0, f.size() - 2) + ending; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, Validation,
+    ::testing::Values(
+        ValidationCase{"Valid", Reply(1, 0x24, {1, 2}), 0},
+        ValidationCase{"LowerCase", ":01240002abcd" "61\r\n", 0},
+        ValidationCase{"GarbageBeforeStart", "xyz\x01" + Reply(1, 0x24, {}), 0},
+        ValidationCase{"SecondStartRestarts", ":0124" + Reply(1, 0x24, {3}), 0},
+        ValidationCase{"NoStartSign", "01240000DB\r\n", result::kBadStartSign},
+        ValidationCase{"OtherDevice", Reply(2, 0x24, {}), result::kWrongDeviceId},
+        ValidationCase{"TooLong", ":01240401\r\n", result::kBodyTooLong},
+        ValidationCase{"BadLrc", Spoil(Reply(1, 0x24, {1}), 3, '0'), result::kLrcMismatch},
+        ValidationCase{"NoCr", Ending(Reply(1, 0x24, {1}), "x\n"), result::kNoCr},
+        ValidationCase{"NoLf", Ending(Reply(1, 0x24, {1}), "\rx\n"), result::kNoLf},
+        ValidationCase{"ExceptionBadLrc", ":01A40656\r\n", result::kExceptionLrcMismatch},
+        ValidationCase{"ExceptionNoCr", Ending(Exception(1, 0x24, 6), "x\n"), result::kExceptionNoCr},
+        ValidationCase{"ExceptionNoLf", Ending(Exception(1, 0x24, 6), "\rx\n"),
+                       result::kExceptionNoLf},
+        ValidationCase{"Exception", Exception(1, 0x24, 0xE2), 0xE2},
+        ValidationCase{"OtherFunction", Reply(1, 0x25, {}), result::kWrongFunction},
+        ValidationCase{"ExceptionOfOtherFunction", Exception(1, 0x25, 1), result::kWrongFunction},
+        ValidationCase{"Silent", "", result::kNoReply},
+        ValidationCase{"NeverEnds", ":01240000DB\r", result::kNoReply}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EngineFixture, LongReplyWrapsOverItsStartSign) {
+    Bind(50, 0);
+    link.bytes = ":01240000" + std::string(2100, '0') + "\r\n";
+    Request({0});
+    EXPECT_EQ(Command(), result::kBadStartSign);
+}
+
+TEST_F(EngineFixture, ByteModeWaitsOutASilentLine) {
+    Bind(120, 0);
+    const auto start = Clock::now();
+    EXPECT_EQ(Command(), result::kNoReply);
+    ExpectWaitedAtLeast(start, 120);
+}
+
+TEST_F(EngineFixture, ChatteringLineKeepsTheReadGoingUntilItPauses) {
+    engine.SetLinkSettings(1, 20, 0);
+    link.Bind(engine);
+    const auto start = Clock::now();
+    // A line that sends bytes without LF for 150 ms, far past the 20 ms time-out.
+    engine.SetReceiveFrameFn([&](char*, std::int32_t&) {
+        return Clock::now() - start < std::chrono::milliseconds(150) ? std::uint8_t{'7'} : kNoData;
+    });
+    EXPECT_EQ(Command(), result::kNoReply);
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(150));
+}
+
+TEST_F(EngineFixture, LineTimeStretchesOnlyByteMode) {
+    Bind(20, 0);
+    std::uint32_t asked = 0;
+    engine.SetLineTimeFn([&](std::uint32_t chars) {
+        asked = chars;
+        return 150;
+    });
+    Request({0, 0, 0, 0});
+    auto start = Clock::now();
+    EXPECT_EQ(Command(), result::kNoReply);
+    ExpectWaitedAtLeast(start, 150);
+    EXPECT_EQ(asked, 21u + 513u);  // the request just sent plus a full data-block reply
+
+    asked = 0;
+    engine.SetLinkSettings(1, 0, 0);  // frame mode keeps its own wait
+    link.frames = {Reply(1, 0x24, {})};
+    EXPECT_EQ(Command(), result::kOk);
+    EXPECT_EQ(asked, 0u);
+}
+
+}  // namespace
+}  // namespace ncferry::protocol
