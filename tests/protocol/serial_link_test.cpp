@@ -1,0 +1,125 @@
+#include "protocol/serial_link.h"
+
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <array>
+#include <thread>
+
+#include "protocol/engine.h"
+#include "protocol/fake_link.h"
+#include "protocol/link.h"
+#include "protocol/pty_pair.h"
+
+namespace ncferry::protocol {
+namespace {
+
+using ncferry::testing::PtyPair;
+using testing::Reply;
+
+struct SerialFixture : ::testing::Test {
+    PtyPair pty;
+    SerialLink serial;
+    UdpLink udp;
+    Link link{serial, udp};
+    TransactionEngine engine;
+
+    void SetUp() override {
+        ASSERT_FALSE(pty.path.empty());
+        serial.Paths().Map(1, pty.path);
+        engine.SetLinkSettings(1, 600, 0);
+        link.BindTo(engine);
+        link.SetMode(LinkMode::Com);
+    }
+    bool Open(int baudIndex = kDefaultBaudIndex) {
+        serial.SerialSetup(1, baudIndex);
+        return serial.SerialOpen();
+    }
+};
+
+TEST_F(SerialFixture, SendsOneFrameUpToItsLineFeed) {
+    ASSERT_TRUE(Open());
+    const std::string frame = ":01240000DB\r\n";
+    const std::string buffer = frame + "left over from a longer frame";
+    serial.Send(buffer.c_str());
+    EXPECT_EQ(pty.ReadFor(50), frame);
+}
+
+TEST_F(SerialFixture, ReceivesBytesInOrderThenNoData) {
+    ASSERT_TRUE(Open());
+    pty.Write("AB");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(serial.Receive(), 'A');
+    EXPECT_EQ(serial.Receive(), 'B');
+    EXPECT_EQ(serial.Receive(), kNoData);
+}
+
+TEST_F(SerialFixture, ClosedPortSendsNothingAndExchangesTimeOut) {
+    ASSERT_TRUE(Open());
+    serial.SerialClose();
+    EXPECT_FALSE(serial.IsOpen());
+    engine.SetLinkSettings(1, 20, 2);
+    std::array<std::uint8_t, kMaxBodyLength> body{};
+    std::uint16_t length = 4;
+    EXPECT_EQ(engine.CommandExchange(1, length, body), result::kNoReply);
+    EXPECT_EQ(pty.ReadFor(30), "");
+}
+
+TEST_F(SerialFixture, PortsThatCannotOpen) {
+    serial.Paths().Map(4, "/nonexistent/tty");
+    serial.SerialSetup(4, kDefaultBaudIndex);
+    EXPECT_FALSE(serial.SerialOpen());
+    EXPECT_FALSE(serial.IsOpen());
+    // No terminal speed for 7200 here: the open fails rather than run at another speed.
+    EXPECT_FALSE(Open(11));
+    EXPECT_FALSE(serial.IsOpen());
+    EXPECT_FALSE(Open(-1));  // a typed speed selects no row
+    EXPECT_TRUE(Open());
+    EXPECT_EQ(SerialLink().Paths().PathOf(3), "/dev/ttyS2");
+}
+
+TEST_F(SerialFixture, ChangingTheSpeedReopensAtTheNewSpeed) {
+    ASSERT_TRUE(Open(16));
+    ASSERT_TRUE(Open(12));
+    termios tio{};
+    ASSERT_EQ(tcgetattr(pty.slave, &tio), 0);
+    EXPECT_EQ(cfgetospeed(&tio), B9600);
+    EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(tio.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+}
+
+TEST_F(SerialFixture, ExchangeWithAnNcOnTheLineDropsStaleBytes) {
+    ASSERT_TRUE(Open());
+    // A late reply to some earlier request is already waiting on the line.
+    pty.Write(Reply(1, 0x24, {0xEE}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::thread nc([&] {
+        const std::string request = pty.ReadLine(1000);
+        if (request == Reply(1, 0x24, {0, 0, 0, 7})) pty.Write("noise" + Reply(1, 0x24, {0x42, 0x43}));
+    });
+    std::array<std::uint8_t, kMaxBodyLength> body{0, 0, 0, 7};
+    std::uint16_t length = 4;
+    EXPECT_EQ(engine.CommandExchange(1, length, body), result::kOk);
+    nc.join();
+    ASSERT_EQ(length, 2);
+    EXPECT_EQ(body[0], 0x42);
+}
+
+TEST(SerialLineTime, TimeOutsTheLineCanMeet) {
+    SerialLink serial;
+    auto lineTime = [&](int baudIndex, std::uint32_t requestChars) {
+        serial.SerialSetup(99, baudIndex);
+        return serial.LineTimeMs(requestChars + kDataBlockReplyCharacters);
+    };
+    // The fixed time-outs stand at the default speed: a block exchange and a search.
+    EXPECT_LT(lineTime(16, 21), 600);
+    EXPECT_LT(lineTime(16, 39), 100);
+    // Below it the line needs more: 534 characters at 7200 baud are 742 ms.
+    EXPECT_GE(lineTime(11, 21), 742);
+    EXPECT_LT(lineTime(11, 21), 800);
+    EXPECT_GE(lineTime(10, 39), (39 + 513) * 10 * 1000 / 4800);
+    EXPECT_EQ(lineTime(-1, 21), 0);
+}
+
+}  // namespace
+}  // namespace ncferry::protocol
