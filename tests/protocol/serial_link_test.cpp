@@ -105,6 +105,32 @@ TEST_F(SerialFixture, ExchangeWithAnNcOnTheLineDropsStaleBytes) {
     EXPECT_EQ(body[0], 0x42);
 }
 
+TEST_F(SerialFixture, WaitingLetsOnlyTheInstallingThreadHandleItsEvents) {
+    ASSERT_TRUE(Open());
+    int pumped = 0;
+    serial.SetMessagePump([&] { ++pumped; });
+    engine.SetLinkSettings(1, 30, 0);
+    std::array<std::uint8_t, kMaxBodyLength> body{};
+    std::uint16_t length = 4;
+    EXPECT_EQ(engine.CommandExchange(1, length, body), result::kNoReply);
+    EXPECT_GT(pumped, 0);
+
+    const int before = pumped;
+    std::thread worker([&] {
+        std::uint16_t n = 4;
+        engine.CommandExchange(1, n, body);
+    });
+    worker.join();
+    EXPECT_EQ(pumped, before);
+
+    // Neither Com nor Net: no link answers and no events are handled.
+    link.SetMode(7);
+    char scratch[4];
+    std::int32_t scratchLength = 0;
+    EXPECT_EQ(link.LinkReceive(scratch, scratchLength), kNoData);
+    EXPECT_EQ(pumped, before);
+}
+
 TEST(SerialLineTime, TimeOutsTheLineCanMeet) {
     SerialLink serial;
     auto lineTime = [&](int baudIndex, std::uint32_t requestChars) {
