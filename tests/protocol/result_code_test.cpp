@@ -21,6 +21,7 @@ TEST(ResultText, StatusLines) {
         {0xA0, "0xa0,Responses Error Start Sign 代码0"},
         {0xA3, "0xa3,Responses DataFrame Verify Error 代码3"},
         {0xA9, "0xa9,Responses DataFrame Error Function Code 代码9"},
+        {0xAA, "0xaa,Responses Block Number Error 代码a"},
         {0xB7, "0xb7 代码17"},
         {0xE1, "0xe1,Undecided Operation 代码41"},
         {0xE2, "0xe2,Open File Error 代码42"},
@@ -36,7 +37,7 @@ TEST(ResultText, TableRows) {
     EXPECT_EQ(ResultTableRow(0x10), "0x10");
     EXPECT_EQ(ResultTableRow(0x11), "");
     EXPECT_EQ(ResultTableRow(0x31), "");
-    EXPECT_EQ(ResultTableRow(0xAA), "0xaa");
+    EXPECT_EQ(ResultTableRow(0xAD), "0xad");
     EXPECT_EQ(ResultTableRow(0xE3), "0xe3");
     // Every code has a text, and each row opens with its code.
     for (int c = 0; c < 256; ++c) {
