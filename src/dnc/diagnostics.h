@@ -1,0 +1,52 @@
+// The diagnostic operations: a UDP test client that exchanges test datagrams with a test peer
+// outside the NC protocol, the lines it logs, and the millisecond clock.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace ncferry::dnc {
+
+inline constexpr std::uint16_t kTestPeerPort = 2232;
+inline constexpr int kTestReceiveTimeoutMs = 2000;
+inline constexpr std::size_t kTestDatagramSize = 43;
+inline constexpr std::size_t kTestReceiveSize = 4500;
+inline constexpr std::size_t kDiagnosticMemoLimit = 102400;
+
+// Byte 0 the frame number, then the bytes 1 to 42.
+std::array<std::uint8_t, kTestDatagramSize> TestDatagram(std::uint8_t frameNumber);
+
+// "接收数据:43 byte 帧号:5" or "未接收到返回 发送帧号:5".
+std::string TestReceiveLine(long received, std::uint8_t frameNumber);
+
+// Milliseconds since the system started, wrapping at 32 bits as the test log shows them.
+std::uint32_t MillisecondClock();
+
+class TestDatagramClient {
+public:
+    TestDatagramClient() = default;
+    TestDatagramClient(const TestDatagramClient&) = delete;
+    TestDatagramClient& operator=(const TestDatagramClient&) = delete;
+    ~TestDatagramClient();
+
+    // Host address text and port of the test peer; false (with Error()) when it does not
+    // convert or no socket can be made.
+    bool Open(const std::string& host, std::uint16_t port = kTestPeerPort);
+    // False with Error() when the send fails.
+    bool Send(std::span<const std::uint8_t> datagram);
+    // Bytes of one datagram within the time-out, 0 when none came, -1 with Error() on failure.
+    long Receive(int timeoutMs = kTestReceiveTimeoutMs);
+    const std::string& Error() const { return error_; }
+
+private:
+    int socket_ = -1;
+    sockaddr_in peer_{};
+    std::string error_;
+    std::array<std::uint8_t, kTestReceiveSize> buffer_{};
+};
+
+}  // namespace ncferry::dnc

@@ -1,0 +1,267 @@
+#include "dnc/dnc_stream.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "dnc/scripted_nc.h"
+
+namespace ncferry::dnc {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using ncferry::testing::Echo;
+using ncferry::testing::NcRequest;
+using ncferry::testing::ScriptedNc;
+using ncferry::testing::State;
+constexpr std::uint32_t kAbort = 0x0FFFFFFF;
+
+struct DncFixture : ::testing::Test {
+    protocol::TransactionEngine engine;
+    ScriptedNc nc;
+    fileservice::FileService service{engine};
+    NCStateRecord state;
+    PartProgramFile file;
+    std::string path;
+    bool stop = false;
+    int steps = 0;
+    int full = 0;
+    int refusedStops = 0;
+    std::string echoed;
+    DncHooks hooks;
+
+    void SetUp() override {
+        engine.SetLinkSettings(1, 0, 0);
+        nc.Bind(engine);
+        char name[] = "/tmp/ncferry-dnc-XXXXXX";
+        const int fd = mkstemp(name);
+        close(fd);
+        path = name;
+        hooks.stopRequested = [this] { return stop; };
+        hooks.progressStep = [this] { ++steps; };
+        hooks.progressFull = [this] { ++full; };
+        hooks.stoppedWhileRefused = [this] { ++refusedStops; };
+        hooks.echo = [this](std::string_view t) { echoed += t; };
+    }
+    void TearDown() override { std::remove(path.c_str()); }
+
+    std::string Program(std::size_t size, char first = 'G') {
+        std::string text(size, 'X');
+        for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>('A' + i % 26);
+        if (size) text[0] = first;
+        std::ofstream(path, std::ios::binary) << text;
+        return text;
+    }
+    DncOutcome Run(DncOptions options = {}) {
+        EXPECT_TRUE(file.Open(path));
+        return StreamDnc(service, state, 1, file, hooks, options);
+    }
+    std::vector<NcRequest> DataBlocks() const {
+        std::vector<NcRequest> out;
+        for (const auto& r : nc.requests)
+            if (r.Block() != 0) out.push_back(r);
+        return out;
+    }
+};
+
+TEST_F(DncFixture, EmptyProgramSendsOnlyTheHeader) {
+    Program(0);
+    nc.answer = [](const NcRequest& r) { return Echo(r.Block()); };
+    const auto out = Run();
+    EXPECT_EQ(out.end, DncEnd::Completed);
+    EXPECT_EQ(out.code, 0);
+    ASSERT_EQ(nc.requests.size(), 1u);
+    EXPECT_EQ(nc.requests[0].function, 0x25);
+    Bytes header(12, 0);
+    const std::string cmd = "%NetDNCRun";
+    header.insert(header.end(), cmd.begin(), cmd.end());
+    EXPECT_EQ(nc.requests[0].body, header);
+    EXPECT_EQ(full, 1);
+}
+
+// The reply to the last block is never examined; earlier blocks are.
+struct LastBlockCase {
+    const char* name;
+    std::size_t size;
+    std::size_t dataBlocks;
+    friend void PrintTo(const LastBlockCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LastBlock : public DncFixture, public ::testing::WithParamInterface<LastBlockCase> {};
+
+TEST_P(LastBlock, ReplyToTheLastBlockIsNotExamined) {
+    Program(GetParam().size);
+    // Block 1 of two is taken normally; the last is answered as refused and abnormal, which
+    // would end or stall the run if it were looked at.
+    const bool several = GetParam().dataBlocks > 1;
+    nc.answer = [several](const NcRequest& r) -> std::optional<Bytes> {
+        if (r.Block() == 0) return Echo(0);
+        return Echo(r.Block(), r.Block() == 1 && several ? State(0, 1) : State(9, 0));
+    };
+    const auto out = Run();
+    EXPECT_EQ(out.end, DncEnd::Completed);
+    EXPECT_EQ(DataBlocks().size(), GetParam().dataBlocks);
+    EXPECT_EQ(DataBlocks().back().Data().size(), GetParam().size - 246 * (GetParam().dataBlocks - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dnc, LastBlock,
+                         ::testing::Values(LastBlockCase{"OneFullBlock", 246, 1},
+                                           LastBlockCase{"FullBlockAndOneByte", 247, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DncFixture, RefusedBlockIsOfferedAgainUnchanged) {
+    const std::string text = Program(600);
+    int refusals = 0;
+    nc.answer = [&](const NcRequest& r) -> std::optional<Bytes> {
+        if (r.Block() == 1 && refusals < 3) {
+            ++refusals;
+            return Echo(1, State(0, 0));
+        }
+        return Echo(r.Block(), State(0, 1));
+    };
+    const auto out = Run();
+    EXPECT_EQ(out.end, DncEnd::Completed);
+    const auto blocks = DataBlocks();
+    ASSERT_EQ(blocks.size(), 6u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(blocks[i].Block(), 1u);
+        EXPECT_EQ(blocks[i].Data(), Bytes(text.begin(), text.begin() + 246));
+    }
+    EXPECT_EQ(blocks[4].Block(), 2u);
+    EXPECT_EQ(steps, 3);  // once per block taken
+    EXPECT_EQ(echoed, text);
+}
+
+TEST_F(DncFixture, StateBytesOverwriteOnlyWhatArrived) {
+    Program(600);
+    for (std::size_t i = 0; i < 16; ++i) state.bytes[i] = 0xEE;
+    state.bytes[15] = 1;
+    state.bytes[9] = state.bytes[10] = state.bytes[11] = 0;
+    nc.answer = [](const NcRequest& r) -> std::optional<Bytes> {
+        if (r.Block() == 1) return Echo(1);  // only the echo: taken, the record untouched
+        if (r.Block() == 2) return Echo(2, Bytes(9, 0));  // nine bytes: 0..8 only
+        return Echo(r.Block());
+    };
+    const auto out = Run();
+    EXPECT_EQ(out.end, DncEnd::Completed);
+    EXPECT_EQ(state.bytes[0], 0);
+    EXPECT_EQ(state.bytes[8], 0);
+    EXPECT_EQ(state.bytes[12], 0xEE);
+    EXPECT_EQ(state.NextBlockReady(), 1);  // byte 15 of the earlier state said "taken"
+    EXPECT_EQ(DataBlocks().size(), 3u);
+}
+
+TEST_F(DncFixture, AbnormalStateEndsTheRun) {
+    Program(600);
+    nc.answer = [](const NcRequest& r) -> std::optional<Bytes> { return Echo(r.Block(), State(7, 1)); };
+    const auto out = Run();
+    EXPECT_EQ(out.end, DncEnd::Abnormal);
+    EXPECT_EQ(out.abnormalCode, 7);
+    EXPECT_EQ(DataBlocks().size(), 1u);
+    EXPECT_EQ(AbnormalText(7), "下位机出现异常状态 异常代码:7");
+    EXPECT_EQ(AbnormalText(-2), "下位机出现异常状态 异常代码:-2");
+}
+
+TEST_F(DncFixture, LeadingPercent) {
+    for (bool replace : {true, false}) {
+        nc.requests.clear();
+        echoed.clear();
+        Program(10, '%');
+        nc.answer = [](const NcRequest& r) -> std::optional<Bytes> { return Echo(r.Block()); };
+        DncOptions options;
+        options.replaceLeadingPercent = replace;
+        Run(options);
+        const auto blocks = DataBlocks();
+        ASSERT_EQ(blocks.size(), 1u);
+        EXPECT_EQ(blocks[0].Data()[0], replace ? '\r' : '%');
+        EXPECT_EQ(echoed[0], replace ? '\r' : '%');
+    }
+}
+
+TEST_F(DncFixture, StopWhileRefusedOffersTheAbortBlockUntilTaken) {
+    const std::string text = Program(600);
+    int abortOffers = 0;
+    nc.answer = [&](const NcRequest& r) -> std::optional<Bytes> {
+        if (r.Block() == 0) return Echo(0);
+        if (r.Block() == kAbort && ++abortOffers == 3) return Echo(kAbort, State(0, 1));
+        stop = true;  // the operator stops while the NC keeps refusing
+        return Echo(r.Block(), State(0, 0));
+    };
+    const auto out = Run();
+    EXPECT_EQ(out.end, DncEnd::Completed);
+    EXPECT_EQ(out.code, 0);
+    const auto blocks = DataBlocks();
+    ASSERT_EQ(blocks.size(), 4u);
+    EXPECT_EQ(blocks[0].Block(), 1u);
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_EQ(blocks[i].Block(), kAbort);
+        EXPECT_EQ(blocks[i].Data(), Bytes(text.begin(), text.begin() + 246));
+    }
+    EXPECT_GE(refusedStops, 1);
+    EXPECT_EQ(full, 1);
+}
+
+TEST_F(DncFixture, StopWhileTakingSendsOneAbortBlockWithTheNextData) {
+    const std::string text = Program(1000);
+    nc.answer = [&](const NcRequest& r) -> std::optional<Bytes> {
+        if (r.Block() == 1) stop = true;
+        return Echo(r.Block(), State(0, 1));
+    };
+    const auto out = Run();
+    EXPECT_EQ(out.end, DncEnd::Completed);
+    const auto blocks = DataBlocks();
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[1].Block(), kAbort);
+    EXPECT_EQ(blocks[1].Data(), Bytes(text.begin() + 246, text.begin() + 492));
+}
+
+TEST_F(DncFixture, TestRunEndsWhenStoppedWhileRefused) {
+    Program(600);
+    nc.answer = [&](const NcRequest& r) -> std::optional<Bytes> {
+        if (r.Block() == 0) return Echo(0);
+        stop = true;
+        return Echo(r.Block(), State(0, 0));
+    };
+    DncOptions options;
+    options.endWhenStoppedRefused = true;
+    const auto out = Run(options);
+    EXPECT_EQ(out.end, DncEnd::StoppedRefused);
+    EXPECT_EQ(DataBlocks().size(), 1u);
+    EXPECT_EQ(refusedStops, 1);
+}
+
+TEST_F(DncFixture, SilentNcFailsTheHeader) {
+    Program(10);
+    nc.answer = [](const NcRequest&) -> std::optional<Bytes> { return std::nullopt; };
+    const auto out = Run();
+    EXPECT_EQ(out.end, DncEnd::ExchangeFailed);
+    EXPECT_EQ(out.code, 0xFF);
+    EXPECT_EQ(nc.requests.size(), 1u);
+}
+
+TEST_F(DncFixture, StateQueryFillsTheRecordFromItsStart) {
+    state.bytes.fill(0xEE);
+    nc.answer = [](const NcRequest& r) -> std::optional<Bytes> {
+        if (r.Block() == 0) return Bytes{0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 16};
+        if (r.Block() == 1) return Echo(1, Bytes{0, 1, 2, 3, 4, 5, 6, 7, 3, 0});
+        return Echo(2, Bytes{0, 0, 0, 0, 0, 1});
+    };
+    EXPECT_EQ(QueryNCState(service, 1, state), 0);
+    EXPECT_EQ(nc.requests[0].function, 0x24);
+    EXPECT_EQ(nc.requests[0].Data(), Bytes(std::begin("%SystemInfoState"), std::end("%SystemInfoState") - 1));
+    EXPECT_EQ(state.AbnormalCode(), 3);
+    EXPECT_EQ(state.NextBlockReady(), 1);
+    EXPECT_EQ(state.bytes[16], 0xEE);
+
+    nc.answer = [](const NcRequest&) -> std::optional<Bytes> { return Bytes(12, 0); };
+    state.bytes.fill(0x11);
+    EXPECT_EQ(QueryNCState(service, 1, state), 0);
+    EXPECT_EQ(state.bytes[0], 0x11);
+}
+
+}  // namespace
+}  // namespace ncferry::dnc
