@@ -1,0 +1,54 @@
+#include "devices/device_search.h"
+
+#include "fileservice/commands.h"
+
+namespace ncferry::devices {
+
+namespace {
+
+// Serial: short waits, one resend; UDP: one attempt, bounded by the link's own time-out.
+constexpr std::int32_t kSearchSerialTimeoutMs = 100;
+constexpr std::int32_t kSearchSerialRetries = 1;
+constexpr std::int32_t kSearchNetRetries = 0;
+constexpr std::int32_t kNormalSerialTimeoutMs = 600;
+constexpr std::int32_t kNormalSerialRetries = 5;
+constexpr std::int32_t kNormalNetRetries = 10;
+
+void SetTarget(const SearchHooks& hooks, const DeviceTable& table, std::uint8_t id) {
+    if (hooks.setTarget) hooks.setTarget(id, table.EntryText(id));
+}
+
+}  // namespace
+
+void SearchDevices(fileservice::FileService& service, const DeviceTable& table,
+                   std::uint8_t currentId, protocol::LinkMode mode, std::uint8_t first,
+                   std::uint8_t last, const SearchHooks& hooks) {
+    protocol::TransactionEngine& engine = service.Engine();
+    if (mode == protocol::LinkMode::Com) {
+        engine.SetLinkSettings(currentId, kSearchSerialTimeoutMs, kSearchSerialRetries);
+    } else {
+        SetTarget(hooks, table, currentId);
+        engine.SetLinkSettings(currentId, 0, kSearchNetRetries);
+    }
+
+    for (int id = first; id <= last && id < kSearchIdLimit; ++id) {
+        const auto deviceId = static_cast<std::uint8_t>(id);
+        // "0" marks an ID the search passes over.
+        if (table.EntryText(id) == "0") continue;
+        SetTarget(hooks, table, deviceId);
+        if (service.SendCommand(deviceId, fileservice::kSearchIdCommand) == protocol::result::kOk &&
+            hooks.found) {
+            hooks.found(deviceId);
+        }
+        if (hooks.stepped) hooks.stepped(deviceId);
+    }
+
+    if (mode == protocol::LinkMode::Com) {
+        engine.SetLinkSettings(currentId, kNormalSerialTimeoutMs, kNormalSerialRetries);
+    } else {
+        SetTarget(hooks, table, currentId);
+        engine.SetLinkSettings(currentId, 0, kNormalNetRetries);
+    }
+}
+
+}  // namespace ncferry::devices

@@ -1,0 +1,177 @@
+#include "fileservice/transfer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <optional>
+
+namespace ncferry::fileservice {
+
+namespace {
+
+using Piece = std::array<std::uint8_t, kBlockDataSize>;
+// Fills the zeroed piece for block `i` (or the abort block when `abort`); the number of bytes,
+// or nothing when the local side failed (with the reason in `error`).
+using FillFn = std::function<std::optional<std::size_t>(std::int64_t i, bool abort, Piece& piece,
+                                                        std::string& error)>;
+
+bool StopRequested(const TransferEvents& events) {
+    return events.stopRequested && events.stopRequested();
+}
+
+TransferResult WriteBlocks(FileService& service, std::uint8_t deviceId, std::string_view remoteName,
+                           std::int32_t size, const FillFn& fill, const TransferEvents& events) {
+    TransferResult r;
+    r.totalSize = static_cast<std::uint32_t>(size);
+    r.blockCount = BlockCountOf(size);
+    r.code = service.WriteBlock(deviceId, remoteName, size, 0, {});
+    if (r.code != protocol::result::kOk) return r;
+    if (events.started) events.started(r.blockCount, r.totalSize);
+
+    Piece piece;
+    for (std::int64_t i = 1; i <= r.blockCount; ++i) {
+        piece.fill(0);
+        const bool abort = StopRequested(events);
+        const auto n = fill(i, abort, piece, r.localError);
+        if (!n) {
+            // The NC is told the transfer ends rather than left waiting for the rest.
+            r.code = service.WriteBlock(deviceId, remoteName, size, kAbortBlockNumber, {});
+            return r;
+        }
+        const auto number = abort ? kAbortBlockNumber : static_cast<std::int32_t>(i);
+        r.code = service.WriteBlock(deviceId, remoteName, size, number, {piece.data(), *n});
+        if (r.code != protocol::result::kOk) return r;
+        if (events.blockDone) events.blockDone(static_cast<std::int32_t>(i));
+        if (abort) {
+            r.stopped = true;
+            return r;
+        }
+        r.bytes += *n;
+    }
+    return r;
+}
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Up to piece.size() bytes, across short reads; nothing on a read error.
+std::optional<std::size_t> ReadPiece(int fd, Piece& piece) {
+    std::size_t got = 0;
+    while (got < piece.size()) {
+        const ssize_t n = ::read(fd, piece.data() + got, piece.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
+}
+
+}  // namespace
+
+TransferResult ReadRemoteFile(FileService& service, std::uint8_t deviceId,
+                              std::string_view remotePath, const BlockSink& sink,
+                              const TransferEvents& events) {
+    TransferResult r;
+    BlockBuffer text{};
+    BlockStep step;
+    r.code = service.ReadBlockStep(deviceId, remotePath, text, step);
+    if (r.code != protocol::result::kOk) return r;
+    r.blockCount = step.blockCount;
+    r.totalSize = step.totalSize;
+    if (events.started) events.started(r.blockCount, r.totalSize);
+
+    bool sinkFailed = false;
+    for (std::int64_t i = 1; i <= r.blockCount; ++i) {
+        const bool abort = sinkFailed || StopRequested(events);
+        step.blockNumber = abort ? kAbortBlockNumber : static_cast<std::int32_t>(i);
+        r.code = service.ReadBlockStep(deviceId, remotePath, text, step);
+        if (r.code != protocol::result::kOk) return r;
+        const auto data = service.BlockData();
+        if (!abort) {
+            r.bytes += data.size();
+            if (sink && !sink(static_cast<std::int32_t>(i), data, text)) sinkFailed = true;
+        } else if (!sinkFailed && sink) {
+            // The window shows what the NC answered to the stop as well.
+            sink(kAbortBlockNumber, data, text);
+        }
+        if (events.blockDone) events.blockDone(static_cast<std::int32_t>(i));
+        if (abort) {
+            r.stopped = !sinkFailed;
+            break;
+        }
+    }
+    if (sinkFailed) r.localError = "the received data could not be stored";
+    return r;
+}
+
+TransferResult WriteLocalFile(FileService& service, std::uint8_t deviceId,
+                              std::string_view remoteName, const std::string& localPath,
+                              const TransferEvents& events) {
+    TransferResult r;
+    const Fd fd(::open(localPath.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
+        r.localError = localPath + ": " + std::strerror(errno);
+        return r;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        r.localError = localPath + ": not a regular file";
+        return r;
+    }
+    if (st.st_size > std::numeric_limits<std::int32_t>::max()) {
+        r.localError = localPath + ": larger than the 2 GiB an NC transfer can announce";
+        return r;
+    }
+    const auto size = static_cast<std::int32_t>(st.st_size);
+    FillFn fill = [&](std::int64_t, bool, Piece& piece,
+                      std::string& error) -> std::optional<std::size_t> {
+        const auto n = ReadPiece(fd.get(), piece);
+        if (!n) error = localPath + ": " + std::strerror(errno);
+        return n;
+    };
+    r = WriteBlocks(service, deviceId, remoteName, size, fill, events);
+    // A file that shrank while it was sent left the NC short of what the header announced.
+    if (r.Complete() && r.bytes != r.totalSize) {
+        r.localError = localPath + ": the file changed while it was being sent";
+    }
+    return r;
+}
+
+TransferResult WriteText(FileService& service, std::uint8_t deviceId, std::string_view remoteName,
+                         std::span<const std::uint8_t> text, const TransferEvents& events) {
+    if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+        TransferResult r;
+        r.localError = "the text is larger than the 2 GiB an NC transfer can announce";
+        return r;
+    }
+    FillFn fill = [&](std::int64_t i, bool abort, Piece& piece,
+                      std::string&) -> std::optional<std::size_t> {
+        if (abort) return i == 1 ? 0 : kBlockDataSize;  // zeros: the piece is already cleared
+        const auto from = static_cast<std::size_t>(i - 1) * kBlockDataSize;
+        const auto n = std::min(kBlockDataSize, text.size() - from);
+        std::memcpy(piece.data(), text.data() + from, n);
+        return n;
+    };
+    return WriteBlocks(service, deviceId, remoteName, static_cast<std::int32_t>(text.size()), fill,
+                       events);
+}
+
+}  // namespace ncferry::fileservice
