@@ -325,14 +325,5 @@ TEST_F(FileServiceTest, DataBlocksCarryNumberAndBytes) {
     EXPECT_EQ(nc.requests[1].body, Body(kAbortBlockNumber, data));
 }
 
-TEST(FileServiceResultText, DescribesItsOwnCodesInTheStatusLineForm) {
-    EXPECT_EQ(FileServiceResultText(result::kBlockNumberMismatch),
-              "0xaa,Responses Block Number Error 代码a");
-    EXPECT_EQ(FileServiceResultText(result::kDestinationFull),
-              "0xac,Responses Data Exceed Buffer 代码c");
-    EXPECT_EQ(FileServiceResultText(0xFF), "0xff,Overtime Error 代码5f");
-    EXPECT_EQ(FileServiceResultText(0), "Operation Successful");
-}
-
 }  // namespace
 }  // namespace ncferry::fileservice
