@@ -1,0 +1,220 @@
+#include "sim/options.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+#include "sim/state_record.h"
+
+namespace ncferry::sim {
+
+namespace {
+
+template <typename T>
+bool ParseNumber(std::string_view text, T& out) {
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return !text.empty() && ec == std::errc() && ptr == end;
+}
+
+bool ParseIds(std::string_view text, std::vector<std::uint8_t>& out) {
+    out.clear();
+    while (true) {
+        const std::size_t comma = text.find(',');
+        unsigned id = 0;
+        if (!ParseNumber(text.substr(0, comma), id) || id > 255) return false;
+        if (std::find(out.begin(), out.end(), id) != out.end()) return false;
+        out.push_back(static_cast<std::uint8_t>(id));
+        if (comma == std::string_view::npos) return true;
+        text.remove_prefix(comma + 1);
+    }
+}
+
+bool ParseEndpoint(std::string_view text, std::string& address, std::uint16_t& port) {
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string_view::npos) return false;
+    address = std::string(text.substr(0, colon));
+    in_addr parsed{};
+    return ::inet_pton(AF_INET, address.c_str(), &parsed) == 1 &&
+           ParseNumber(text.substr(colon + 1), port);
+}
+
+bool ParseHex(std::string_view text, std::vector<std::uint8_t>& out) {
+    out.clear();
+    if (text.size() % 2 != 0) return false;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        unsigned value = 0;
+        const auto [ptr, ec] = std::from_chars(text.data() + i, text.data() + i + 2, value, 16);
+        if (ec != std::errc() || ptr != text.data() + i + 2) return false;
+        out.push_back(static_cast<std::uint8_t>(value));
+    }
+    return true;
+}
+
+bool ParseAbnormal(std::string_view text, AbnormalAt& out) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos) return false;
+    return ParseNumber(text.substr(0, colon), out.block) && out.block >= 1 &&
+           out.block != kAbortBlockNumber && ParseNumber(text.substr(colon + 1), out.code);
+}
+
+}  // namespace
+
+bool ParseOptions(std::span<const std::string_view> args, SimOptions& out, std::string& error) {
+    out = SimOptions{};
+    bool udpGiven = false;
+    bool baudGiven = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view option = args[i];
+        std::string_view value;
+        bool hasValue = false;
+        if (const std::size_t eq = option.find('=');
+            option.starts_with("--") && eq != option.npos) {
+            value = option.substr(eq + 1);
+            option = option.substr(0, eq);
+            hasValue = true;
+        }
+        const auto take = [&]() -> bool {
+            if (hasValue) return true;
+            if (i + 1 >= args.size()) {
+                error = std::string(option) + " needs a value";
+                return false;
+            }
+            value = args[++i];
+            return true;
+        };
+        const auto bad = [&](std::string_view what) {
+            error = std::string(option) + " " + std::string(value) + ": " + std::string(what);
+            return false;
+        };
+
+        if (option == "--help" || option == "-h") {
+            out.help = true;
+        } else if (option == "--pty") {
+            out.pty = true;
+        } else if (option == "--udp") {
+            if (!take()) return false;
+            if (!ParseEndpoint(value, out.udpAddress, out.udpPort)) {
+                return bad("expected IPv4-ADDRESS:PORT");
+            }
+            udpGiven = true;
+        } else if (option == "--serial") {
+            if (!take()) return false;
+            if (value.empty()) return bad("expected a terminal device");
+            out.serialDevice = std::string(value);
+        } else if (option == "--baud") {
+            if (!take()) return false;
+            if (!ParseNumber(value, out.baud) || out.baud == 0)
+                return bad("expected bits per second");
+            baudGiven = true;
+        } else if (option == "--root") {
+            if (!take()) return false;
+            if (value.empty()) return bad("expected a folder");
+            out.nc.root = std::string(value);
+        } else if (option == "--ids") {
+            if (!take()) return false;
+            if (!ParseIds(value, out.nc.ids))
+                return bad("expected distinct IDs 0..255, e.g. 1,2,4");
+        } else if (option == "--trace") {
+            if (!take()) return false;
+            out.tracePath = std::string(value);
+        } else if (option == "--dnc-out") {
+            if (!take()) return false;
+            out.dncOutPath = std::string(value);
+        } else if (option == "--dnc-pace") {
+            if (!take()) return false;
+            if (!ParseNumber(value, out.nc.dnc.paceMs)) return bad("expected milliseconds");
+        } else if (option == "--abnormal") {
+            if (!take()) return false;
+            AbnormalAt abnormal;
+            if (!ParseAbnormal(value, abnormal)) return bad("expected BLOCK:CODE, BLOCK from 1");
+            out.nc.dnc.abnormal = abnormal;
+        } else if (option == "--state") {
+            if (!take()) return false;
+            if (!ParseHex(value, out.nc.state) || out.nc.state.size() < kMinStateSize ||
+                out.nc.state.size() > kMaxStateSize) {
+                return bad("expected 16 to 1020 bytes as hex digits");
+            }
+        } else if (option == "--fault") {
+            if (!take()) return false;
+            FaultRule rule;
+            if (!ParseFaultRule(value, rule, error)) return false;
+            out.nc.faults.push_back(rule);
+        } else if (option == "--fault-delay") {
+            if (!take()) return false;
+            if (!ParseNumber(value, out.nc.faultDelayMs) || out.nc.faultDelayMs > 60000) {
+                return bad("expected milliseconds up to 60000");
+            }
+        } else if (option == "--seed") {
+            if (!take()) return false;
+            if (!ParseNumber(value, out.nc.seed)) return bad("expected a number");
+        } else {
+            error = "unknown option " + std::string(args[i]);
+            return false;
+        }
+    }
+    if (out.pty && !out.serialDevice.empty()) {
+        error = "--pty and --serial exclude each other";
+        return false;
+    }
+    if (baudGiven && out.serialDevice.empty()) {
+        error = "--baud goes with --serial";
+        return false;
+    }
+    out.udp = udpGiven || (!out.pty && out.serialDevice.empty());
+    return true;
+}
+
+std::string HelpText() {
+    std::string text =
+        "Usage: ncferry-sim [--udp ADDRESS:PORT] [--pty | --serial DEVICE [--baud SPEED]]\n"
+        "                   [--root DIR] [--ids 1,2,4] [--trace FILE] [--dnc-out FILE]\n"
+        "                   [--dnc-pace MS] [--abnormal BLOCK:CODE] [--state HEX]\n"
+        "                   [--fault KIND:PROBABILITY | --fault KIND@REQUEST ...] [--seed N]\n"
+        "                   [--fault-delay MS]\n"
+        "\n"
+        "A simulated NC for tests, demos and rehearsals. It answers the DNC protocol over UDP\n"
+        "and over a serial line, with a remote file system and a DNC stream.\n"
+        "\n"
+        "Links (both at once if asked; UDP on 127.0.0.1:502 when neither is given):\n"
+        "  --udp ADDRESS:PORT   serve UDP there; port 0 takes a free port\n"
+        "  --pty                create a pseudo-terminal for the serial link\n"
+        "  --serial DEVICE      serve the serial link on a terminal device\n"
+        "  --baud SPEED         its speed in bits per second (115200)\n"
+        "\n"
+        "On start it prints, one per line, then flushes:\n"
+        "  the terminal's path (with --pty; always the first line)\n"
+        "  udp ADDRESS:PORT     the UDP address it serves, the real port when 0 was asked\n"
+        "  ready\n"
+        "\n"
+        "The NC:\n"
+        "  --root DIR           the NC's root folder: \\PRG\\A.CNC is DIR/PRG/A.CNC; with several\n"
+        "                       IDs each has its own folder DIR/ID. Without it, an in-memory\n"
+        "                       sample: PRG with part programs, QRX, QRXROM.BIN\n"
+        "  --ids LIST           device IDs to answer for (1); others get no answer\n"
+        "  --state HEX          the state record, 16 to 1020 bytes (16 zero bytes)\n"
+        "  --dnc-pace MS        least time between two DNC blocks taken (0)\n"
+        "  --abnormal BLOCK:CODE  report abnormal code CODE when DNC block BLOCK comes\n"
+        "  --dnc-out FILE       append the DNC program text taken to FILE\n"
+        "  --trace FILE         one line per request: link, ID, function, block, reply, faults\n"
+        "                       and command text\n"
+        "\n"
+        "Faults (repeatable; requests counted from 1 over all links; --seed N makes the\n"
+        "probabilities reproducible, 1 unless given):\n";
+    for (const FaultKindInfo& kind : FaultKinds()) {
+        std::string line = "  " + std::string(kind.name);
+        line.resize(23, ' ');
+        text += line + std::string(kind.description) + "\n";
+    }
+    text +=
+        "  --fault-delay MS     how late the delay fault sends (700)\n"
+        "\n"
+        "Exception codes: 0x01 unknown function, 0x03 invalid data or path, 0x04 operation\n"
+        "failed, 0x06 busy (fault), 0xE1 unknown command, 0xE2 file or directory not found.\n"
+        "SIGINT and SIGTERM end it cleanly.\n";
+    return text;
+}
+
+}  // namespace ncferry::sim

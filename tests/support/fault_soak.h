@@ -1,0 +1,128 @@
+// The fault soak: transfers of random sizes up to and down from the simulated NC while its
+// fault switches damage replies, each classified as byte-exact, visibly failed, or silently
+// corrupted. Shared by the short test and the long benchmark.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "fileservice/file_service.h"
+#include "fileservice/transfer.h"
+#include "protocol/link.h"
+#include "support/sim_process.h"
+
+namespace ncferry::testing {
+
+struct SoakConfig {
+    bool serial = false;
+    int transfers = 20;             // each one up, then one down
+    std::size_t maxSize = 64 * 1024;
+    std::uint64_t seed = 1;
+    std::int32_t timeoutMs = 600;  // serial time-out; UDP runs in frame mode
+    std::int32_t retries = 5;
+    double probability = 0.05;     // of each fault kind
+    int delayMs = 700;             // how late a delayed reply comes
+    std::vector<std::string> kinds = {"drop", "delay", "duplicate", "corrupt", "lrc"};
+};
+
+struct SoakCounts {
+    int exact = 0;
+    int visible = 0;
+    int silent = 0;
+};
+
+inline std::vector<std::uint8_t> ReadWholeFile(const std::string& path, bool& exists) {
+    std::ifstream in(path, std::ios::binary);
+    exists = static_cast<bool>(in);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+inline SoakCounts RunFaultSoak(const SoakConfig& config, std::ostream* log = nullptr) {
+    char dirTemplate[] = "/tmp/ncferry-soak-XXXXXX";
+    const std::string root = ::mkdtemp(dirTemplate);
+    const std::string p = std::to_string(config.probability);
+    std::vector<std::string> args = {"--root", root, "--seed", std::to_string(config.seed),
+                                     "--fault-delay", std::to_string(config.delayMs)};
+    for (const auto& kind : config.kinds) {
+        args.push_back("--fault");
+        args.push_back(kind + ":" + p);
+    }
+    if (config.serial) {
+        args.push_back("--pty");
+    } else {
+        args.push_back("--udp");
+        args.push_back("127.0.0.1:0");
+    }
+    SimProcess sim(args);
+
+    protocol::SerialLink serial;
+    protocol::UdpLink udp;
+    protocol::Link link(serial, udp);
+    protocol::TransactionEngine engine;
+    engine.SetLinkSettings(1, config.serial ? config.timeoutMs : 0, config.retries);
+    link.BindTo(engine);
+    if (config.serial) {
+        serial.Paths().Map(1, sim.PtyPath());
+        serial.SerialSetup(1, protocol::kDefaultBaudIndex);
+        serial.SerialOpen();
+        link.SetMode(protocol::LinkMode::Com);
+    } else {
+        udp.SetPort(sim.UdpPort());
+        udp.UdpSetup("127.0.0.1");
+        link.SetMode(protocol::LinkMode::Net);
+    }
+    fileservice::FileService service(engine);
+
+    std::mt19937_64 random(config.seed);
+    SoakCounts counts;
+    auto count = [&](bool complete, bool equal, const char* what, std::size_t size) {
+        if (complete && equal) {
+            ++counts.exact;
+        } else if (!complete) {
+            ++counts.visible;
+        } else {
+            ++counts.silent;
+            if (log) *log << "silent corruption: " << what << " of " << size << " bytes\n";
+        }
+    };
+    for (int t = 0; t < config.transfers; ++t) {
+        const std::size_t size = random() % (config.maxSize + 1);
+        std::vector<std::uint8_t> content(size);
+        for (auto& b : content) b = static_cast<std::uint8_t>(random());
+        const std::string name = "S" + std::to_string(t % 1000) + ".DAT";
+        const std::string onDisk = root + "/" + name;
+
+        // Up: what the NC stored is read from its folder directly.
+        const auto up = fileservice::WriteText(service, 1, "\\" + name, content);
+        bool exists = false;
+        const auto stored = ReadWholeFile(onDisk, exists);
+        count(up.Complete(), exists && stored == content, "upload", size);
+
+        // Down: a file put into the NC's folder directly, then read.
+        std::reverse(content.begin(), content.end());
+        std::ofstream(onDisk, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(content.data()),
+                   static_cast<std::streamsize>(content.size()));
+        std::vector<std::uint8_t> got;
+        const auto down = fileservice::ReadRemoteFile(
+            service, 1, "\\" + name,
+            [&](std::int32_t block, std::span<const std::uint8_t> data, const auto&) {
+                if (block != fileservice::kAbortBlockNumber) got.insert(got.end(), data.begin(), data.end());
+                return true;
+            });
+        count(down.Complete(), got == content, "download", size);
+        ::unlink(onDisk.c_str());
+    }
+    ::rmdir(root.c_str());
+    return counts;
+}
+
+}  // namespace ncferry::testing
