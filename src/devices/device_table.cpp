@@ -11,7 +11,9 @@ namespace ncferry::devices {
 
 namespace {
 
-bool Close(int fd) { return ::close(fd) == 0 || errno == EINTR; }
+bool Close(int fd) {
+    return ::close(fd) == 0 || errno == EINTR;
+}
 
 }  // namespace
 
@@ -61,8 +63,8 @@ bool SaveDeviceTable(const DeviceTable& table, const std::string& path) {
     bool ok = true;
     std::size_t put = 0;
     while (put < kTableSize) {
-        const ssize_t n = ::pwrite(fd, table.Bytes() + put, kTableSize - put,
-                                   static_cast<off_t>(put));
+        const ssize_t n =
+            ::pwrite(fd, table.Bytes() + put, kTableSize - put, static_cast<off_t>(put));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             ok = false;

@@ -136,7 +136,8 @@ ResultCode FileService::WriteBlock(std::uint8_t deviceId, std::string_view name,
         length = static_cast<std::uint16_t>(cursor + name.size());
     } else {
         if (data.size() > kMaxCommandText) return protocol::result::kRequestTooLong;
-        if (!data.empty()) std::memcpy(message_.data() + kBlockNumberSize, data.data(), data.size());
+        if (!data.empty())
+            std::memcpy(message_.data() + kBlockNumberSize, data.data(), data.size());
         PackBigEndian(message_.data(), blockNumber, 4, cursor);
         length = static_cast<std::uint16_t>(cursor + data.size());
     }

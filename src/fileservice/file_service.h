@@ -28,7 +28,7 @@ struct BlockStep {
 };
 
 class FileService {
-public:
+  public:
     explicit FileService(protocol::TransactionEngine& engine) : engine_(engine) {}
     FileService(const FileService&) = delete;
     FileService& operator=(const FileService&) = delete;
@@ -66,7 +66,7 @@ public:
 
     protocol::TransactionEngine& Engine() { return engine_; }
 
-private:
+  private:
     // Asks for data block n until a reply echoes n, within the retries in force.
     ResultCode FetchBlock(std::uint8_t deviceId, std::int32_t n);
     ResultCode FirstRequest(std::uint8_t deviceId, std::string_view text);

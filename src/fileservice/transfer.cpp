@@ -58,7 +58,7 @@ TransferResult WriteBlocks(FileService& service, std::uint8_t deviceId, std::str
 }
 
 class Fd {
-public:
+  public:
     explicit Fd(int fd) : fd_(fd) {}
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
@@ -67,7 +67,7 @@ public:
     }
     int get() const { return fd_; }
 
-private:
+  private:
     int fd_;
 };
 
@@ -149,7 +149,8 @@ TransferResult WriteLocalFile(FileService& service, std::uint8_t deviceId,
     };
     r = WriteBlocks(service, deviceId, remoteName, size, fill, events);
     // A file that shrank while it was sent left the NC short of what the header announced.
-    if (r.Complete() && r.bytes != r.totalSize) {
+    if (r.code == protocol::result::kOk && !r.stopped && r.localError.empty() &&
+        r.bytes != r.totalSize) {
         r.localError = localPath + ": the file changed while it was being sent";
     }
     return r;

@@ -25,13 +25,20 @@ struct TransferEvents {
 
 struct TransferResult {
     ResultCode code = protocol::result::kOk;  // of the exchange that ended the transfer
-    bool stopped = false;                      // the abort block went out on a stop request
-    std::string localError;                    // the local side failed; empty when it did not
+    bool stopped = false;                     // the abort block went out on a stop request
+    std::string localError;                   // the local side failed; empty when it did not
     std::int32_t blockCount = 0;
     std::uint32_t totalSize = 0;
     std::uint64_t bytes = 0;  // content bytes of the numbered blocks, abort block excluded
 
-    bool Complete() const { return code == protocol::result::kOk && !stopped && localError.empty(); }
+    // Ended without a failure or a stop, and exactly the announced bytes went through: a
+    // read that brought another number of bytes than its header said did not get the file,
+    // whatever the codes say (a reply that came too late from an earlier transfer can be
+    // taken for a block of this one, and the protocol carries nothing to tell them apart).
+    bool Complete() const {
+        return code == protocol::result::kOk && !stopped && localError.empty() &&
+               bytes == totalSize;
+    }
 };
 
 // Gets each data block as it arrives: the block number asked for (kAbortBlockNumber for the

@@ -21,7 +21,7 @@ struct SearchCase {
 };
 
 class Search : public ::testing::TestWithParam<SearchCase> {
-protected:
+  protected:
     void SetUp() override {
         nc.Bind(engine);
         // Devices 2, 4 and 95 answer; any other ID stays silent.
@@ -71,8 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
     Devices, Search,
     ::testing::Values(SearchCase{"DesignRange", 1, 5, {1, 2, 4, 5}},
                       SearchCase{"PastTheLimit", 90, 150, {90, 91, 92, 93, 94, 95, 96, 97, 98, 99}},
-                      SearchCase{"Reversed", 7, 3, {}},
-                      SearchCase{"FromZero", 0, 2, {0, 1, 2}}),
+                      SearchCase{"Reversed", 7, 3, {}}, SearchCase{"FromZero", 0, 2, {0, 1, 2}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SearchSettings, NetTargetsEachEntryAndBindsTheNormalSettingsAfter) {
@@ -87,7 +86,9 @@ TEST(SearchSettings, NetTargetsEachEntryAndBindsTheNormalSettingsAfter) {
     table.SetEntryText(9, "10.0.0.9");
     std::vector<std::pair<int, std::string>> targets;
     SearchHooks hooks;
-    hooks.setTarget = [&](std::uint8_t id, const std::string& text) { targets.emplace_back(id, text); };
+    hooks.setTarget = [&](std::uint8_t id, const std::string& text) {
+        targets.emplace_back(id, text);
+    };
     SearchDevices(service, table, 9, LinkMode::Net, 1, 2, hooks);
     const std::vector<std::pair<int, std::string>> want = {
         {9, "10.0.0.9"}, {1, "10.0.0.1"}, {2, "10.0.0.2"}, {9, "10.0.0.9"}};

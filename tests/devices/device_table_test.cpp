@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string tmpl = (fs::temp_directory_path() / "ncferry-devices-XXXXXX").string();
         path_ = ::mkdtemp(tmpl.data());
@@ -24,7 +24,7 @@ public:
     ~TempDir() { fs::remove_all(path_); }
     fs::path operator/(const char* name) const { return path_ / name; }
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -35,7 +35,8 @@ std::vector<char> Pattern(std::size_t size) {
 }
 
 void WriteFile(const fs::path& p, const std::vector<char>& bytes) {
-    std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<char> ReadFile(const fs::path& p) {

@@ -21,29 +21,34 @@ struct Request {
 
     std::int32_t BlockNumber() const {
         if (body.size() < 4) return -1;
-        return static_cast<std::int32_t>(std::uint32_t{body[0]} << 24 | std::uint32_t{body[1]} << 16 |
+        return static_cast<std::int32_t>(std::uint32_t{body[0]} << 24 |
+                                         std::uint32_t{body[1]} << 16 |
                                          std::uint32_t{body[2]} << 8 | body[3]);
     }
     std::string Text() const {
         return body.size() < 4 ? std::string() : std::string(body.begin() + 4, body.end());
     }
     std::vector<std::uint8_t> Data() const {
-        return body.size() < 4 ? std::vector<std::uint8_t>() : std::vector<std::uint8_t>(body.begin() + 4, body.end());
+        return body.size() < 4 ? std::vector<std::uint8_t>()
+                               : std::vector<std::uint8_t>(body.begin() + 4, body.end());
     }
 };
 
 inline void PutBe32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
 
-inline std::vector<std::uint8_t> Body(std::uint32_t blockNumber, const std::vector<std::uint8_t>& data = {}) {
+inline std::vector<std::uint8_t> Body(std::uint32_t blockNumber,
+                                      const std::vector<std::uint8_t>& data = {}) {
     std::vector<std::uint8_t> b;
     PutBe32(b, blockNumber);
     b.insert(b.end(), data.begin(), data.end());
     return b;
 }
 
-inline std::vector<std::uint8_t> HeaderBody(std::uint32_t echo, std::uint32_t count, std::uint32_t total) {
+inline std::vector<std::uint8_t> HeaderBody(std::uint32_t echo, std::uint32_t count,
+                                            std::uint32_t total) {
     std::vector<std::uint8_t> b;
     PutBe32(b, echo);
     PutBe32(b, count);
@@ -52,7 +57,7 @@ inline std::vector<std::uint8_t> HeaderBody(std::uint32_t echo, std::uint32_t co
 }
 
 class FakeNc {
-public:
+  public:
     using Script = std::function<void(const Request&, FakeNc&)>;
 
     // Frame mode (time-out 0) with the given retries, links bound after the settings.
@@ -101,7 +106,7 @@ public:
     std::deque<std::string> pending;
     bool byteMode = false;  // set when the engine runs with a time-out of 1 ms or more
 
-private:
+  private:
     std::size_t byteAt = 0;
 
     void OnSend(const char* frame) {
@@ -132,7 +137,8 @@ inline FakeNc::Script ServeBlocks(std::vector<std::vector<std::uint8_t>> blocks,
         } else if (n == fileservice::kAbortBlockNumber) {
             nc.Reply(r, Body(static_cast<std::uint32_t>(n), {abortText.begin(), abortText.end()}));
         } else if (n >= 1 && static_cast<std::size_t>(n) <= blocks.size()) {
-            nc.Reply(r, Body(static_cast<std::uint32_t>(n), blocks[static_cast<std::size_t>(n - 1)]));
+            nc.Reply(r,
+                     Body(static_cast<std::uint32_t>(n), blocks[static_cast<std::size_t>(n - 1)]));
         }
     };
 }

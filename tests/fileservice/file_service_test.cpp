@@ -20,7 +20,7 @@ using testing::Request;
 using testing::ServeBlocks;
 
 class FileServiceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { nc.Bind(engine); }
 
     protocol::TransactionEngine engine;
@@ -153,15 +153,15 @@ TEST_F(FileServiceTest, ShortTransferHeaderIsAnError) {
 // How the NC answers the first `bad` requests for block 2 before it answers it properly.
 struct EchoCase {
     const char* name;
-    int bad;                                   // wrong answers before the right one
-    std::vector<std::uint8_t> wrongBody;       // what a wrong answer carries
+    int bad;                              // wrong answers before the right one
+    std::vector<std::uint8_t> wrongBody;  // what a wrong answer carries
     std::int32_t retries;
     ResultCode expected;
     int asksForBlock2;
 };
 
 class BlockEcho : public FileServiceTest, public ::testing::WithParamInterface<EchoCase> {
-protected:
+  protected:
     void SetUp() override { nc.Bind(engine, GetParam().retries); }
 };
 
@@ -195,19 +195,21 @@ TEST_P(BlockEcho, AReplyForAnotherBlockIsNeverTakenForTheOneAskedFor) {
 
 INSTANTIATE_TEST_SUITE_P(
     FileService, BlockEcho,
-    ::testing::Values(
-        EchoCase{"StaleEchoThenRight", 1, Body(1, Bytes(246, 1)), 5, 0, 2},
-        EchoCase{"FutureEchoTwiceThenRight", 2, Body(3, Bytes(5, 3)), 5, 0, 3},
-        EchoCase{"NoEchoAtAll", 1, {0, 0}, 5, 0, 2},
-        EchoCase{"WrongUntilRetriesRunOut", 100, Body(1, Bytes(246, 1)), 5,
-                 result::kBlockNumberMismatch, 6},
-        EchoCase{"NoRetriesNoSecondAsk", 1, Body(1, {}), 0, result::kBlockNumberMismatch, 1}),
+    ::testing::Values(EchoCase{"StaleEchoThenRight", 1, Body(1, Bytes(246, 1)), 5, 0, 2},
+                      EchoCase{"FutureEchoTwiceThenRight", 2, Body(3, Bytes(5, 3)), 5, 0, 3},
+                      EchoCase{"NoEchoAtAll", 1, {0, 0}, 5, 0, 2},
+                      EchoCase{"WrongUntilRetriesRunOut", 100, Body(1, Bytes(246, 1)), 5,
+                               result::kBlockNumberMismatch, 6},
+                      EchoCase{"NoRetriesNoSecondAsk", 1, Body(1, {}), 0,
+                               result::kBlockNumberMismatch, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FileServiceTest, StepReadChecksTheEchoButNotForTheAbortBlock) {
     nc.script = [](const Request& r, FakeNc& n) {
-        if (r.BlockNumber() == kAbortBlockNumber) n.Reply(r, {});  // no echo at all
-        else n.Reply(r, Body(9, {'a'}));                          // always block 9
+        if (r.BlockNumber() == kAbortBlockNumber)
+            n.Reply(r, {});  // no echo at all
+        else
+            n.Reply(r, Body(9, {'a'}));  // always block 9
     };
     BlockBuffer block{};
     BlockStep step;
@@ -255,8 +257,9 @@ TEST_P(StepBlocks, BlockBufferHoldsAtMost246BytesAndAZero) {
     EXPECT_EQ(step.blockNumber, 5);
     EXPECT_EQ(step.length, static_cast<std::int32_t>(data.size() + 4));
     const auto n = GetParam().inBuffer;
-    EXPECT_TRUE(std::equal(data.begin(), data.begin() + static_cast<long>(n), block.begin(),
-                           [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }));
+    EXPECT_TRUE(
+        std::equal(data.begin(), data.begin() + static_cast<long>(n), block.begin(),
+                   [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }));
     for (std::size_t i = n; i < block.size(); ++i) ASSERT_EQ(block[i], '\0') << i;
     // Every byte stays available for a caller that stores the block whole.
     const auto all = service.BlockData();
@@ -302,7 +305,8 @@ TEST_P(HeaderBlocks, AnnounceCountSizeAndName) {
     EXPECT_EQ(r.function, protocol::kDataFunction);
     ASSERT_EQ(r.body.size(), 29u);
     EXPECT_EQ(r.body, [&] {
-        auto b = HeaderBody(0, GetParam().blockCount, static_cast<std::uint32_t>(GetParam().totalSize));
+        auto b =
+            HeaderBody(0, GetParam().blockCount, static_cast<std::uint32_t>(GetParam().totalSize));
         const std::string name = "\\PRG\\DROPGLUE.CNC";
         b.insert(b.end(), name.begin(), name.end());
         return b;

@@ -52,10 +52,10 @@ TEST(Gbk, EveryDoubleByteCharacterRoundTripsExactly) {
 }
 
 TEST(Gbk, InvalidInputFailsWithoutOutput) {
-    EXPECT_EQ(GbkToUtf8("\xB4"), std::nullopt);        // cut off inside a character
-    EXPECT_EQ(GbkToUtf8("ab\xFF"), std::nullopt);      // no such byte
-    EXPECT_EQ(Utf8ToGbk("\xC3"), std::nullopt);        // cut off UTF-8
-    EXPECT_EQ(Utf8ToGbk("\xFF\xFE"), std::nullopt);    // not UTF-8 at all
+    EXPECT_EQ(GbkToUtf8("\xB4"), std::nullopt);              // cut off inside a character
+    EXPECT_EQ(GbkToUtf8("ab\xFF"), std::nullopt);            // no such byte
+    EXPECT_EQ(Utf8ToGbk("\xC3"), std::nullopt);              // cut off UTF-8
+    EXPECT_EQ(Utf8ToGbk("\xFF\xFE"), std::nullopt);          // not UTF-8 at all
     EXPECT_EQ(Utf8ToGbk("\xF0\x9F\x98\x80"), std::nullopt);  // outside GBK's repertoire
 }
 

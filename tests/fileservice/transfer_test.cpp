@@ -20,10 +20,11 @@ using testing::Request;
 using testing::ServeBlocks;
 
 class TransferTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         nc.Bind(engine);
-        std::string tmpl = (std::filesystem::temp_directory_path() / "ncferry-xfer-XXXXXX").string();
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / "ncferry-xfer-XXXXXX").string();
         dir = ::mkdtemp(tmpl.data());
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
@@ -31,7 +32,8 @@ protected:
     std::string LocalFile(const std::vector<std::uint8_t>& content) {
         const auto p = (dir / "local.bin").string();
         std::ofstream(p, std::ios::binary)
-            .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+            .write(reinterpret_cast<const char*>(content.data()),
+                   static_cast<std::streamsize>(content.size()));
         return p;
     }
 
@@ -101,6 +103,17 @@ TEST_F(TransferTest, ReadPassesEveryByteAndTheWindowsText) {
     EXPECT_EQ(got.text, std::string(246, 'a') + std::string(100, 'b') + "c");
 }
 
+TEST_F(TransferTest, ReadThatBringsOtherThanTheAnnouncedBytesIsNotComplete) {
+    for (const std::uint32_t announced : {300u, 200u}) {
+        nc.script = ServeBlocks({Bytes(246), Bytes(10)}, announced);
+        Received got;
+        const auto r = ReadRemoteFile(service, 1, "\\A", Collect(got));
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.bytes, 256u);
+        EXPECT_FALSE(r.Complete()) << announced;
+    }
+}
+
 TEST_F(TransferTest, ReadWithNoBlocksEndsAfterTheHeader) {
     nc.script = ServeBlocks({}, 0);
     Received got;
@@ -129,10 +142,10 @@ TEST_F(TransferTest, ReadWhoseSinkFailsStopsTheNcAndSaysSo) {
     std::vector<std::vector<std::uint8_t>> blocks(5, std::vector<std::uint8_t>(246, 'x'));
     nc.script = ServeBlocks(blocks, 1230, "STOPPED");
     int calls = 0;
-    const auto r = ReadRemoteFile(service, 1, "\\A",
-                                  [&](std::int32_t, std::span<const std::uint8_t>, const BlockBuffer&) {
-                                      return ++calls < 2;
-                                  });
+    const auto r = ReadRemoteFile(
+        service, 1, "\\A", [&](std::int32_t, std::span<const std::uint8_t>, const BlockBuffer&) {
+            return ++calls < 2;
+        });
     EXPECT_FALSE(r.localError.empty());
     EXPECT_FALSE(r.stopped);
     EXPECT_EQ(calls, 2);  // the abort block's reply is not stored
@@ -143,8 +156,10 @@ TEST_F(TransferTest, ReadWhoseSinkFailsStopsTheNcAndSaysSo) {
 TEST_F(TransferTest, FailedReadEndsAtOnceWithTheCode) {
     auto serve = ServeBlocks({Bytes(246), Bytes(246), Bytes(1)}, 493);
     nc.script = [&](const Request& r, FakeNc& n) {
-        if (r.BlockNumber() == 2) n.Exception(r, 0x06);
-        else serve(r, n);
+        if (r.BlockNumber() == 2)
+            n.Exception(r, 0x06);
+        else
+            serve(r, n);
     };
     Received got;
     const auto r = ReadRemoteFile(service, 1, "\\A", Collect(got));
@@ -162,7 +177,7 @@ struct WriteCase {
 };
 
 class WriteSizes : public TransferTest, public ::testing::WithParamInterface<WriteCase> {
-protected:
+  protected:
     void Check(const TransferResult& r, const std::vector<std::uint8_t>& content) {
         EXPECT_TRUE(r.Complete()) << r.localError;
         EXPECT_EQ(r.bytes, content.size());
@@ -199,13 +214,13 @@ TEST_P(WriteSizes, LocalFileGoesOutIn246ByteBlocks) {
     Check(WriteLocalFile(service, 1, "\\PRG\\X.CNC", LocalFile(content)), content);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Transfer, WriteSizes,
-    ::testing::Values(WriteCase{"Empty", 0, {}}, WriteCase{"One", 1, {1}},
-                      WriteCase{"Exactly246", 246, {246}}, WriteCase{"Just247", 247, {246, 1}},
-                      WriteCase{"Twice246", 492, {246, 246}},
-                      WriteCase{"FiveHundred", 500, {246, 246, 8}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Transfer, WriteSizes,
+                         ::testing::Values(WriteCase{"Empty", 0, {}}, WriteCase{"One", 1, {1}},
+                                           WriteCase{"Exactly246", 246, {246}},
+                                           WriteCase{"Just247", 247, {246, 1}},
+                                           WriteCase{"Twice246", 492, {246, 246}},
+                                           WriteCase{"FiveHundred", 500, {246, 246, 8}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TransferTest, StoppedFileWriteSendsTheNextPieceAsTheAbortBlock) {
     nc.script = [](const Request& r, FakeNc& n) { n.Reply(r, {}); };
@@ -216,7 +231,8 @@ TEST_F(TransferTest, StoppedFileWriteSendsTheNextPieceAsTheAbortBlock) {
     const auto blocks = DataBlocks();
     ASSERT_EQ(blocks.size(), 2u);
     EXPECT_EQ(blocks[1].BlockNumber(), kAbortBlockNumber);
-    EXPECT_EQ(blocks[1].Data(), std::vector<std::uint8_t>(content.begin() + 246, content.begin() + 492));
+    EXPECT_EQ(blocks[1].Data(),
+              std::vector<std::uint8_t>(content.begin() + 246, content.begin() + 492));
 }
 
 struct TextStopCase {
@@ -250,8 +266,10 @@ TEST_F(TransferTest, UnusableLocalFilesAreRefusedBeforeAnythingIsSent) {
 
 TEST_F(TransferTest, FailedWriteEndsAtOnceWithTheCode) {
     nc.script = [](const Request& r, FakeNc& n) {
-        if (r.BlockNumber() == 2) n.Exception(r, 0xE2);
-        else n.Reply(r, {});
+        if (r.BlockNumber() == 2)
+            n.Exception(r, 0xE2);
+        else
+            n.Reply(r, {});
     };
     const auto r = WriteText(service, 1, "\\X", std::vector<std::uint8_t>(1000, 'a'));
     EXPECT_EQ(r.code, 0xE2);

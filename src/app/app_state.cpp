@@ -1,0 +1,50 @@
+#include "app/app_state.h"
+
+namespace ncferry::app {
+
+AppState::AppState(const AppOptions& options) : deviceTablePath(options.deviceTablePath) {
+    for (const auto& [number, path] : options.comPaths) serial.Paths().Map(number, path);
+    if (options.ncPort) udp.SetPort(*options.ncPort);
+}
+
+bool AppState::LoadTable() {
+    return devices::LoadDeviceTable(DeviceTable, deviceTablePath);
+}
+
+bool AppState::SaveTable() {
+    return devices::SaveDeviceTable(DeviceTable, deviceTablePath);
+}
+
+void AppState::BindDevice(std::uint8_t id) {
+    CurrentDeviceId = id;
+    udp.UdpSetup(DeviceAddressText(id));
+    BindSettings();
+    // After the settings: their first setting empties the engine's link slots.
+    link.BindTo(engine);
+}
+
+void AppState::BindSettings() {
+    if (CurrentLinkMode() == protocol::LinkMode::Net) {
+        engine.SetLinkSettings(CurrentDeviceId, kNetTimeoutMs, kStartupRetries);
+    } else {
+        engine.SetLinkSettings(CurrentDeviceId, kComTimeoutMs, kStartupRetries);
+    }
+}
+
+bool AppState::OpenSerial(std::int32_t portNumber, std::int32_t baudIndex) {
+    serial.SerialSetup(portNumber, baudIndex);
+    return serial.SerialOpen();
+}
+
+void AppState::SetCurrentLinkMode(protocol::LinkMode mode) {
+    link.SetMode(mode);
+    if (mode == protocol::LinkMode::Net) udp.UdpSetTarget(DeviceAddressText(CurrentDeviceId));
+    BindSettings();
+}
+
+bool AppState::StoreLinkMode() {
+    DeviceTable.SetStoredLinkMode(link.Mode());
+    return SaveTable();
+}
+
+}  // namespace ncferry::app

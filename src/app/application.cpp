@@ -1,0 +1,32 @@
+#include "app/application.h"
+
+#include "app/fonts.h"
+#include "app/form1.h"
+#include "app/form2.h"
+#include "devices/gui/form3.h"
+
+namespace ncferry::app {
+
+Application::Application(Platform& platform, const AppOptions& options)
+    : platform_(platform), state_(std::make_unique<AppState>(options)) {
+    InstallFontSubstitutes();
+    // Set from the window's thread: the serial link lets the window work while it waits here.
+    state_->serial.SetMessagePump([this] { platform_.ProcessMessages(); });
+}
+
+Application::~Application() {
+    form3_.reset();
+    form2_.reset();
+    form1_.reset();
+    state_->serial.SetMessagePump(nullptr);
+}
+
+void Application::Start() {
+    form1_ = std::make_unique<TForm1>(*this);
+    form1_->FormCreate(form1_.get());
+    form2_ = std::make_unique<TForm2>(*this);
+    form3_ = std::make_unique<TForm3>(*this);
+    form3_->FormCreate();
+}
+
+}  // namespace ncferry::app

@@ -1,0 +1,42 @@
+// The application: owns what exists once (the protocol state, the device table, the window
+// state) and the three windows. The program makes one; each test makes its own.
+#pragma once
+
+#include <memory>
+
+#include "app/app_state.h"
+#include "app/platform.h"
+
+namespace ncferry::app {
+
+class TForm1;
+class TForm2;
+class TForm3;
+
+class Application {
+  public:
+    Application(Platform& platform, const AppOptions& options);
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // Creates the main window, whose creation runs its start-up sequence, then the save-path
+    // dialog and the device table editor, both hidden.
+    void Start();
+
+    AppState& State() { return *state_; }
+    Platform& Plat() { return platform_; }
+    TForm1& Form1() { return *form1_; }
+    TForm2& Form2() { return *form2_; }
+    TForm3& Form3() { return *form3_; }
+
+  private:
+    Platform& platform_;
+    std::unique_ptr<AppState> state_;
+    // Declared after the state: the windows go first, as they use it to the end.
+    std::unique_ptr<TForm1> form1_;
+    std::unique_ptr<TForm2> form2_;
+    std::unique_ptr<TForm3> form3_;
+};
+
+}  // namespace ncferry::app

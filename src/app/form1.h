@@ -1,0 +1,145 @@
+// The main window. Its controls carry the names the handlers have always used; the handlers
+// are thin: they read the controls, call the logic and show the outcome.
+#pragma once
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QList>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <QWidget>
+#include <cstdint>
+
+#include "app/platform.h"
+#include "app/udp_test_client.h"
+#include "app/widgets.h"
+#include "protocol/result_code.h"
+
+namespace ncferry::app {
+
+class Application;
+class AppState;
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+  public:
+    explicit TForm1(Application& app);
+    ~TForm1() override;
+
+    // Controls, in tab order.
+    ComboBox* CB1;
+    QPlainTextEdit* Memo1;
+    QPushButton* BitBtn1;
+    ComboBox* CB2;
+    QPushButton* BitBtn4;
+    QProgressBar* ProgressBar1;
+    QTreeWidget* ListView1;
+    QPushButton* BitBtn7;
+    QPushButton* BitBtn8;
+    ComboBox* CB3;
+    QGroupBox* GroupBox1;
+    QPushButton* BitBtn10;
+    QPushButton* Button2;
+    QPushButton* Button3;
+    QLineEdit* Edit1;
+    QLineEdit* Edit2;
+    QPushButton* BitBtn2;
+    IconListView* ListView2;
+    QPushButton* BitBtn3;
+    QPushButton* BitBtn5;
+    QPushButton* BitBtn6;
+    ComboBox* CB4;
+    QPushButton* BitBtn9;
+    QRadioButton* RB1;
+    QRadioButton* RB2;
+    QPushButton* BitBtn11;
+    QPushButton* BitBtn12;
+    // Without a tab stop.
+    StatusBar* StatusBar1;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label4;
+    QLabel* Label5;
+    QLabel* Label6;
+    QLabel* Label7;
+    // Components.
+    FileDialog OpenDialog1;
+    QList<QIcon> ImageList1;
+    QMenu* PopupMenu1;
+    QAction* N1;
+    QAction* N2;
+    QAction* N3;
+    QAction* N4;
+    QAction* N5;
+    QAction* N6;
+    QAction* NC1;
+    QAction* N7;
+    UdpTestClient IdUDPClient1;
+
+    Application& App() { return app_; }
+    AppState& State();
+    Platform& Plat();
+
+    // Shows a result code in status panel 1.
+    void ReportResult(protocol::ResultCode code);
+    // Adds a line to Memo1; safe from any thread, the line is added on the window's thread.
+    void AddMemoLine(const QString& line);
+    // Memo1's text as the file it stands for holds it: lines separated by CR LF.
+    QString Memo1Text() const;
+
+  public slots:
+    // Start-up sequence; `sender` is this window at its creation, CB3 or CB4 on a change.
+    void FormCreate(QObject* sender);
+    void FormClose();
+    void CB1Change();
+    void CB2Change();
+    // Link mode (devices/gui).
+    void RB1Click();
+    void RB2Click();
+    void BitBtn9Click();
+    // Browsing, transfers and deleting.
+    void BitBtn4Click();
+    void BitBtn7Click();
+    void BitBtn8Click();
+    void BitBtn10Click();
+    void ListView1Click();
+    void ListView1DblClick();
+    void N5Click();
+    void NC1Click();
+    void N7Click();
+    // Device search and choice.
+    void BitBtn2Click();
+    void ListView2DblClick();
+    // DNC and diagnostics.
+    void BitBtn3Click();
+    void BitBtn5Click();
+    void BitBtn6Click();
+    void BitBtn11Click();
+    void BitBtn12Click();
+    void Button2Click();
+    void Button3Click();
+
+  protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void CreateControls();
+    void FillDeviceIdList();
+    void ChangePort();
+    // Labels size themselves to their captions, as the design's labels do; the radio buttons
+    // grow where this machine's face runs wider than the design's.
+    void FitCaptions();
+
+    Application& app_;
+};
+
+}  // namespace ncferry::app

@@ -1,0 +1,88 @@
+// ncferry-gui: the window.
+#include <QApplication>
+#include <cstdio>
+#include <exception>
+#include <string_view>
+
+#include "app/application.h"
+#include "app/form1.h"
+#include "app/icons.h"
+#include "app/options.h"
+#include "app/qt_platform.h"
+
+namespace {
+
+using ncferry::app::Platform;
+
+// Errors that escape a handler are shown and the window goes on, as the window framework
+// always did with them.
+class GuiApplication final : public QApplication {
+  public:
+    using QApplication::QApplication;
+    void SetPlatform(Platform* platform) { platform_ = platform; }
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            Show(QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            Show(QString());
+        }
+        return false;
+    }
+
+  private:
+    void Show(const QString& text) {
+        if (platform_) platform_->ErrorBox(activeWindow(), text);
+    }
+
+    Platform* platform_ = nullptr;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Before the window system is asked for: the usage needs no display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
+            std::fputs(ncferry::app::kUsage, stdout);
+            return 0;
+        }
+    }
+
+    GuiApplication qapp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ncferry-gui"));
+    // The taskbar entry carries no title of the program's own.
+    QApplication::setApplicationDisplayName(QString());
+    QGuiApplication::setDesktopFileName(QStringLiteral("ncferry-gui"));
+    QApplication::setWindowIcon(ncferry::app::AppIcon());
+
+    std::vector<std::string> args;
+    const QStringList arguments = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i) args.push_back(arguments[i].toStdString());
+    const ncferry::app::ParsedOptions parsed = ncferry::app::ParseOptions(args);
+    if (std::holds_alternative<ncferry::app::ShowUsage>(parsed)) {
+        std::fputs(ncferry::app::kUsage, stdout);
+        return 0;
+    }
+    if (const auto* refusal = std::get_if<std::string>(&parsed)) {
+        std::fprintf(stderr, "ncferry-gui: %s\n%s", refusal->c_str(), ncferry::app::kUsage);
+        return 2;
+    }
+
+    ncferry::app::QtPlatform platform;
+    qapp.SetPlatform(&platform);
+    try {
+        ncferry::app::Application app(platform, std::get<ncferry::app::AppOptions>(parsed));
+        app.Start();
+        app.Form1().show();
+        QApplication::exec();
+        return 0;
+    } catch (const std::exception& e) {
+        platform.ErrorBox(nullptr, QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        platform.ErrorBox(nullptr, QString());
+    }
+    return 0;
+}

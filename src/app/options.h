@@ -1,0 +1,25 @@
+// The window's command line, for this machine's set-ups only: `--com N=PATH` gives port
+// number N a device path, `--nc-port N` sends to UDP port N instead of 502.
+#pragma once
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/app_state.h"
+
+namespace ncferry::app {
+
+struct ShowUsage {};
+
+inline constexpr const char* kUsage =
+    "usage: ncferry-gui [--com N=PATH]... [--nc-port PORT]\n"
+    "  --com N=PATH     serial port number N (as COMN in the window) is the device PATH\n"
+    "  --nc-port PORT   the NC's UDP port, in place of 502\n";
+
+// The options, a request for the usage text, or the message that refuses the arguments.
+using ParsedOptions = std::variant<AppOptions, ShowUsage, std::string>;
+
+ParsedOptions ParseOptions(const std::vector<std::string>& args);
+
+}  // namespace ncferry::app

@@ -1,0 +1,38 @@
+// The platform layer on Qt: real message boxes, file dialogs and modal loops.
+#pragma once
+
+#include <QObject>
+
+#include "app/platform.h"
+
+namespace ncferry::app {
+
+// "Text|*.cnc|Text|*.nc" to Qt's "Text (*.cnc);;Text (*.nc)". A "*.*" pattern means every
+// file, as it does on the system the filter texts come from.
+QString QtNameFilters(const QString& filter);
+
+class QtPlatform final : public QObject, public Platform {
+    Q_OBJECT
+  public:
+    QtPlatform();
+    ~QtPlatform() override;
+
+    int MessageBox(QWidget* parent, const QString& text, const QString& caption,
+                   Buttons buttons) override;
+    void ErrorBox(QWidget* parent, const QString& text) override;
+    bool ExecuteOpen(QWidget* parent, FileDialog& dialog) override;
+    bool ExecuteSave(QWidget* parent, FileDialog& dialog) override;
+    int ShowModal(QDialog& dialog) override;
+    bool EscapePressed() override;
+    void ProcessMessages() override;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    bool escapeDown_ = false;
+    // A tap between two polls still counts, so a quick press is never missed.
+    bool escapeSincePoll_ = false;
+};
+
+}  // namespace ncferry::app

@@ -1,0 +1,55 @@
+#include "browser/directory_state.h"
+
+#include "browser/find_last.h"
+
+namespace ncferry::browser {
+
+namespace {
+
+void CutUp(std::string& text) {
+    const int last = FindLast(text, "\\");
+    if (last < 0) return;
+    text.resize(static_cast<std::size_t>(last));
+    const int parent = FindLast(text, "\\");
+    if (parent < 0) return;
+    text.resize(static_cast<std::size_t>(parent) + 1);
+}
+
+}  // namespace
+
+void DirectoryState::ResetToRoot() {
+    command_ = kRootDirCommand;
+    // One character; assigning it as a text trips a false -Wrestrict of GCC 12.
+    path_.clear();
+    path_.push_back('\\');
+}
+
+bool DirectoryState::Enter(std::string_view name) {
+    if (command_.size() + name.size() + 1 > kMaxDirText) return false;
+    if (path_.size() + name.size() + 1 > kMaxDirText) return false;
+    command_.append(name).push_back('\\');
+    path_.append(name).push_back('\\');
+    return true;
+}
+
+bool DirectoryState::CommandIsRoot() const {
+    return command_ == kRootDirCommand;
+}
+
+void DirectoryState::CommandUp() {
+    if (!CommandIsRoot()) CutUp(command_);
+}
+
+void DirectoryState::PathUp() {
+    if (!PathIsRoot()) CutUp(path_);
+}
+
+void DirectoryState::Select(const DirEntry* row) {
+    if (row && row->IsFile()) {
+        selected_ = row->FileText();
+    } else {
+        selected_.clear();
+    }
+}
+
+}  // namespace ncferry::browser

@@ -1,0 +1,48 @@
+// The current remote directory: the listing command, the path, and the file row last clicked.
+// Owned by whoever shows the directory (the window, or one run of the tool).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "browser/dir_entry.h"
+
+namespace ncferry::browser {
+
+// DirCommand and RemotePath live in 256-byte texts.
+inline constexpr std::size_t kMaxDirText = 255;
+inline constexpr std::string_view kRootPath = "\\";
+inline constexpr std::string_view kRootDirCommand = "%DirList%%\\";
+
+class DirectoryState {
+  public:
+    DirectoryState() { ResetToRoot(); }
+
+    // "%DirList%%\" and "\".
+    void ResetToRoot();
+    // Appends `name` and a backslash to both texts. Refused (false, nothing changed) when
+    // either would pass 255 characters.
+    bool Enter(std::string_view name);
+    // One level up: each text is cut at its last backslash, then behind the new last one.
+    // A text already at the root stays as it is.
+    bool CommandIsRoot() const;
+    bool PathIsRoot() const { return path_ == kRootPath; }
+    void CommandUp();
+    void PathUp();
+
+    // The row's File text when it is a file (attribute 32), else empty.
+    void Select(const DirEntry* row);
+    void ClearSelection() { selected_.clear(); }
+
+    const std::string& DirCommand() const { return command_; }
+    const std::string& RemotePath() const { return path_; }
+    const std::string& SelectedFileName() const { return selected_; }
+
+  private:
+    std::string command_;
+    std::string path_;
+    std::string selected_;
+};
+
+}  // namespace ncferry::browser

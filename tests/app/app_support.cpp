@@ -1,0 +1,267 @@
+#include "app_support.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/inotify.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace ncferry::app::testing {
+
+namespace {
+
+// One QApplication for the whole test program, on the offscreen platform unless the caller
+// asked for another.
+class QtEnvironment final : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        app_ = std::make_unique<QApplication>(argc_, argv_);
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+    void TearDown() override { app_.reset(); }
+
+  private:
+    int argc_ = 1;
+    char name_[16] = "app_tests";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> app_;
+};
+
+[[maybe_unused]] ::testing::Environment* const kQtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+}  // namespace
+
+int ScriptedPlatform::MessageBox(QWidget*, const QString& text, const QString& caption,
+                                 Buttons buttons) {
+    shown.push_back({Shown::Kind::Message, text, caption, buttons});
+    if (messageAnswers.empty()) return kModalOk;
+    const int answer = messageAnswers.front();
+    messageAnswers.pop_front();
+    return answer;
+}
+
+void ScriptedPlatform::ErrorBox(QWidget*, const QString& text) {
+    shown.push_back({Shown::Kind::Error, text, QString()});
+}
+
+bool ScriptedPlatform::ExecuteOpen(QWidget*, FileDialog& dialog) {
+    shown.push_back({Shown::Kind::OpenFile, dialog.FileName, dialog.Filter});
+    if (fileAnswers.empty()) return false;
+    const std::optional<QString> answer = fileAnswers.front();
+    fileAnswers.pop_front();
+    if (!answer) return false;
+    dialog.FileName = *answer;
+    return true;
+}
+
+bool ScriptedPlatform::ExecuteSave(QWidget*, FileDialog& dialog) {
+    shown.push_back({Shown::Kind::SaveFile, dialog.FileName, dialog.Filter});
+    if (fileAnswers.empty()) return false;
+    const std::optional<QString> answer = fileAnswers.front();
+    fileAnswers.pop_front();
+    if (!answer) return false;
+    dialog.FileName = *answer;
+    return true;
+}
+
+int ScriptedPlatform::ShowModal(QDialog& dialog) {
+    shown.push_back({Shown::Kind::Modal, dialog.objectName(), dialog.windowTitle()});
+    dialog.setResult(0);
+    dialog.show();
+    QCoreApplication::processEvents();
+    if (modalScripts.empty()) {
+        dialog.close();
+    } else {
+        const ModalScript script = std::move(modalScripts.front());
+        modalScripts.pop_front();
+        script(dialog);
+    }
+    if (dialog.isVisible()) {
+        ADD_FAILURE() << "the script left " << dialog.objectName().toStdString() << " open";
+        dialog.hide();
+    }
+    return dialog.result();
+}
+
+void ScriptedPlatform::ProcessMessages() {
+    ++pumps;
+    QCoreApplication::processEvents();
+}
+
+std::vector<Shown> ScriptedPlatform::Of(Shown::Kind kind) const {
+    std::vector<Shown> out;
+    for (const Shown& s : shown) {
+        if (s.kind == kind) out.push_back(s);
+    }
+    return out;
+}
+
+TempDir::TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "ncferry-app-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string TableImage(std::uint8_t storedMode,
+                       const std::vector<std::pair<int, std::string>>& entries, std::size_t size) {
+    std::string image(std::max<std::size_t>(size, 4040), '\0');
+    image[0] = static_cast<char>(storedMode);
+    for (std::size_t i = 1; i < 40; ++i) image[i] = static_cast<char>(0xA0 + i);
+    for (const auto& [id, text] : entries) {
+        image.replace(static_cast<std::size_t>(id) * 40, text.size(), text);
+    }
+    for (std::size_t i = 4040; i < image.size(); ++i) image[i] = static_cast<char>('a' + i % 26);
+    image.resize(size);
+    return image;
+}
+
+PseudoTerminal::PseudoTerminal() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
+        throw std::runtime_error("no pseudo-terminal");
+    }
+    char name[128] = {};
+    if (::ptsname_r(master_, name, sizeof name) != 0) throw std::runtime_error("ptsname");
+    path_ = name;
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
+PseudoTerminal::~PseudoTerminal() {
+    if (master_ >= 0) ::close(master_);
+}
+
+unsigned PseudoTerminal::Speed() const {
+    // The far side reads and sets the terminal side's settings.
+    termios tio{};
+    if (::tcgetattr(master_, &tio) != 0) return 0;
+    switch (::cfgetospeed(&tio)) {
+        case B134:
+            return 134;
+        case B9600:
+            return 9600;
+        case B19200:
+            return 19200;
+        case B57600:
+            return 57600;
+        case B115200:
+            return 115200;
+        case B230400:
+            return 230400;
+        default:
+            return 1;
+    }
+}
+
+std::string PseudoTerminal::Drain() {
+    std::string out;
+    char buffer[256];
+    for (;;) {
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n <= 0) break;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    return out;
+}
+
+WriteCounter::WriteCounter(const fs::path& dir) {
+    fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_ < 0 || ::inotify_add_watch(fd_, dir.c_str(), IN_CLOSE_WRITE) < 0) {
+        throw std::runtime_error("inotify");
+    }
+}
+
+WriteCounter::~WriteCounter() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+int WriteCounter::Writes(const std::string& name) {
+    int count = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n <= 0) break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (e->len > 0 && name == e->name) ++count;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+    }
+    return count;
+}
+
+Window::Window(std::vector<std::pair<int, std::string>> comPaths,
+               std::optional<std::uint16_t> ncPort) {
+    options.deviceTablePath = TableFile().string();
+    options.comPaths = {{3, com3.Path()}};
+    for (auto& p : comPaths) options.comPaths.push_back(std::move(p));
+    options.ncPort = ncPort;
+}
+
+Application& Window::Start() {
+    // The old one first: it holds the serial port exclusively.
+    app.reset();
+    app = std::make_unique<Application>(platform, options);
+    app->Start();
+    return *app;
+}
+
+void PressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers) {
+    QString text;
+    if (key == Qt::Key_Backspace) text = QStringLiteral("\b");
+    if (key == Qt::Key_Escape) text = QStringLiteral("\x1b");
+    if (key == Qt::Key_Return) text = QStringLiteral("\r");
+    if (key == Qt::Key_A && modifiers == Qt::ControlModifier) text = QStringLiteral("\x01");
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QCoreApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+void TypeText(QWidget* widget, const QString& text) {
+    for (QChar c : text) {
+        const int key = c.isLetterOrNumber() && c.unicode() < 128 ? c.toUpper().unicode() : 0;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(widget, &release);
+    }
+}
+
+void PasteText(QWidget* widget, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(widget, &press);
+}
+
+void SelectItem(QComboBox* box, int index) {
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+}  // namespace ncferry::app::testing

@@ -1,0 +1,141 @@
+// What the window tests share: the Qt application on the offscreen platform, a scripted
+// stand-in for the modal pieces, temporary folders, device table files, pseudo-terminals and
+// a watch on the device table file's writes.
+#pragma once
+
+#include <QComboBox>
+#include <QDialog>
+#include <QString>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "app/platform.h"
+
+namespace ncferry::app::testing {
+
+namespace fs = std::filesystem;
+
+// One thing the platform layer was asked to show.
+struct Shown {
+    enum class Kind { Message, Error, OpenFile, SaveFile, Modal };
+    Kind kind;
+    QString text;     // message text, proposed file name, or the dialog's object name
+    QString caption;  // caption, or the file dialog's filter
+    Platform::Buttons buttons = Platform::Buttons::Ok;
+};
+
+// Answers for the person at the screen, in order, and records everything shown.
+class ScriptedPlatform final : public Platform {
+  public:
+    using ModalScript = std::function<void(QDialog&)>;
+
+    int MessageBox(QWidget* parent, const QString& text, const QString& caption,
+                   Buttons buttons) override;
+    void ErrorBox(QWidget* parent, const QString& text) override;
+    bool ExecuteOpen(QWidget* parent, FileDialog& dialog) override;
+    bool ExecuteSave(QWidget* parent, FileDialog& dialog) override;
+    // Shows the dialog, runs the next script on it (which should end it) and returns its
+    // result. Without a script the dialog is closed by its frame.
+    int ShowModal(QDialog& dialog) override;
+    bool EscapePressed() override { return escape; }
+    void ProcessMessages() override;
+
+    std::vector<Shown> Of(Shown::Kind kind) const;
+
+    std::vector<Shown> shown;
+    std::deque<int> messageAnswers;                  // OK when empty
+    std::deque<std::optional<QString>> fileAnswers;  // cancelled when empty
+    std::deque<ModalScript> modalScripts;
+    bool escape = false;
+    int pumps = 0;
+};
+
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const fs::path& Path() const { return path_; }
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+
+  private:
+    fs::path path_;
+};
+
+std::string ReadBytes(const fs::path& path);
+void WriteBytes(const fs::path& path, const std::string& bytes);
+
+// A device table file image: 4,040 bytes (or `size`), the stored link mode in byte 0, the
+// given texts (GBK bytes) in their entries; filler bytes stand in the unused parts of entry 0
+// so a save that rewrites them is caught.
+std::string TableImage(std::uint8_t storedMode,
+                       const std::vector<std::pair<int, std::string>>& entries,
+                       std::size_t size = 4040);
+
+// A pseudo-terminal pair; the serial link opens its terminal side.
+class PseudoTerminal {
+  public:
+    PseudoTerminal();
+    ~PseudoTerminal();
+    PseudoTerminal(const PseudoTerminal&) = delete;
+    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+    const std::string& Path() const { return path_; }
+    // The terminal side's speed in bits per second, as set by whoever opened it.
+    unsigned Speed() const;
+    // What has arrived on the far side so far.
+    std::string Drain();
+
+  private:
+    int master_ = -1;
+    std::string path_;
+};
+
+// Counts the times the file was closed after writing (inotify), so a test can tell how often
+// the device table was saved.
+class WriteCounter {
+  public:
+    explicit WriteCounter(const fs::path& dir);
+    ~WriteCounter();
+    WriteCounter(const WriteCounter&) = delete;
+    WriteCounter& operator=(const WriteCounter&) = delete;
+    // Writes of `name` in the folder since the last call.
+    int Writes(const std::string& name);
+
+  private:
+    int fd_ = -1;
+};
+
+// A folder, a scripted platform and an application whose table file lives in the folder.
+// COM3 is a pseudo-terminal unless told otherwise.
+struct Window {
+    explicit Window(std::vector<std::pair<int, std::string>> comPaths = {},
+                    std::optional<std::uint16_t> ncPort = std::nullopt);
+    // Builds the application and runs its start-up (the table file is prepared before).
+    Application& Start();
+
+    fs::path TableFile() const { return dir / "IpAddr.dat"; }
+
+    TempDir dir;
+    PseudoTerminal com3;
+    ScriptedPlatform platform;
+    AppOptions options;
+    std::unique_ptr<Application> app;
+};
+
+// User input: typing into a widget (key events, as a person would), Ctrl+A, Backspace, Esc.
+void TypeText(QWidget* widget, const QString& text);
+// The whole text in one input event, as a paste or an input method delivers it.
+void PasteText(QWidget* widget, const QString& text);
+void PressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// Picks an item of a combo box from its list, as a mouse selection does.
+void SelectItem(QComboBox* box, int index);
+
+}  // namespace ncferry::app::testing

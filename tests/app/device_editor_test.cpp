@@ -1,0 +1,179 @@
+// The device table editor: its rows, OK, Cancel and closing by the frame.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+
+#include "app/app_state.h"
+#include "app/form1.h"
+#include "app_support.h"
+#include "devices/gui/form3.h"
+
+namespace ncferry::app::testing {
+namespace {
+
+using Rows = std::vector<std::pair<std::string, std::string>>;
+
+Rows RowsOf(const ValueListEditor& list) {
+    Rows rows;
+    for (const auto& r : list.Rows()) rows.emplace_back(r.key, r.value);
+    return rows;
+}
+
+// "车间一号" in code page 936.
+const std::string kWorkshopGbk = "\xB3\xB5\xBC\xE4\xD2\xBB\xBA\xC5";
+
+class Editor : public ::testing::Test {
+  protected:
+    void Start(const std::string& image) {
+        WriteBytes(w.TableFile(), image);
+        w.Start();
+    }
+    TForm3& Form() { return w.app->Form3(); }
+    AppState& State() { return w.app->State(); }
+    // Edits a value as the operator does: opens the cell's editor and types.
+    void Type(int row, const QString& text) {
+        ValueListEditor* list = Form().ValueList1;
+        list->setCurrentCell(row, 1);
+        list->editItem(list->item(row, 1));
+        auto* editor = qobject_cast<QLineEdit*>(list->indexWidget(list->currentIndex()));
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        TypeText(editor, text);
+    }
+    int ShowAnd(std::function<void(TForm3&)> act) {
+        w.platform.modalScripts.push_back([act](QDialog& d) { act(static_cast<TForm3&>(d)); });
+        return w.platform.ShowModal(Form());
+    }
+
+    Window w;
+};
+
+TEST_F(Editor, ShowsARowForEachEntryWithText) {
+    Start(TableImage(1, {{1, "192.168.0.1"}, {3, kWorkshopGbk}}));
+    EXPECT_EQ(RowsOf(*Form().ValueList1), (Rows{{"1", "192.168.0.1"}, {"3", "车间一号"}}));
+    EXPECT_FALSE(Form().BitBtn3->isVisible());
+    EXPECT_FALSE(Form().BitBtn4->isVisible());
+}
+
+TEST_F(Editor, OkStoresTheEditInTableAndFileAndKeepsTheRest) {
+    const std::string image =
+        TableImage(1, {{1, "192.168.0.1"}, {3, "192.168.0.3"}, {4, kWorkshopGbk}}, 5000);
+    Start(image);
+    WriteCounter writes(w.dir.Path());
+
+    EXPECT_EQ(ShowAnd([&](TForm3& f) {
+                  Type(1, QStringLiteral("10.9.8.7"));
+                  f.BitBtn1->click();
+              }),
+              1);
+
+    EXPECT_EQ(State().DeviceTable.EntryText(3), "10.9.8.7");
+    std::string expected = image;
+    expected.replace(3 * 40, 9, std::string("10.9.8.7\0", 9));
+    // Entry 0, the other entries and the 960 bytes behind the table are as they were.
+    EXPECT_EQ(ReadBytes(w.TableFile()), expected);
+    EXPECT_EQ(writes.Writes("IpAddr.dat"), 1);
+}
+
+TEST_F(Editor, CancelReloadsAndLosesTheEdit) {
+    Start(TableImage(1, {{1, "192.168.0.1"}, {3, "192.168.0.3"}}));
+    const std::string before = ReadBytes(w.TableFile());
+    State().DeviceTable.SetEntryText(1, "stale");
+
+    EXPECT_EQ(ShowAnd([&](TForm3& f) {
+                  Type(1, QStringLiteral("10.9.8.7"));
+                  f.BitBtn2->click();
+              }),
+              2);
+    EXPECT_EQ(RowsOf(*Form().ValueList1), (Rows{{"1", "192.168.0.1"}, {"3", "192.168.0.3"}}));
+    EXPECT_EQ(State().DeviceTable.EntryText(1), "192.168.0.1");
+    EXPECT_EQ(ReadBytes(w.TableFile()), before);
+}
+
+TEST_F(Editor, ClosingByTheFrameKeepsTheEditUnsaved) {
+    Start(TableImage(1, {{1, "192.168.0.1"}, {3, "192.168.0.3"}}));
+    const std::string before = ReadBytes(w.TableFile());
+
+    EXPECT_EQ(ShowAnd([&](TForm3& f) {
+                  Type(1, QStringLiteral("10.9.8.7"));
+                  f.ValueList1->CommitPendingEdit();
+                  f.close();
+              }),
+              2);
+    EXPECT_EQ(RowsOf(*Form().ValueList1), (Rows{{"1", "192.168.0.1"}, {"3", "10.9.8.7"}}));
+    EXPECT_EQ(State().DeviceTable.EntryText(3), "192.168.0.3");
+    EXPECT_EQ(ReadBytes(w.TableFile()), before);
+
+    // Esc closes nothing.
+    EXPECT_EQ(ShowAnd([&](TForm3& f) {
+                  PressKey(&f, Qt::Key_Escape);
+                  EXPECT_TRUE(f.isVisible());
+                  f.close();
+              }),
+              2);
+}
+
+TEST_F(Editor, UnchangedTextsKeepTheirBytes) {
+    // A text that is not valid code page 936 is shown as best it can be and left alone.
+    const std::string damaged = "10.0.0.\x81";
+    const std::string image = TableImage(1, {{1, kWorkshopGbk}, {2, damaged}, {5, "x"}});
+    Start(image);
+    ShowAnd([&](TForm3& f) {
+        Type(2, QStringLiteral("y"));
+        f.BitBtn1->click();
+    });
+    std::string expected = image;
+    expected[5 * 40] = 'y';
+    EXPECT_EQ(ReadBytes(w.TableFile()), expected);
+}
+
+TEST_F(Editor, ChineseValuesAreStoredInCodePage936) {
+    Start(TableImage(1, {{7, "x"}}));
+    ShowAnd([&](TForm3& f) {
+        Type(0, QStringLiteral("车间一号"));
+        f.BitBtn1->click();
+    });
+    EXPECT_EQ(State().DeviceTable.EntryText(7), kWorkshopGbk);
+    EXPECT_EQ(ReadBytes(w.TableFile()).substr(7 * 40, 9), kWorkshopGbk + '\0');
+}
+
+TEST_F(Editor, ValuesPast39CharactersAreRefusedOrCut) {
+    Start(TableImage(1, {{1, "x"}, {2, "y"}}));
+    const std::string full39(39, '9');
+    ShowAnd([&](TForm3& f) {
+        // The editor takes no more than an entry holds.
+        Type(0, QString::fromStdString(full39 + "12345"));
+        f.ValueList1->CommitPendingEdit();
+        // A value put there some other way is cut, at a whole character.
+        f.ValueList1->item(1, 1)->setText(QString(38, QLatin1Char('a')) + QStringLiteral("车"));
+        f.BitBtn1->click();
+    });
+    EXPECT_EQ(State().DeviceTable.EntryText(1), full39);
+    EXPECT_EQ(State().DeviceTable.EntryText(2), std::string(38, 'a'));
+    const std::string file = ReadBytes(w.TableFile());
+    EXPECT_EQ(file.substr(40, 40), full39 + '\0');
+    EXPECT_EQ(file[80 + 38], '\0');
+}
+
+TEST_F(Editor, WithoutTheFileOkSaysOpenFileErrorButTheTableTakesTheValues) {
+    w.Start();
+    EXPECT_EQ(Form().ValueList1->rowCount(), 0);
+    State().DeviceTable.SetEntryText(4, "10.0.0.4");
+    Form().BitBtn3->click();  // Read: the failed load leaves the table, the rows follow it
+    ASSERT_EQ(RowsOf(*Form().ValueList1), (Rows{{"4", "10.0.0.4"}}));
+    w.platform.shown.clear();
+
+    EXPECT_EQ(ShowAnd([&](TForm3& f) {
+                  Type(0, QStringLiteral("10.0.0.44"));
+                  f.BitBtn1->click();
+              }),
+              1);
+    const auto boxes = w.platform.Of(Shown::Kind::Message);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Open File Error"));
+    EXPECT_EQ(State().DeviceTable.EntryText(4), "10.0.0.44");
+    EXPECT_FALSE(fs::exists(w.TableFile()));
+}
+
+}  // namespace
+}  // namespace ncferry::app::testing

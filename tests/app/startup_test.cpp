@@ -1,0 +1,257 @@
+// Start-up of the window and the device box that runs it again.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <ostream>
+
+#include "app/app_state.h"
+#include "app/form1.h"
+#include "app_support.h"
+#include "support/sim_process.h"
+
+namespace ncferry::app::testing {
+namespace {
+
+using Kind = Shown::Kind;
+const QString kFileErrorText =
+    QStringLiteral("Can't perform one of the following file operations: Open, Seek, Read, Close.");
+
+TEST(Startup, FirstStartWithoutTableFile) {
+    Window w;
+    WriteCounter writes(w.dir.Path());
+    Application& app = w.Start();
+    TForm1& f = app.Form1();
+
+    // The main window's load, then the editor's Read.
+    const auto boxes = w.platform.Of(Kind::Message);
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const Shown& box : boxes) {
+        EXPECT_EQ(box.text, kFileErrorText);
+        EXPECT_EQ(box.caption, QStringLiteral("File Error"));
+        EXPECT_EQ(box.buttons, Platform::Buttons::OkCancel);
+    }
+    EXPECT_EQ(w.platform.shown.size(), 2u);
+
+    EXPECT_EQ(f.CB4->Text(), QString());
+    EXPECT_TRUE(f.RB1->isChecked());
+    EXPECT_FALSE(f.RB2->isChecked());
+    EXPECT_FALSE(f.BitBtn9->isEnabled());
+    EXPECT_EQ(app.State().CurrentLinkMode(), protocol::LinkMode::Com);
+    EXPECT_EQ(f.Label1->text(), QStringLiteral("%DirList%%\\"));
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("\\"));
+    EXPECT_EQ(app.State().directory.SelectedFileName(), "");
+
+    ASSERT_EQ(f.CB3->count(), 100);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(f.CB3->itemText(i), QString::number(i + 1));
+    EXPECT_EQ(f.CB3->Text(), QStringLiteral("1"));
+
+    EXPECT_EQ(app.State().CurrentDeviceId, 1);
+    EXPECT_EQ(app.State().engine.DeviceId(), 1);
+    EXPECT_EQ(app.State().engine.TimeoutMs(), 600);
+    EXPECT_EQ(app.State().engine.RetryCount(), 5);
+    EXPECT_EQ(f.IdUDPClient1.Port, 2232);
+    EXPECT_EQ(f.IdUDPClient1.BufferSize, 1024000);
+    EXPECT_TRUE(f.IdUDPClient1.Active);
+
+    // Nothing is ever created: saving needs the file to exist.
+    EXPECT_FALSE(fs::exists(w.TableFile()));
+    EXPECT_EQ(writes.Writes("IpAddr.dat"), 0);
+    EXPECT_EQ(w.com3.Speed(), 115200u);
+}
+
+struct PortCase {
+    const char* name;
+    bool portExists;
+    const char* panel0;
+    friend void PrintTo(const PortCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class StartupPort : public ::testing::TestWithParam<PortCase> {};
+
+TEST_P(StartupPort, PanelZeroTellsWhetherComThreeOpened) {
+    Window w;
+    if (!GetParam().portExists) w.options.comPaths = {{3, (w.dir / "no-such-tty").string()}};
+    TForm1& f = w.Start().Form1();
+    EXPECT_EQ(f.StatusBar1->PanelText(0), QString::fromUtf8(GetParam().panel0));
+    EXPECT_EQ(w.app->State().serial.IsOpen(), GetParam().portExists);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, StartupPort,
+                         ::testing::Values(PortCase{"Opens", true, "COM3 BaudRate:115200 Data:8"},
+                                           PortCase{"Missing", false, "OPEN COM3 Error"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Startup, StoredNetModeChecksNetAndWritesTheFileOnce) {
+    Window w;
+    const std::string image = TableImage(1, {{1, "127.0.0.1"}, {2, "10.1.1.2"}}, 5000);
+    WriteBytes(w.TableFile(), image);
+    WriteCounter writes(w.dir.Path());
+    Application& app = w.Start();
+    TForm1& f = app.Form1();
+
+    EXPECT_TRUE(w.platform.shown.empty());
+    EXPECT_TRUE(f.RB2->isChecked());
+    EXPECT_FALSE(f.RB1->isChecked());
+    EXPECT_TRUE(f.BitBtn9->isEnabled());
+    EXPECT_EQ(app.State().CurrentLinkMode(), protocol::LinkMode::Net);
+    EXPECT_EQ(app.State().engine.TimeoutMs(), 0);
+    EXPECT_EQ(app.State().engine.RetryCount(), 5);
+    EXPECT_EQ(f.CB4->Text(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(writes.Writes("IpAddr.dat"), 1);
+    // Written back as it was read, the tail behind the table included.
+    EXPECT_EQ(ReadBytes(w.TableFile()), image);
+}
+
+TEST(Startup, StoredModeNeitherComNorNetChangesNothing) {
+    Window w;
+    WriteBytes(w.TableFile(), TableImage(2, {{1, "127.0.0.1"}}));
+    WriteCounter writes(w.dir.Path());
+    Application& app = w.Start();
+    TForm1& f = app.Form1();
+
+    EXPECT_TRUE(f.RB1->isChecked());
+    EXPECT_FALSE(f.RB2->isChecked());
+    EXPECT_FALSE(f.BitBtn9->isEnabled());
+    EXPECT_EQ(app.State().CurrentLinkMode(), protocol::LinkMode::Com);
+    EXPECT_EQ(app.State().engine.TimeoutMs(), 600);
+    EXPECT_EQ(writes.Writes("IpAddr.dat"), 0);
+}
+
+TEST(Startup, NetModeReachesTheSimulatedNc) {
+    ncferry::testing::SimProcess sim({"--udp", "127.0.0.1:0"});
+    Window w({}, sim.UdpPort());
+    WriteBytes(w.TableFile(), TableImage(1, {{1, "127.0.0.1"}}));
+    Application& app = w.Start();
+
+    // A root listing's first request: block number 0, then the command text.
+    std::array<std::uint8_t, protocol::kMaxBodyLength> body{};
+    const std::string command = "%DirList%%\\";
+    std::copy(command.begin(), command.end(), body.begin() + 4);
+    std::uint16_t length = static_cast<std::uint16_t>(4 + command.size());
+    EXPECT_EQ(app.State().engine.CommandExchange(app.State().CurrentDeviceId, length, body), 0);
+    EXPECT_TRUE(app.Form1().Memo1->toPlainText().isEmpty());
+}
+
+// The device box runs the start-up on each keystroke and each selection, with its text as it
+// then stands.
+class DeviceBox : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        WriteBytes(w.TableFile(),
+                   TableImage(0, {{1, "10.0.0.1"}, {12, "10.0.0.12"}, {100, "10.0.0.100"}}));
+        w.Start();
+    }
+    TForm1& Form() { return w.app->Form1(); }
+    AppState& State() { return w.app->State(); }
+    QLineEdit* Edit() { return Form().CB3->lineEdit(); }
+
+    Window w;
+};
+
+TEST_F(DeviceBox, TypingOneThenTwoRunsForOneAndTwelve) {
+    const QString panel0 = Form().StatusBar1->PanelText(0);
+    const auto keystroke = [&](const QString& key) {
+        // Each run writes panel 0 afresh and sets the window caption to the root.
+        Form().StatusBar1->SetPanelText(0, QStringLiteral("stale"));
+        Form().setWindowTitle(QStringLiteral("stale"));
+        TypeText(Edit(), key);
+        EXPECT_EQ(Form().StatusBar1->PanelText(0), panel0);
+        EXPECT_EQ(Form().windowTitle(), QStringLiteral("\\"));
+    };
+
+    PressKey(Edit(), Qt::Key_A, Qt::ControlModifier);
+    keystroke(QStringLiteral("1"));
+    EXPECT_EQ(State().CurrentDeviceId, 1);
+    EXPECT_EQ(Form().CB4->Text(), QStringLiteral("10.0.0.1"));
+    keystroke(QStringLiteral("2"));
+    EXPECT_EQ(State().CurrentDeviceId, 12);
+    EXPECT_EQ(State().engine.DeviceId(), 12);
+    EXPECT_EQ(Form().CB4->Text(), QStringLiteral("10.0.0.12"));
+
+    EXPECT_EQ(Form().CB3->count(), 100);
+    EXPECT_EQ(Form().CB3->itemText(99), QStringLiteral("100"));
+    EXPECT_TRUE(w.platform.shown.empty());
+}
+
+TEST_F(DeviceBox, EachKeystrokeRereadsTheTable) {
+    PressKey(Edit(), Qt::Key_A, Qt::ControlModifier);
+    TypeText(Edit(), QStringLiteral("1"));
+    EXPECT_EQ(Form().CB4->Text(), QStringLiteral("10.0.0.1"));
+    WriteBytes(w.TableFile(), TableImage(0, {{1, "10.0.0.1"}, {10, "10.0.0.10"}}));
+    TypeText(Edit(), QStringLiteral("0"));
+    EXPECT_EQ(Form().CB4->Text(), QStringLiteral("10.0.0.10"));
+    EXPECT_EQ(State().CurrentDeviceId, 10);
+}
+
+TEST_F(DeviceBox, SelectingFromTheListResetsToTheRoot) {
+    State().directory.Enter("PRG");
+    SelectItem(Form().CB3, 11);
+    EXPECT_EQ(State().CurrentDeviceId, 12);
+    EXPECT_EQ(Form().CB4->Text(), QStringLiteral("10.0.0.12"));
+    EXPECT_EQ(State().directory.DirCommand(), "%DirList%%\\");
+    EXPECT_EQ(State().directory.RemotePath(), "\\");
+    EXPECT_EQ(Form().Label1->text(), QStringLiteral("%DirList%%\\"));
+    EXPECT_EQ(Form().CB3->count(), 100);
+    SelectItem(Form().CB3, 99);
+    EXPECT_EQ(State().CurrentDeviceId, 100);
+    EXPECT_EQ(Form().CB4->Text(), QStringLiteral("10.0.0.100"));
+}
+
+TEST_F(DeviceBox, TextSetFromCodeRunsNothing) {
+    Form().CB3->SetText(QStringLiteral("12"));
+    Form().CB4->SetText(QStringLiteral("1.2.3.4"));
+    EXPECT_EQ(State().CurrentDeviceId, 1);
+    EXPECT_EQ(Form().CB4->Text(), QStringLiteral("1.2.3.4"));
+}
+
+struct Refusal {
+    const char* name;
+    const char* typed;
+    const char* message;
+    friend void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
+};
+
+class DeviceBoxRefuses : public DeviceBox, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(DeviceBoxRefuses, AndSkipsTheRestOfTheSequence) {
+    SelectItem(Form().CB3, 11);
+    State().directory.Enter("PRG");
+    Form().StatusBar1->SetPanelText(0, QStringLiteral("untouched"));
+
+    // The whole text at once, as a paste gives it: typed key by key, "101" would pass
+    // through the valid "1" and "10".
+    PressKey(Edit(), Qt::Key_A, Qt::ControlModifier);
+    if (*GetParam().typed) {
+        PasteText(Edit(), QString::fromUtf8(GetParam().typed));
+    } else {
+        PressKey(Edit(), Qt::Key_Backspace);
+    }
+
+    const auto errors = w.platform.Of(Shown::Kind::Error);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back().text, QString::fromUtf8(GetParam().message));
+    EXPECT_EQ(State().CurrentDeviceId, 12);
+    EXPECT_EQ(State().engine.DeviceId(), 12);
+    EXPECT_EQ(Form().CB4->Text(), QStringLiteral("10.0.0.12"));
+    EXPECT_EQ(State().directory.RemotePath(), "\\PRG\\");
+    EXPECT_EQ(Form().StatusBar1->PanelText(0), QStringLiteral("untouched"));
+    EXPECT_EQ(errors.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, DeviceBoxRefuses,
+    ::testing::Values(Refusal{"Empty", "", "'' is not a valid integer value"},
+                      Refusal{"Letters", "x", "'x' is not a valid integer value"},
+                      Refusal{"Blank", " ", "' ' is not a valid integer value"},
+                      Refusal{"Sign", "-", "'-' is not a valid integer value"},
+                      Refusal{"TooLong", "99999999999",
+                              "'99999999999' is not a valid integer value"},
+                      Refusal{"Zero", "0", "'0' is not a valid device ID (1 to 100)"},
+                      Refusal{"PastTable", "101", "'101' is not a valid device ID (1 to 100)"},
+                      Refusal{"Negative", "-5", "'-5' is not a valid device ID (1 to 100)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace ncferry::app::testing
