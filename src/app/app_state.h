@@ -9,8 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/exchange_gate.h"
 #include "browser/directory_state.h"
 #include "devices/device_table.h"
+#include "dnc/nc_state.h"
+#include "fileservice/file_service.h"
 #include "protocol/engine.h"
 #include "protocol/link.h"
 #include "protocol/serial_link.h"
@@ -65,6 +68,10 @@ class AppState {
     protocol::SerialLink serial;
     protocol::UdpLink udp;
     protocol::Link link{serial, udp};
+    // MessageBuffer and the operations built on it; shared by the window and the DNC worker.
+    fileservice::FileService files{engine};
+    ExchangeGate gate;
+    dnc::NCStateRecord NCState;
     devices::DeviceTable DeviceTable;
     browser::DirectoryState directory;
     std::uint8_t CurrentDeviceId = 1;
