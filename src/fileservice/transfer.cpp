@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <vector>
 
 namespace ncferry::fileservice {
 
@@ -71,18 +72,48 @@ class Fd {
     int fd_;
 };
 
-// Up to piece.size() bytes, across short reads; nothing on a read error.
-std::optional<std::size_t> ReadPiece(int fd, Piece& piece) {
-    std::size_t got = 0;
-    while (got < piece.size()) {
-        const ssize_t n = ::read(fd, piece.data() + got, piece.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
+// Hands out a local file in pieces, reading it in large chunks so a block costs no system
+// call of its own.
+class PieceReader {
+  public:
+    explicit PieceReader(int fd) : fd_(fd), chunk_(kChunkSize) {}
+
+    // Up to piece.size() bytes; fewer only at the end of the file; nothing on a read error.
+    std::optional<std::size_t> Next(Piece& piece) {
+        std::size_t got = 0;
+        while (got < piece.size()) {
+            if (at_ == end_ && !Refill()) {
+                if (failed_) return std::nullopt;
+                break;
+            }
+            const std::size_t n = std::min(piece.size() - got, end_ - at_);
+            std::memcpy(piece.data() + got, chunk_.data() + at_, n);
+            at_ += n;
+            got += n;
+        }
+        return got;
     }
-    return got;
-}
+
+  private:
+    static constexpr std::size_t kChunkSize = 64 * 1024;
+
+    bool Refill() {
+        for (;;) {
+            const ssize_t n = ::read(fd_, chunk_.data(), chunk_.size());
+            if (n < 0 && errno == EINTR) continue;
+            failed_ = n < 0;
+            at_ = 0;
+            end_ = n > 0 ? static_cast<std::size_t>(n) : 0;
+            return n > 0;
+        }
+    }
+
+    int fd_;
+    std::vector<std::uint8_t> chunk_;
+    std::size_t at_ = 0;
+    std::size_t end_ = 0;
+    bool failed_ = false;
+};
 
 }  // namespace
 
@@ -141,9 +172,10 @@ TransferResult WriteLocalFile(FileService& service, std::uint8_t deviceId,
         return r;
     }
     const auto size = static_cast<std::int32_t>(st.st_size);
+    PieceReader reader(fd.get());
     FillFn fill = [&](std::int64_t, bool, Piece& piece,
                       std::string& error) -> std::optional<std::size_t> {
-        const auto n = ReadPiece(fd.get(), piece);
+        const auto n = reader.Next(piece);
         if (!n) error = localPath + ": " + std::strerror(errno);
         return n;
     };

@@ -27,9 +27,7 @@ UdpLink::~UdpLink() {
 void UdpLink::UdpSetup(const std::string& ipText) {
     // Each start-up makes a new socket; the old one is released rather than leaked.
     if (socket_ >= 0) ::close(socket_);
-    target_ = {};
-    target_.sin_family = AF_INET;
-    target_.sin_port = htons(port_);
+    targetPort_ = htons(port_);
     UdpSetTarget(ipText);
     socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (socket_ >= 0) {
@@ -43,7 +41,15 @@ void UdpLink::UdpSetTarget(const std::string& ipText) {
     // A text that does not convert leaves the broadcast address, which an unprivileged socket
     // may not send to: the send fails and is logged, as on a refused address.
     if (::inet_pton(AF_INET, ipText.c_str(), &address) != 1) address.s_addr = INADDR_NONE;
-    target_.sin_addr = address;
+    targetAddress_.store(address.s_addr);
+}
+
+sockaddr_in UdpLink::Target() const {
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = targetPort_;
+    target.sin_addr.s_addr = targetAddress_.load();
+    return target;
 }
 
 void UdpLink::Log(const std::string& line) const {
@@ -72,8 +78,9 @@ void UdpLink::Send(const char* frame) {
     ssize_t sent = -1;
     if (socket_ >= 0) {
         DiscardQueued();
+        const sockaddr_in target = Target();
         sent = ::sendto(socket_, sendBuffer_.data(), kHeaderSize + count, 0,
-                        reinterpret_cast<const sockaddr*>(&target_), sizeof target_);
+                        reinterpret_cast<const sockaddr*>(&target), sizeof target);
     }
     if (sent < 0) Log("网络数据发送错误:" + std::to_string(-1));
 }
@@ -93,7 +100,7 @@ std::uint8_t UdpLink::Receive(char* frame, std::int32_t& length) {
     if (size == 0 || size >= kRefusedDatagram) return kNoDataByte;
     // Too long to become a frame in the reply buffer: dropped like an oversized datagram.
     if (size > kLargestUsableDatagram) return kNoDataByte;
-    if (sender_.sin_addr.s_addr != target_.sin_addr.s_addr) return kNoDataByte;
+    if (sender_.sin_addr.s_addr != targetAddress_.load()) return kNoDataByte;
 
     std::uint16_t cursor = 0;
     frame[cursor++] = kFrameStart;

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -35,7 +36,7 @@ public:
     void Send(const char* frame);
 
     int Socket() const { return socket_; }
-    const sockaddr_in& Target() const { return target_; }
+    sockaddr_in Target() const;
 
 private:
     void Log(const std::string& line) const;
@@ -43,7 +44,10 @@ private:
 
     int socket_ = -1;
     std::uint16_t port_ = kDefaultNcPort;
-    sockaddr_in target_{};
+    // The stop of a DNC run re-aims the link from the window's thread while the worker's
+    // exchange sends and receives, so the address is kept atomically (network byte order).
+    std::atomic<std::uint32_t> targetAddress_{INADDR_NONE};
+    std::uint16_t targetPort_ = 0;  // network byte order; set by UdpSetup only
     sockaddr_in sender_{};
     LogSink log_;
     std::array<std::uint8_t, 4500> receiveBuffer_{};
