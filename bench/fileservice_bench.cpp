@@ -1,0 +1,192 @@
+// File service benchmark: get and put of an 8 MiB file with the real ncferry against the
+// simulated NC over loopback UDP, beside a raw datagram ping-pong of the same sizes and count.
+// Prints the data rates, their ratio to the raw rate and the tool's peak memory.
+//   fileservice_bench [MIB]   (default 8)
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fileservice/blocks.h"
+#include "support/sim_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Datagram sizes on the wire: six-byte header, ID, function, two length bytes, then the body.
+constexpr std::size_t kFrameOverhead = 6 + 4;
+constexpr std::size_t kBlockRequest = kFrameOverhead + 4;  // a block number
+constexpr std::size_t kBlockReply = kFrameOverhead + 4 + ncferry::fileservice::kBlockDataSize;
+constexpr int kRounds = 3;
+
+struct Run {
+    double seconds = 0;
+    double peakMiB = 0;
+    int status = -1;
+};
+
+Run RunTool(const std::vector<std::string>& args) {
+    const std::string program = std::string(NCFERRY_BINARY_DIR) + "/src/cli/ncferry";
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    Run run;
+    const auto start = Clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    run.peakMiB = usage.ru_maxrss / 1024.0;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+int BoundSocket(sockaddr_in& self) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    self = {};
+    self.sin_family = AF_INET;
+    self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&self), sizeof self);
+    socklen_t len = sizeof self;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&self), &len);
+    return fd;
+}
+
+// Answers every datagram with one of `replySize` bytes.
+double RawSeconds(std::size_t requestSize, std::size_t replySize, long roundTrips) {
+    sockaddr_in peer{};
+    const int peerFd = BoundSocket(peer);
+    std::atomic<bool> stop{false};
+    std::thread echo([&] {
+        std::array<std::uint8_t, 2048> buf{};
+        while (!stop) {
+            pollfd p{peerFd, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            sockaddr_in from{};
+            socklen_t len = sizeof from;
+            if (::recvfrom(peerFd, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from),
+                           &len) > 0) {
+                ::sendto(peerFd, buf.data(), replySize, 0, reinterpret_cast<sockaddr*>(&from), len);
+            }
+        }
+    });
+    sockaddr_in self{};
+    const int fd = BoundSocket(self);
+    std::array<std::uint8_t, 2048> buf{};
+    const auto start = Clock::now();
+    for (long i = 0; i < roundTrips; ++i) {
+        ::sendto(fd, buf.data(), requestSize, 0, reinterpret_cast<const sockaddr*>(&peer),
+                 sizeof peer);
+        ::recv(fd, buf.data(), buf.size(), 0);
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    stop = true;
+    echo.join();
+    ::close(fd);
+    ::close(peerFd);
+    return seconds;
+}
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void Report(const char* what, const Run& tool, double rawSeconds, std::size_t bytes) {
+    const double mib = bytes / (1024.0 * 1024.0);
+    const double rate = mib / tool.seconds;
+    const double raw = mib / rawSeconds;
+    std::printf("%s: %.2f MiB/s (%.2f s); raw ping-pong %.2f MiB/s; ratio %.2f (target >= 0.60)\n",
+                what, rate, tool.seconds, raw, rate / raw);
+    std::printf(
+        "%s: peak memory of ncferry %.1f MiB, the file streamed not held (target < %.0f MiB: "
+        "20 beyond the file's size)\n",
+        what, tool.peakMiB, 20 + mib);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::size_t mib = argc > 1 ? static_cast<std::size_t>(std::atoi(argv[1])) : 8;
+    const std::size_t size = mib * 1024 * 1024;
+    const long blocks = static_cast<long>((size + 245) / 246);
+
+    char rootTmpl[] = "/tmp/ncferry-bench-XXXXXX";
+    char localTmpl[] = "/tmp/ncferry-bench-XXXXXX";
+    const fs::path root = ::mkdtemp(rootTmpl);
+    const fs::path local = ::mkdtemp(localTmpl);
+    std::string content(size, '\0');
+    std::mt19937 random(1);
+    for (auto& c : content) c = static_cast<char>(random());
+    std::ofstream(local / "BENCH.BIN", std::ios::binary)
+        .write(content.data(), static_cast<std::streamsize>(size));
+
+    int failures = 0;
+    {
+        // No trace: the simulated NC should cost what an NC costs, not a log line per block.
+        ncferry::testing::SimProcess sim(
+            {"--udp", "127.0.0.1:0", "--root", root.string(), "--trace", "/dev/null"});
+        const std::vector<std::string> link = {"--net", "127.0.0.1", "--port",
+                                               std::to_string(sim.UdpPort())};
+        auto args = [&](std::vector<std::string> more) {
+            auto all = link;
+            all.insert(all.end(), more.begin(), more.end());
+            return all;
+        };
+        // The machine is shared: each figure is the best of a few rounds, tool and raw taken in
+        // turn so that both meet the same load.
+        Run put{1e9, 0, 0};
+        Run get{1e9, 0, 0};
+        double rawPut = 1e9;
+        double rawGet = 1e9;
+        bool putExact = true;
+        bool getExact = true;
+        for (int round = 0; round < kRounds; ++round) {
+            const Run p = RunTool(args({"put", (local / "BENCH.BIN").string(), "/BENCH.BIN"}));
+            putExact = putExact && p.status == 0 && ReadFile(root / "BENCH.BIN") == content;
+            rawPut = std::min(rawPut, RawSeconds(kBlockReply, kBlockRequest, blocks));
+            const Run g = RunTool(args({"get", "/BENCH.BIN", (local / "BACK.BIN").string()}));
+            getExact = getExact && g.status == 0 && ReadFile(local / "BACK.BIN") == content;
+            rawGet = std::min(rawGet, RawSeconds(kBlockRequest, kBlockReply, blocks));
+            if (p.seconds < put.seconds) put = p;
+            if (g.seconds < get.seconds) get = g;
+            put.peakMiB = std::max(put.peakMiB, p.peakMiB);
+            get.peakMiB = std::max(get.peakMiB, g.peakMiB);
+        }
+        failures = !putExact + !getExact;
+
+        std::printf("%zu MiB in %ld blocks of 246 bytes over loopback UDP, best of %d rounds\n",
+                    mib, blocks, kRounds);
+        Report("put", put, rawPut, size);
+        Report("get", get, rawGet, size);
+        std::printf("byte-exact: put %s, get %s\n", putExact ? "yes" : "NO",
+                    getExact ? "yes" : "NO");
+    }
+    fs::remove_all(root);
+    fs::remove_all(local);
+    return failures == 0 ? 0 : 1;
+}

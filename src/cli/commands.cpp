@@ -1,0 +1,405 @@
+#include "cli/commands.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "browser/remote_browser.h"
+#include "browser/remote_commands.h"
+#include "cli/exit_status.h"
+#include "cli/interrupt.h"
+#include "cli/local_output.h"
+#include "cli/progress_bar.h"
+#include "cli/remote_path.h"
+#include "devices/device_search.h"
+#include "fileservice/commands.h"
+#include "fileservice/gbk.h"
+#include "fileservice/transfer.h"
+
+namespace ncferry::cli {
+
+namespace {
+
+using fileservice::ResultCode;
+using fileservice::TransferEvents;
+using fileservice::TransferResult;
+
+void Print(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+int NcFailed(ResultCode code) {
+    Complain(protocol::ResultText(code));
+    return kExitNcFailed;
+}
+
+// The NC holds its names in code page 936; the terminal speaks UTF-8.
+std::optional<std::string> ToNc(const std::string& text) {
+    auto gbk = fileservice::Utf8ToGbk(text);
+    if (!gbk) Complain(text + ": not a text the NC's code page (GBK) can hold");
+    return gbk;
+}
+
+std::string FromNc(const std::string& text) {
+    // A name that is not valid GBK is shown byte for byte rather than not at all.
+    return fileservice::GbkToUtf8(text).value_or(text);
+}
+
+std::string JsonString(const std::string& ncText) {
+    const auto utf8 = fileservice::GbkToUtf8(ncText);
+    std::string out = "\"";
+    char escape[8];
+    for (const char ch : utf8.value_or(ncText)) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c < 0x20 || (!utf8 && c >= 0x80)) {
+            // Bytes that are not text still give valid JSON, as the code points of Latin-1.
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            out += escape;
+        } else {
+            out += ch;
+        }
+    }
+    return out + "\"";
+}
+
+std::string BaseName(const std::string& localPath) {
+    const auto slash = localPath.find_last_of('/');
+    return slash == std::string::npos ? localPath : localPath.substr(slash + 1);
+}
+
+// The remote file that `text` names, checked against the 99-character bound.
+std::optional<std::string> RemoteFile(const std::string& text) {
+    const auto nc = ToNc(text);
+    if (!nc) return std::nullopt;
+    const RemoteName split = SplitRemote(*nc);
+    if (split.name.empty()) {
+        Complain(text + ": names no file");
+        return std::nullopt;
+    }
+    auto full = browser::RemoteFileName(split.directory, split.name);
+    if (!full) Complain(text + ": longer than the NC's 99 characters");
+    return full;
+}
+
+class Progress {
+  public:
+    explicit Progress(const char* label) : bar_(STDERR_FILENO, label) {}
+
+    TransferEvents Events(const StopOnInterrupt& stop) {
+        TransferEvents e;
+        e.started = [this](std::int32_t, std::uint32_t total) {
+            total_ = total;
+            bar_.Start(total);
+        };
+        e.stopRequested = [&stop] { return stop.Requested(); };
+        e.blockDone = [this](std::int32_t blocks) {
+            bar_.Update(std::min<std::uint64_t>(std::uint64_t(blocks) * fileservice::kBlockDataSize,
+                                                total_));
+        };
+        return e;
+    }
+    void Finish() { bar_.Finish(); }
+
+  private:
+    ProgressBar bar_;
+    std::uint64_t total_ = 0;
+};
+
+// The outcome of a transfer as an exit status.
+int Outcome(const TransferResult& r, int localStatus) {
+    if (!r.localError.empty()) {
+        Complain(r.localError);
+        return localStatus;
+    }
+    if (r.code != protocol::result::kOk) return NcFailed(r.code);
+    if (r.stopped) {
+        Complain("stopped: the transfer was broken off with the abort block");
+        return kExitNcFailed;
+    }
+    return kExitOk;
+}
+
+int SendCommandText(Connection& connection, const std::optional<std::string>& command,
+                    const std::string& what) {
+    if (!command) {
+        Complain(what + ": the command would pass the NC's 99 characters");
+        return kExitUsage;
+    }
+    const ResultCode code = connection.Service().SendCommand(connection.DeviceId(), *command);
+    return code == protocol::result::kOk ? kExitOk : NcFailed(code);
+}
+
+// Compares what comes back from the NC with the local file, block by block.
+class LocalCompare {
+  public:
+    explicit LocalCompare(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~LocalCompare() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool Ok() const { return fd_ >= 0; }
+
+    bool Take(std::span<const std::uint8_t> data) {
+        std::array<std::uint8_t, protocol::kMaxBodyLength> local;
+        std::size_t got = 0;
+        while (got < data.size()) {
+            const ssize_t n = ::read(fd_, local.data() + got, data.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        for (std::size_t i = 0; i < data.size(); ++i) {
+            if (i >= got || local[i] != data[i]) {
+                firstDifference_ = offset_ + i;
+                return false;
+            }
+        }
+        offset_ += data.size();
+        return true;
+    }
+    // True when the local file has nothing left either.
+    bool AtEnd() {
+        std::uint8_t byte = 0;
+        return ::read(fd_, &byte, 1) == 0;
+    }
+    std::optional<std::uint64_t> FirstDifference() const { return firstDifference_; }
+    std::uint64_t Offset() const { return offset_; }
+
+  private:
+    int fd_;
+    std::uint64_t offset_ = 0;
+    std::optional<std::uint64_t> firstDifference_;
+};
+
+int Verify(Connection& connection, const std::string& localPath, const std::string& remoteName) {
+    LocalCompare compare(localPath);
+    if (!compare.Ok()) {
+        Complain(localPath + ": " + std::strerror(errno));
+        return kExitLocalFile;
+    }
+    StopOnInterrupt stop;
+    Progress progress("verify");
+    const auto r = fileservice::ReadRemoteFile(
+        connection.Service(), connection.DeviceId(), remoteName,
+        [&](std::int32_t n, std::span<const std::uint8_t> data, const fileservice::BlockBuffer&) {
+            return n == fileservice::kAbortBlockNumber || compare.Take(data);
+        },
+        progress.Events(stop));
+    progress.Finish();
+    if (compare.FirstDifference()) {
+        Complain("verify: the NC's copy differs from " + localPath + " at byte " +
+                 std::to_string(*compare.FirstDifference()));
+        return kExitNcFailed;
+    }
+    if (const int status = Outcome(r, kExitLocalFile); status != kExitOk) return status;
+    if (!compare.AtEnd() || r.bytes != r.totalSize) {
+        Complain("verify: the NC's copy holds " + std::to_string(r.bytes) +
+                 " bytes, not those of " + localPath);
+        return kExitNcFailed;
+    }
+    return kExitOk;
+}
+
+bool ParseId(const std::string& text, std::uint8_t& out) {
+    unsigned value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end || value > 255) return false;
+    out = static_cast<std::uint8_t>(value);
+    return true;
+}
+
+}  // namespace
+
+int RunList(Connection& connection, const Options& options) {
+    browser::RemoteBrowser browser(connection.Service());
+    const std::string dir = options.args.empty() ? std::string("\\") : options.args[0];
+    const auto nc = ToNc(dir);
+    if (!nc) return kExitUsage;
+    for (const auto& part : RemoteComponents(*nc)) {
+        if (!browser.State().Enter(part)) {
+            Complain(dir + ": longer than the NC's 255 characters");
+            return kExitUsage;
+        }
+    }
+    const ResultCode code = browser.ListDirectory(connection.DeviceId());
+    if (code != protocol::result::kOk) return NcFailed(code);
+
+    if (options.json) {
+        Print("[");
+        bool first = true;
+        for (const auto& row : browser.Rows()) {
+            Print(std::string(first ? "\n" : ",\n") + "  {\"name\": " + JsonString(row.FileText()) +
+                  ", \"type\": \"" + (row.IsDirectory() ? "d" : "-") +
+                  "\", \"size\": " + std::to_string(row.size) +
+                  ", \"attribute\": " + std::to_string(row.attribute) + "}");
+            first = false;
+        }
+        Print(first ? "]\n" : "\n]\n");
+        return kExitOk;
+    }
+    for (const auto& row : browser.Rows()) {
+        char head[32];
+        std::snprintf(head, sizeof head, "%c %10u ", row.IsDirectory() ? 'd' : '-', row.size);
+        Print(head + FromNc(row.FileText()) + "\n");
+    }
+    return kExitOk;
+}
+
+int RunGet(Connection& connection, const Options& options) {
+    const auto remote = RemoteFile(options.args[0]);
+    if (!remote) return kExitUsage;
+    std::string local = options.args.size() > 1 ? options.args[1] : "-";
+    struct stat st {};
+    if (local != "-" && ::stat(local.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        local.push_back('/');
+        local.append(SplitRemote(options.args[0]).name);
+    }
+
+    LocalOutput output;
+    std::string error;
+    if (!output.Open(local, error)) {
+        Complain(error);
+        return kExitLocalFile;
+    }
+    StopOnInterrupt stop;
+    Progress progress("get");
+    const auto r = fileservice::ReadRemoteFile(
+        connection.Service(), connection.DeviceId(), *remote,
+        [&](std::int32_t n, std::span<const std::uint8_t> data, const fileservice::BlockBuffer&) {
+            // Every byte of every block, zeros included; the reply to a stop is no file data.
+            return n == fileservice::kAbortBlockNumber || output.Write(data, error);
+        },
+        progress.Events(stop));
+    progress.Finish();
+    if (!r.localError.empty()) {
+        Complain(error);
+        return kExitLocalFile;
+    }
+    if (const int status = Outcome(r, kExitLocalFile); status != kExitOk) return status;
+    if (r.bytes != r.totalSize) {
+        Complain("received " + std::to_string(r.bytes) + " bytes where the NC announced " +
+                 std::to_string(r.totalSize));
+        return kExitNcFailed;
+    }
+    if (!output.Commit(error)) {
+        Complain(error);
+        return kExitLocalFile;
+    }
+    return kExitOk;
+}
+
+int RunPut(Connection& connection, const Options& options) {
+    const std::string& local = options.args[0];
+    std::string target(1, '\\');
+    target.append(BaseName(local));
+    if (options.args.size() > 1) {
+        target = options.args[1];
+        if (EndsInSeparator(target)) target += BaseName(local);
+    }
+    const auto remote = RemoteFile(target);
+    if (!remote) return kExitUsage;
+
+    int status = kExitOk;
+    {
+        StopOnInterrupt stop;
+        Progress progress("put");
+        const auto r = fileservice::WriteLocalFile(connection.Service(), connection.DeviceId(),
+                                                   *remote, local, progress.Events(stop));
+        progress.Finish();
+        status = Outcome(r, kExitLocalFile);
+    }
+    if (status != kExitOk || !options.verify) return status;
+    return Verify(connection, local, *remote);
+}
+
+int RunRemove(Connection& connection, const Options& options) {
+    const auto nc = ToNc(options.args[0]);
+    if (!nc) return kExitUsage;
+    const RemoteName split = SplitRemote(*nc);
+    if (split.name.empty()) {
+        Complain(options.args[0] + ": names no file");
+        return kExitUsage;
+    }
+    // Refused before anything is sent, as in the window.
+    if (browser::IsProtectedFile(split.name)) {
+        Complain(std::string(browser::kProtectedFileText));
+        return kExitUsage;
+    }
+    return SendCommandText(connection, browser::DeleteFileCommand(split.directory, split.name),
+                           options.args[0]);
+}
+
+int RunMakeDir(Connection& connection, const Options& options) {
+    const auto nc = ToNc(options.args[0]);
+    if (!nc) return kExitUsage;
+    const RemoteName split = SplitRemote(*nc);
+    if (split.name.empty()) {
+        Complain(options.args[0] + ": names no directory");
+        return kExitUsage;
+    }
+    return SendCommandText(connection, browser::CreateDirCommand(split.directory, split.name),
+                           options.args[0]);
+}
+
+int RunRemoveDir(Connection& connection, const Options& options) {
+    const auto nc = ToNc(options.args[0]);
+    if (!nc) return kExitUsage;
+    const RemoteName split = SplitRemote(*nc);
+    if (split.name.empty()) {
+        Complain(options.args[0] + ": names no directory");
+        return kExitUsage;
+    }
+    if (browser::IsProtectedDirectory(split.name)) {
+        Complain(std::string(browser::kProtectedDirText));
+        return kExitUsage;
+    }
+    return SendCommandText(connection, browser::DeleteDirCommand(split.directory, split.name),
+                           options.args[0]);
+}
+
+int RunSearch(Connection& connection, const Options& options) {
+    std::uint8_t first = 0;
+    std::uint8_t last = 0;
+    if (!ParseId(options.args[0], first) || !ParseId(options.args[1], last)) {
+        Complain("search: FIRST and LAST are device IDs from 0 to 255");
+        return kExitUsage;
+    }
+    std::vector<int> found;
+    devices::SearchHooks hooks;
+    hooks.setTarget = [&](std::uint8_t id, const std::string&) { connection.TargetDevice(id); };
+    hooks.found = [&](std::uint8_t id) {
+        if (options.json) {
+            found.push_back(id);
+        } else {
+            // Each find shows at once, as in the window's list.
+            Print(std::to_string(id) + "\n");
+            std::fflush(stdout);
+        }
+    };
+    devices::SearchDevices(connection.Service(), connection.Table(), connection.DeviceId(),
+                           connection.Mode(), first, last, hooks);
+    if (options.json) {
+        std::string out = "[";
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            out += (i ? ", " : "") + std::to_string(found[i]);
+        }
+        Print(out + "]\n");
+    }
+    return kExitOk;
+}
+
+}  // namespace ncferry::cli

@@ -1,0 +1,114 @@
+#include "cli/connection.h"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <string_view>
+
+#include "cli/exit_status.h"
+
+namespace ncferry::cli {
+
+namespace {
+
+// "COM5" names port 5 the way the window's list does; anything else is a device path.
+bool ComPortNumber(const std::string& device, int& number) {
+    if (device.size() < 4 || device.compare(0, 3, "COM") != 0) return false;
+    const char* end = device.data() + device.size();
+    const auto [ptr, ec] = std::from_chars(device.data() + 3, end, number);
+    return ec == std::errc() && ptr == end && number >= 1 && number <= 255;
+}
+
+}  // namespace
+
+void Complain(const std::string& text) {
+    const std::string line = "ncferry: " + text + "\n";
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
+int Connection::Open(const Options& options) {
+    id_ = options.id;
+    std::string tablePath = options.deviceTable.value_or(devices::kDeviceTableFile);
+    if (options.deviceTable || (!options.net && !options.serial)) {
+        if (!devices::LoadDeviceTable(table_, tablePath)) {
+            if (options.deviceTable) {
+                Complain(tablePath + ": " + std::string(devices::kLoadErrorText));
+            } else {
+                Complain("no --net or --serial given, and ./" + tablePath +
+                         " cannot be read to take the stored link from it");
+            }
+            return kExitLocalFile;
+        }
+        hasTable_ = true;
+    }
+
+    std::string serialDevice = "COM3";  // the window's design port
+    if (options.net) {
+        mode_ = protocol::LinkMode::Net;
+        netAddress_ = *options.net;
+    } else if (options.serial) {
+        mode_ = protocol::LinkMode::Com;
+        serialDevice = *options.serial;
+    } else {
+        switch (table_.StoredLinkMode()) {
+            case 0:
+                mode_ = protocol::LinkMode::Com;
+                break;
+            case 1:
+                mode_ = protocol::LinkMode::Net;
+                break;
+            default:
+                Complain(tablePath +
+                         " stores no link mode (neither Com nor Net): give --net "
+                         "ADDRESS or --serial DEVICE");
+                return kExitUsage;
+        }
+        if (mode_ == protocol::LinkMode::Net) {
+            netAddress_ = table_.EntryText(id_);
+            if (netAddress_.empty()) {
+                Complain(tablePath + " holds no address for device " + std::to_string(id_) +
+                         ": give --net ADDRESS");
+                return kExitUsage;
+            }
+        }
+    }
+
+    // Settings first: their first setting empties the link slots, so the links bind after.
+    engine_.SetLinkSettings(id_, mode_ == protocol::LinkMode::Com ? options.timeoutMs : 0,
+                            options.retries);
+    link_.SetMode(mode_);
+    link_.BindTo(engine_);
+
+    if (mode_ == protocol::LinkMode::Com) return OpenSerial(serialDevice, options.baudIndex);
+
+    udp_.SetPort(options.port);
+    udp_.SetLog([](std::string_view line) { Complain(std::string(line)); });
+    udp_.UdpSetup(netAddress_);
+    if (udp_.Socket() < 0) {
+        Complain("cannot open a UDP socket");
+        return kExitNcFailed;
+    }
+    return kExitOk;
+}
+
+int Connection::OpenSerial(const std::string& device, int baudIndex) {
+    int port = 0;
+    if (!ComPortNumber(device, port)) {
+        port = 1;
+        serial_.Paths().Map(port, device);
+    }
+    serial_.SerialSetup(port, baudIndex);
+    if (!serial_.SerialOpen()) {
+        Complain("cannot open the serial port " + serial_.Paths().PathOf(port) + " at " +
+                 protocol::BaudTable[baudIndex].name + " baud");
+        return kExitNcFailed;
+    }
+    return kExitOk;
+}
+
+void Connection::TargetDevice(std::uint8_t id) {
+    if (mode_ != protocol::LinkMode::Net) return;
+    udp_.UdpSetTarget(hasTable_ ? table_.EntryText(id) : netAddress_);
+}
+
+}  // namespace ncferry::cli

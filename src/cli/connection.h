@@ -1,0 +1,52 @@
+// One run's link to the NC: the engine, both links, the file service and the device table,
+// set up from the options as the window's start-up sets up its own.
+#pragma once
+
+#include <string>
+
+#include "cli/options.h"
+#include "devices/device_table.h"
+#include "fileservice/file_service.h"
+#include "protocol/engine.h"
+#include "protocol/link.h"
+#include "protocol/serial_link.h"
+#include "protocol/udp_link.h"
+
+namespace ncferry::cli {
+
+class Connection {
+  public:
+    Connection() = default;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Chooses and opens the link; an exit status other than kExitOk after saying why on stderr.
+    int Open(const Options& options);
+
+    fileservice::FileService& Service() { return service_; }
+    const devices::DeviceTable& Table() const { return table_; }
+    bool HasTable() const { return hasTable_; }
+    protocol::LinkMode Mode() const { return mode_; }
+    std::uint8_t DeviceId() const { return id_; }
+    // UdpSetTarget for `id`: its table entry when a table was read, else the --net address.
+    void TargetDevice(std::uint8_t id);
+
+  private:
+    int OpenSerial(const std::string& device, int baudIndex);
+
+    protocol::TransactionEngine engine_;
+    protocol::SerialLink serial_;
+    protocol::UdpLink udp_;
+    protocol::Link link_{serial_, udp_};
+    fileservice::FileService service_{engine_};
+    devices::DeviceTable table_;
+    bool hasTable_ = false;
+    protocol::LinkMode mode_ = protocol::LinkMode::Com;
+    std::uint8_t id_ = 1;
+    std::string netAddress_;
+};
+
+// Writes "ncferry: " and the text to stderr.
+void Complain(const std::string& text);
+
+}  // namespace ncferry::cli

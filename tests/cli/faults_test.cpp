@@ -1,0 +1,171 @@
+// Transfers through the simulator's fault switches: each ends byte-exact or fails visibly,
+// never with wrong data and a zero exit status.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cli/run_tool.h"
+#include "support/sim_process.h"
+
+namespace ncferry::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FaultCase {
+    const char* name;
+    bool udp;
+    std::vector<std::string> simArgs;
+    // Recoverable within the default retries: the transfers must then succeed, not only stay
+    // honest.
+    bool mustSucceed;
+    // A plain get cannot tell a changed data byte in a datagram, which carries no check of its
+    // own; such a fault is only tried with put --verify.
+    bool verifiedOnly = false;
+};
+
+std::string Bytes(std::size_t n, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string s(n, '\0');
+    for (auto& c : s) c = static_cast<char>(random());
+    return s;
+}
+
+void WriteFile(const fs::path& p, const std::string& content) {
+    std::ofstream(p, std::ios::binary)
+        .write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The NC's last requests, to see what went wrong.
+std::string Tail(const SimProcess& sim) {
+    const auto lines = sim.TraceLines();
+    std::string out;
+    for (std::size_t i = lines.size() > 12 ? lines.size() - 12 : 0; i < lines.size(); ++i) {
+        out += "\n" + lines[i].substr(0, 100);
+    }
+    return out;
+}
+
+class Faults : public ::testing::TestWithParam<FaultCase> {
+  protected:
+    void SetUp() override {
+        char rootTmpl[] = "/tmp/ncferry-faults-XXXXXX";
+        char localTmpl[] = "/tmp/ncferry-faults-XXXXXX";
+        root = ::mkdtemp(rootTmpl);
+        local = ::mkdtemp(localTmpl);
+    }
+    void TearDown() override {
+        fs::remove_all(root);
+        fs::remove_all(local);
+    }
+
+    fs::path root;
+    fs::path local;
+};
+
+TEST_P(Faults, TransfersEndExactOrFailVisibly) {
+    const auto& c = GetParam();
+    const std::string served = Bytes(12000, 11);
+    const std::string sent = Bytes(12000, 12);
+    WriteFile(root / "SERVED.BIN", served);
+    WriteFile(local / "SENT.BIN", sent);
+
+    std::vector<std::string> simArgs = {"--root", root.string(), "--seed", "7"};
+    simArgs.insert(simArgs.end(), c.udp ? std::initializer_list<std::string>{"--udp", "127.0.0.1:0"}
+                                        : std::initializer_list<std::string>{"--pty"});
+    simArgs.insert(simArgs.end(), c.simArgs.begin(), c.simArgs.end());
+    SimProcess sim(simArgs);
+    const std::vector<std::string> link =
+        c.udp ? std::vector<std::string>{"--net", "127.0.0.1", "--port",
+                                         std::to_string(sim.UdpPort())}
+              // A short serial time-out keeps the many resends quick; a pseudo-terminal answers
+              // in well under it.
+              : std::vector<std::string>{"--serial", sim.PtyPath(), "--timeout", "150"};
+    const auto run = [&](std::vector<std::string> args) {
+        auto all = link;
+        all.insert(all.end(), args.begin(), args.end());
+        return RunTool(all);
+    };
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const auto put = run({"--verify", "put", (local / "SENT.BIN").string(), "/SENT.BIN"});
+        if (put.status == 0) {
+            EXPECT_EQ(ReadFile(root / "SENT.BIN"), sent);
+        } else {
+            EXPECT_EQ(put.status, 1);
+            EXPECT_NE(put.err.find("ncferry: "), std::string::npos);
+        }
+        if (c.mustSucceed) {
+            EXPECT_EQ(put.status, 0) << put.err << Tail(sim);
+        }
+
+        if (c.verifiedOnly) continue;
+        const auto target = local / ("GOT" + std::to_string(round));
+        const auto get = run({"get", "/SERVED.BIN", target.string()});
+        if (get.status == 0) {
+            EXPECT_EQ(ReadFile(target), served);
+        } else {
+            EXPECT_EQ(get.status, 1);
+            EXPECT_NE(get.err.find("ncferry: "), std::string::npos);
+            EXPECT_FALSE(fs::exists(target));
+        }
+        if (c.mustSucceed) {
+            EXPECT_EQ(get.status, 0) << get.err << Tail(sim);
+        }
+    }
+
+    // The switches did fire.
+    int faulted = 0;
+    for (const auto& line : sim.TraceLines()) faulted += line.find("faults=-") == std::string::npos;
+    EXPECT_GT(faulted, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, Faults,
+    ::testing::Values(
+        FaultCase{"UdpDropped", true, {"--fault", "drop:0.1"}, true},
+        FaultCase{"UdpLate", true, {"--fault", "delay:0.1", "--fault-delay", "150"}, true},
+        // A second copy that comes after the next request passes for that request's reply; with
+        // many of them a busy machine can pile up more stale replies than the retries cover.
+        FaultCase{"UdpDuplicated", true, {"--fault", "duplicate:0.3"}, false},
+        FaultCase{"UdpLateAndDuplicated",
+                  true,
+                  {"--fault", "delay:0.1", "--fault", "duplicate:0.3", "--fault-delay", "120"},
+                  false},
+        FaultCase{"UdpBadCheckAndId", true, {"--fault", "lrc:0.1", "--fault", "id:0.1"}, true},
+        FaultCase{"UdpBusy", true, {"--fault", "exception:0.1"}, true},
+        FaultCase{"UdpCorrupted", true, {"--fault", "corrupt:0.05"}, false, true},
+        FaultCase{"PtyDropped", false, {"--fault", "drop:0.05"}, true},
+        FaultCase{"PtyLate", false, {"--fault", "delay:0.05", "--fault-delay", "200"}, true},
+        FaultCase{"PtyDuplicated", false, {"--fault", "duplicate:0.3"}, false},
+        FaultCase{"PtyCorrupted", false, {"--fault", "corrupt:0.1", "--fault", "lrc:0.1"}, true},
+        FaultCase{"PtyNoise",
+                  false,
+                  {"--fault", "garbage:0.2", "--fault", "lower:0.3", "--fault", "id:0.05"},
+                  true},
+        // Far more faults than the retries can cover: failing is fine, lying is not.
+        FaultCase{"UdpHeavy",
+                  true,
+                  {"--fault", "drop:0.3", "--fault", "duplicate:0.3", "--fault", "delay:0.2",
+                   "--fault", "lrc:0.2", "--fault-delay", "130"},
+                  false},
+        FaultCase{"PtyHeavy",
+                  false,
+                  {"--fault", "drop:0.2", "--fault", "corrupt:0.2", "--fault", "duplicate:0.3",
+                   "--fault", "delay:0.1", "--fault-delay", "200"},
+                  false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace ncferry::testing
