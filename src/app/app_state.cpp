@@ -2,7 +2,8 @@
 
 namespace ncferry::app {
 
-AppState::AppState(const AppOptions& options) : deviceTablePath(options.deviceTablePath) {
+AppState::AppState(const AppOptions& options)
+    : deviceTablePath(options.deviceTablePath), options(options) {
     for (const auto& [number, path] : options.comPaths) serial.Paths().Map(number, path);
     if (options.ncPort) udp.SetPort(*options.ncPort);
 }

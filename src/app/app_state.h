@@ -11,6 +11,7 @@
 
 #include "app/exchange_gate.h"
 #include "browser/directory_state.h"
+#include "browser/remote_browser.h"
 #include "devices/device_table.h"
 #include "dnc/nc_state.h"
 #include "fileservice/file_service.h"
@@ -33,6 +34,9 @@ struct AppOptions {
     // The NC's UDP port in place of 502, for --nc-port N.
     std::optional<std::uint16_t> ncPort;
     std::string deviceTablePath = devices::kDeviceTableFile;
+    // The test peer of the diagnostic datagrams.
+    std::string testPeer = "127.0.0.1";
+    std::uint16_t testPeerPort = 2232;
 };
 
 class AppState {
@@ -73,9 +77,12 @@ class AppState {
     ExchangeGate gate;
     dnc::NCStateRecord NCState;
     devices::DeviceTable DeviceTable;
-    browser::DirectoryState directory;
+    // ListingBuffer and the rows of the last listing, with the directory they belong to.
+    browser::RemoteBrowser remote{files};
+    browser::DirectoryState& directory = remote.State();
     std::uint8_t CurrentDeviceId = 1;
     const std::string deviceTablePath;
+    const AppOptions options;
 
   private:
     void BindSettings();

@@ -17,6 +17,7 @@
 #include "app/gbk_text.h"
 #include "app/icons.h"
 #include "app/shell_texts.h"
+#include "dnc/gui/dnc_worker.h"
 
 namespace ncferry::app {
 
@@ -306,7 +307,7 @@ void TForm1::FormCreate(QObject* sender) {
     setWindowTitle(FromGbk(s.directory.RemotePath()));
     FitCaptions();
 
-    IdUDPClient1.Configure();
+    IdUDPClient1.Configure(s.options.testPeer, s.options.testPeerPort);
 
     const int port = CB1->ItemIndex() + 1;
     const int baud = CB2->ItemIndex();
@@ -315,6 +316,8 @@ void TForm1::FormCreate(QObject* sender) {
 }
 
 void TForm1::FormClose() {
+    // A DNC run ends (with its abort block) before the port goes.
+    if (dncWorker_) dncWorker_->Finish();
     State().serial.SerialClose();
 }
 

@@ -15,11 +15,16 @@
 #include <QTreeWidget>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 
 #include "app/platform.h"
 #include "app/udp_test_client.h"
 #include "app/widgets.h"
 #include "protocol/result_code.h"
+
+namespace ncferry::dnc {
+class DncWorker;
+}
 
 namespace ncferry::app {
 
@@ -93,6 +98,8 @@ class TForm1 : public QWidget {
     void AddMemoLine(const QString& line);
     // Memo1's text as the file it stands for holds it: lines separated by CR LF.
     QString Memo1Text() const;
+    // The DNC run's worker (one for the window's life; it runs one run at a time).
+    dnc::DncWorker& Dnc();
 
   public slots:
     // Start-up sequence; `sender` is this window at its creation, CB3 or CB4 on a change.
@@ -140,6 +147,8 @@ class TForm1 : public QWidget {
     void FitCaptions();
 
     Application& app_;
+    std::unique_ptr<dnc::DncWorker> dncWorker_;
+    std::uint8_t testFrameNumber_ = 0;  // of the last test datagram sent
 };
 
 }  // namespace ncferry::app

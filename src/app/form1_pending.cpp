@@ -16,12 +16,5 @@ void TForm1::NC1Click() {}
 void TForm1::N7Click() {}
 void TForm1::BitBtn2Click() {}
 void TForm1::ListView2DblClick() {}
-void TForm1::BitBtn3Click() {}
-void TForm1::BitBtn5Click() {}
-void TForm1::BitBtn6Click() {}
-void TForm1::BitBtn11Click() {}
-void TForm1::BitBtn12Click() {}
-void TForm1::Button2Click() {}
-void TForm1::Button3Click() {}
 
 }  // namespace ncferry::app

@@ -29,7 +29,9 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             inlineValue = true;
         }
         if (name == "--help" || name == "-h") return ShowUsage{};
-        if (name != "--com" && name != "--nc-port") return "unknown argument: " + args[i];
+        if (name != "--com" && name != "--nc-port" && name != "--test-peer") {
+            return "unknown argument: " + args[i];
+        }
         if (!inlineValue) {
             if (i + 1 >= args.size()) return name + " needs a value";
             value = args[++i];
@@ -42,6 +44,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
                 return "--com wants N=PATH with N from 1 to 255, not " + value;
             }
             options.comPaths.emplace_back(static_cast<int>(number), value.substr(eq + 1));
+        } else if (name == "--test-peer") {
+            options.testPeer = value;
         } else {
             long port = 0;
             if (!ParseNumber(value, 1, 65535, port)) {

@@ -13,9 +13,10 @@ namespace ncferry::app {
 struct ShowUsage {};
 
 inline constexpr const char* kUsage =
-    "usage: ncferry-gui [--com N=PATH]... [--nc-port PORT]\n"
-    "  --com N=PATH     serial port number N (as COMN in the window) is the device PATH\n"
-    "  --nc-port PORT   the NC's UDP port, in place of 502\n";
+    "usage: ncferry-gui [--com N=PATH]... [--nc-port PORT] [--test-peer ADDRESS]\n"
+    "  --com N=PATH          serial port number N (as COMN in the window) is the device PATH\n"
+    "  --nc-port PORT        the NC's UDP port, in place of 502\n"
+    "  --test-peer ADDRESS   where the hidden test buttons send (127.0.0.1), UDP port 2232\n";
 
 // The options, a request for the usage text, or the message that refuses the arguments.
 using ParsedOptions = std::variant<AppOptions, ShowUsage, std::string>;

@@ -25,6 +25,8 @@ inline constexpr std::string_view kDncTestRunningText = "DNC文件加工数据�
 inline constexpr std::string_view kDncStoppedText = "DNC数据传异常终止";
 inline constexpr std::string_view kFileMissingText = "此文件不存在!!!!";
 inline constexpr std::string_view kFileErrorCaption = "文件操作错误";
+inline constexpr std::string_view kFileUnreadableText = "Part program could not be read to its end";
+inline constexpr std::string_view kFileTooLargeText = "Part program is too large for the NC (2 GiB at most)";
 
 // "下位机出现异常状态 异常代码:%d" with the code in signed decimal.
 std::string AbnormalText(std::int32_t code);

@@ -58,6 +58,7 @@ void ScriptedPlatform::ErrorBox(QWidget*, const QString& text) {
 
 bool ScriptedPlatform::ExecuteOpen(QWidget*, FileDialog& dialog) {
     shown.push_back({Shown::Kind::OpenFile, dialog.FileName, dialog.Filter});
+    if (whileFileDialogOpen) whileFileDialogOpen();
     if (fileAnswers.empty()) return false;
     const std::optional<QString> answer = fileAnswers.front();
     fileAnswers.pop_front();

@@ -53,6 +53,8 @@ class ScriptedPlatform final : public Platform {
     std::deque<int> messageAnswers;                  // OK when empty
     std::deque<std::optional<QString>> fileAnswers;  // cancelled when empty
     std::deque<ModalScript> modalScripts;
+    // Runs while a file dialog is up, as if the person did something else meanwhile.
+    std::function<void()> whileFileDialogOpen;
     bool escape = false;
     int pumps = 0;
 };

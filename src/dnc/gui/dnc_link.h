@@ -1,0 +1,23 @@
+// Link settings around a DNC run: the run's long retry count, and the normal ones after it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace ncferry::app {
+class AppState;
+}
+
+namespace ncferry::dnc {
+
+inline constexpr std::int32_t kNormalComRetries = 5;
+inline constexpr std::int32_t kNormalNetRetries = 10;
+
+// Aims the UDP link at `address` (Net) and sets, for `deviceId`, the time-out of the link in
+// force with `retries`. The address is read from the device table on the window's thread.
+void BindDncLink(app::AppState& state, std::uint8_t deviceId, const std::string& address,
+                 std::int32_t retries);
+// The settings after a run and on its stop: Com 600 ms and 5 retries, Net 10 retries.
+void BindNormalLink(app::AppState& state, std::uint8_t deviceId, const std::string& address);
+
+}  // namespace ncferry::dnc

@@ -1,0 +1,152 @@
+// The main window's DNC and diagnostic handlers: the DNC run and its stop, the test run on
+// the window's thread, the state query and the test datagram buttons.
+#include <QTextCursor>
+
+#include "app/app_state.h"
+#include "app/form1.h"
+#include "app/form2.h"
+#include "app/application.h"
+#include "app/gbk_text.h"
+#include "browser/find_last.h"
+#include "dnc/diagnostics.h"
+#include "dnc/dnc_stream.h"
+#include "dnc/gui/dnc_link.h"
+#include "dnc/gui/dnc_worker.h"
+
+namespace ncferry::app {
+
+namespace {
+
+void ShowBusy(TForm1& f) { f.StatusBar1->SetPanelText(1, FromUtf8(kBusyText)); }
+
+}  // namespace
+
+dnc::DncWorker& TForm1::Dnc() {
+    if (!dncWorker_) dncWorker_ = std::make_unique<dnc::DncWorker>(*this);
+    return *dncWorker_;
+}
+
+void TForm1::BitBtn11Click() {
+    // One run at a time, and none while another operation talks to the NC; the run holds
+    // the gate until its ending.
+    if (Dnc().Running() || !State().gate.TryEnter()) {
+        ShowBusy(*this);
+        return;
+    }
+    BitBtn11->setEnabled(false);
+    Memo1->clear();
+    Dnc().ClearStop();
+    Dnc().Start();
+}
+
+void TForm1::BitBtn12Click() {
+    BitBtn11->setEnabled(true);
+    Dnc().RequestStop();
+    AppState& s = State();
+    dnc::BindNormalLink(s, s.CurrentDeviceId, s.DeviceAddressText(s.CurrentDeviceId));
+}
+
+void TForm1::BitBtn5Click() {
+    GateTicket ticket(State().gate);
+    if (!ticket.Entered()) {
+        ShowBusy(*this);
+        return;
+    }
+    AppState& s = State();
+    const std::uint8_t id = s.CurrentDeviceId;
+    dnc::ResultCode last = 0;
+    if (Plat().ExecuteOpen(this, OpenDialog1)) {
+        // A remote name is proposed and asked for, though the run does not send it.
+        TForm2& form2 = App().Form2();
+        const std::string chosen = OpenDialog1.FileName.toStdString();
+        const int slash = browser::FindLast(chosen, "/");
+        const std::string base = slash < 0 ? chosen : chosen.substr(static_cast<std::size_t>(slash) + 1);
+        form2.Edit1->setText(FromGbk(s.directory.RemotePath()) + QString::fromStdString(base));
+        form2.SpeedButton1->hide();
+        const int result = Plat().ShowModal(form2);
+        form2.SpeedButton1->show();
+        if (result == kModalCancel) return;
+
+        StatusBar1->SetPanelText(1, FromUtf8(dnc::kDncTestRunningText));
+        repaint();
+        dnc::PartProgramFile file;
+        if (!file.Open(chosen)) {
+            Plat().MessageBox(this, FromUtf8(dnc::kFileMissingText),
+                              FromUtf8(dnc::kFileErrorCaption), Platform::Buttons::Ok);
+            return;
+        }
+        dnc::DncHooks hooks;
+        hooks.stopRequested = [this] { return Plat().EscapePressed(); };
+        hooks.progressStart = [this](std::int64_t max) {
+            ProgressBar1->setRange(0, static_cast<int>(max));
+            ProgressBar1->setValue(0);
+        };
+        hooks.progressStep = [this] {
+            ProgressBar1->setValue(std::min(ProgressBar1->maximum(), ProgressBar1->value() + 246));
+        };
+        hooks.progressFull = [this] { ProgressBar1->setValue(ProgressBar1->maximum()); };
+        hooks.beforeAttempt = [this] { repaint(); };
+        hooks.afterTaken = [this] { Plat().ProcessMessages(); };
+        hooks.stoppedWhileRefused = [this] {
+            StatusBar1->SetPanelText(1, FromUtf8(dnc::kDncStoppedText));
+        };
+        dnc::DncOptions options;
+        options.replaceLeadingPercent = false;
+        options.endWhenStoppedRefused = true;
+        const dnc::DncOutcome out = dnc::StreamDnc(s.files, s.NCState, id, file, hooks, options);
+        switch (out.end) {
+            case dnc::DncEnd::Completed:
+                last = out.code;
+                break;
+            case dnc::DncEnd::ExchangeFailed:
+                ReportResult(out.code);
+                return;
+            case dnc::DncEnd::Abnormal:
+                StatusBar1->SetPanelText(1, FromUtf8(dnc::AbnormalText(out.abnormalCode)));
+                return;
+            case dnc::DncEnd::StoppedRefused:
+                return;
+            case dnc::DncEnd::ReadError:
+            case dnc::DncEnd::TooLarge:
+                Plat().MessageBox(this,
+                                  FromUtf8(out.end == dnc::DncEnd::TooLarge ? dnc::kFileTooLargeText
+                                                                            : dnc::kFileUnreadableText),
+                                  FromUtf8(dnc::kFileErrorCaption), Platform::Buttons::Ok);
+                return;
+        }
+    }
+    ReportResult(last);
+}
+
+void TForm1::BitBtn3Click() {
+    GateTicket ticket(State().gate);
+    if (!ticket.Entered()) {
+        ShowBusy(*this);
+        return;
+    }
+    AppState& s = State();
+    const dnc::ResultCode code = dnc::QueryNCState(s.files, s.CurrentDeviceId, s.NCState);
+    if (code != 0) ReportResult(code);
+}
+
+void TForm1::Button2Click() {
+    ++testFrameNumber_;
+    const auto datagram = dnc::TestDatagram(testFrameNumber_);
+    if (!IdUDPClient1.Socket().Send(datagram)) Plat().ErrorBox(this, QString::fromStdString(IdUDPClient1.Socket().Error()));
+}
+
+void TForm1::Button3Click() {
+    const long n = IdUDPClient1.Socket().Receive(dnc::kTestReceiveTimeoutMs);
+    if (Memo1->document()->characterCount() - 1 > static_cast<int>(dnc::kDiagnosticMemoLimit)) Memo1->clear();
+    if (n < 0) {
+        AddMemoLine(QString::fromStdString(IdUDPClient1.Socket().Error()));
+        return;
+    }
+    AddMemoLine(FromUtf8(dnc::TestReceiveLine(n, testFrameNumber_)));
+}
+
+void TForm1::BitBtn6Click() {
+    AddMemoLine(QString::number(dnc::MillisecondClock()));
+}
+
+}  // namespace ncferry::app

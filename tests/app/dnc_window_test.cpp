@@ -1,0 +1,315 @@
+// The DNC run on its worker thread, its stop, the test run, the state query and the test
+// datagram buttons, through the window against the simulated NC.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "app/app_state.h"
+#include "app/app_support.h"
+#include "app/form1.h"
+#include "app/form2.h"
+#include "app/gbk_text.h"
+#include "dnc/gui/dnc_worker.h"
+#include "support/sim_process.h"
+
+namespace ncferry::app::testing {
+namespace {
+
+using ncferry::testing::SimProcess;
+constexpr const char* kAbortBlock = "block=268435455";
+
+// Lets the window run until `done` holds (or a generous limit passes).
+bool PumpUntil(const std::function<bool()>& done, int ms = 20000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+std::vector<std::string> DataBlockLines(const SimProcess& sim) {
+    std::vector<std::string> out;
+    for (const auto& line : sim.TraceLines()) {
+        if (line.find("fn=0x25") != std::string::npos && line.find("block=0 ") == std::string::npos)
+            out.push_back(line);
+    }
+    return out;
+}
+
+struct DncWindow {
+    explicit DncWindow(std::vector<std::string> simArgs) : sim(WithUdp(std::move(simArgs))) {
+        w = std::make_unique<Window>(std::vector<std::pair<int, std::string>>{}, sim.UdpPort());
+        WriteBytes(w->TableFile(), TableImage(1, {{1, "127.0.0.1"}}));
+        w->Start();
+    }
+    static std::vector<std::string> WithUdp(std::vector<std::string> args) {
+        args.insert(args.end(), {"--udp", "127.0.0.1:0"});
+        return args;
+    }
+    TForm1& Form() { return w->app->Form1(); }
+    AppState& State() { return w->app->State(); }
+    ScriptedPlatform& Platform() { return w->platform; }
+    std::string Program(const std::string& name, const std::string& text) {
+        const auto path = w->dir / name;
+        WriteBytes(path, text);
+        return path.string();
+    }
+    // Clicks start and lets the run go to its end.
+    bool RunToEnd() {
+        Form().BitBtn11->click();
+        return PumpUntil([&] { return !Form().Dnc().Running(); });
+    }
+    QString Panel1() { return Form().StatusBar1->PanelText(1); }
+
+    SimProcess sim;
+    std::unique_ptr<Window> w;
+};
+
+TEST(DncWindow, RunStreamsTheProgramAndRestoresTheNormalSettings) {
+    TempDir out;
+    const std::string dncOut = (out / "taken.nc").string();
+    DncWindow d({"--dnc-out", dncOut});
+    const std::string text = "%\r\nO0001\r\nG00 X0 Y0\r\n" + std::string(500, 'Z') + "\r\nM30\r\n";
+    d.Platform().fileAnswers.push_back(QString::fromStdString(d.Program("A.NC", text)));
+    ASSERT_TRUE(d.RunToEnd());
+
+    EXPECT_EQ(d.Panel1(), "Operation Successful");
+    EXPECT_TRUE(d.Form().BitBtn11->isEnabled());
+    EXPECT_EQ(d.State().engine.RetryCount(), 10);
+    EXPECT_EQ(d.State().engine.TimeoutMs(), 0);
+    EXPECT_EQ(d.Form().ProgressBar1->value(), d.Form().ProgressBar1->maximum());
+    EXPECT_EQ(d.Form().ProgressBar1->maximum(), static_cast<int>(text.size()));
+    // The leading "%" goes out as CR, and the echo builds up the program in Memo1.
+    std::string expected = text;
+    expected[0] = '\r';
+    EXPECT_EQ(ReadBytes(dncOut), expected);
+    EXPECT_TRUE(d.Form().Memo1->toPlainText().startsWith("\n\nO0001\nG00 X0 Y0\n"));
+    EXPECT_EQ(DataBlockLines(d.sim).size(), 3u);
+    EXPECT_FALSE(d.State().gate.Busy());
+}
+
+TEST(DncWindow, EmptyProgramSendsTheHeaderOnly) {
+    DncWindow d({});
+    d.Platform().fileAnswers.push_back(QString::fromStdString(d.Program("E.NC", "")));
+    ASSERT_TRUE(d.RunToEnd());
+    EXPECT_EQ(d.Panel1(), "Operation Successful");
+    EXPECT_TRUE(DataBlockLines(d.sim).empty());
+}
+
+TEST(DncWindow, AbnormalStateEndsTheRunWithItsText) {
+    DncWindow d({"--abnormal", "1:7"});
+    d.Platform().fileAnswers.push_back(QString::fromStdString(d.Program("B.NC", std::string(600, 'G'))));
+    ASSERT_TRUE(d.RunToEnd());
+    EXPECT_EQ(d.Panel1(), "下位机出现异常状态 异常代码:7");
+    EXPECT_TRUE(d.Form().BitBtn11->isEnabled());
+    EXPECT_EQ(d.State().engine.RetryCount(), 10);
+    EXPECT_EQ(DataBlockLines(d.sim).size(), 1u);
+}
+
+TEST(DncWindow, CancelledFileChoiceMakesNoExchange) {
+    DncWindow d({});
+    ASSERT_TRUE(d.RunToEnd());
+    EXPECT_EQ(d.Panel1(), "Operation Successful");
+    EXPECT_TRUE(d.Form().BitBtn11->isEnabled());
+    EXPECT_TRUE(d.sim.TraceLines().empty());
+    EXPECT_EQ(d.Platform().Of(Shown::Kind::OpenFile).size(), 1u);
+}
+
+TEST(DncWindow, MissingFileIsReportedAndNothingSent) {
+    DncWindow d({});
+    d.Platform().fileAnswers.push_back(QString::fromStdString((d.w->dir / "NONE.NC").string()));
+    ASSERT_TRUE(d.RunToEnd());
+    const auto boxes = d.Platform().Of(Shown::Kind::Message);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "此文件不存在!!!!");
+    EXPECT_EQ(boxes[0].caption, "文件操作错误");
+    EXPECT_TRUE(d.sim.TraceLines().empty());
+}
+
+TEST(DncWindow, StopWhileTheNcRefusesOffersTheAbortBlockUntilTaken) {
+    // The NC takes no block for a minute: every offer of block 1 is refused.
+    DncWindow d({"--dnc-pace", "60000"});
+    d.Platform().fileAnswers.push_back(QString::fromStdString(d.Program("C.NC", std::string(600, 'X'))));
+    d.Form().BitBtn11->click();
+    ASSERT_TRUE(PumpUntil([&] { return DataBlockLines(d.sim).size() >= 3; }));
+    d.Form().BitBtn12->click();
+    EXPECT_TRUE(d.Form().BitBtn11->isEnabled());
+    ASSERT_TRUE(PumpUntil([&] { return !d.Form().Dnc().Running(); }));
+
+    const auto blocks = DataBlockLines(d.sim);
+    ASSERT_GE(blocks.size(), 2u);
+    EXPECT_NE(blocks.back().find(kAbortBlock), std::string::npos) << blocks.back();
+    EXPECT_EQ(d.Panel1(), "Operation Successful");
+    EXPECT_EQ(d.Form().ProgressBar1->value(), d.Form().ProgressBar1->maximum());
+}
+
+TEST(DncWindow, StopWhileTheNcTakesEveryBlockSendsOneAbortBlock) {
+    DncWindow d({"--dnc-pace", "20"});
+    d.Platform().fileAnswers.push_back(
+        QString::fromStdString(d.Program("D.NC", std::string(246 * 200, 'Y'))));
+    d.Form().BitBtn11->click();
+    ASSERT_TRUE(PumpUntil([&] { return d.Form().ProgressBar1->value() >= 246 * 2; }));
+    d.Form().BitBtn12->click();
+    ASSERT_TRUE(PumpUntil([&] { return !d.Form().Dnc().Running(); }));
+    // Offers in order, each repeated while the NC paces itself: 1, 2, ..., k, then the abort
+    // block in place of k + 1, and nothing after it.
+    std::vector<long> offered;
+    for (const auto& line : DataBlockLines(d.sim)) {
+        const long block = std::stol(line.substr(line.find("block=") + 6));
+        if (offered.empty() || offered.back() != block) offered.push_back(block);
+    }
+    ASSERT_GE(offered.size(), 3u);
+    EXPECT_EQ(offered.back(), 0x0FFFFFFF);
+    for (std::size_t i = 0; i + 1 < offered.size(); ++i) EXPECT_EQ(offered[i], static_cast<long>(i + 1));
+    EXPECT_LT(offered.size(), 200u);
+}
+
+TEST(DncWindow, StopWhileTheFileDialogIsOpen) {
+    DncWindow d({});
+    d.Platform().fileAnswers.push_back(QString::fromStdString(d.Program("F.NC", std::string(300, 'W'))));
+    d.Platform().whileFileDialogOpen = [&] { d.Form().BitBtn12->click(); };
+    ASSERT_TRUE(d.RunToEnd());
+    const auto blocks = DataBlockLines(d.sim);
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_NE(blocks[0].find(kAbortBlock), std::string::npos);
+    EXPECT_EQ(d.State().engine.RetryCount(), 10);
+}
+
+TEST(DncWindow, SecondStartWhileARunWindsDownIsRefused) {
+    DncWindow d({"--dnc-pace", "60000"});
+    d.Platform().fileAnswers.push_back(QString::fromStdString(d.Program("G.NC", std::string(600, 'V'))));
+    d.Form().BitBtn11->click();
+    ASSERT_TRUE(PumpUntil([&] { return !DataBlockLines(d.sim).empty(); }));
+    // Other operations keep off the NC while the run streams.
+    d.Form().BitBtn3->click();
+    EXPECT_EQ(d.Panel1(), FromUtf8(kBusyText));
+    d.Form().BitBtn12->click();
+    d.Form().BitBtn11->click();  // enabled again by the stop, while the run still ends
+    EXPECT_EQ(d.Platform().Of(Shown::Kind::OpenFile).size(), 1u);
+    ASSERT_TRUE(PumpUntil([&] { return !d.Form().Dnc().Running(); }));
+    EXPECT_EQ(d.Platform().Of(Shown::Kind::OpenFile).size(), 1u);
+}
+
+TEST(DncWindow, EchoClearsMemoPastItsLimit) {
+    for (const int prefill : {1048576, 1048577}) {
+        DncWindow d({});
+        d.Form().Memo1->setPlainText(QString(prefill, QLatin1Char('m')));
+        d.Platform().fileAnswers.push_back(QString::fromStdString(d.Program("H.NC", "G01")));
+        // The start clears Memo1 itself; fill it again as the run's first echo arrives.
+        d.Platform().whileFileDialogOpen = [&] { d.Form().Memo1->setPlainText(QString(prefill, QLatin1Char('m'))); };
+        ASSERT_TRUE(d.RunToEnd());
+        const QString memo = d.Form().Memo1->toPlainText();
+        if (prefill == 1048576) {
+            EXPECT_EQ(memo.size(), prefill + 3);
+        } else {
+            EXPECT_EQ(memo, "G01");
+        }
+    }
+}
+
+TEST(DncWindow, TestRunSendsTheProgramAsItIsAndAsksForAName) {
+    TempDir out;
+    const std::string dncOut = (out / "taken.nc").string();
+    DncWindow d({"--dnc-out", dncOut});
+    const std::string text = "%O0002\r\nM30\r\n";
+    d.Platform().fileAnswers.push_back(QString::fromStdString(d.Program("T.NC", text)));
+    QString proposed;
+    bool speedButtonShown = true;
+    d.Platform().modalScripts.push_back([&](QDialog& dialog) {
+        auto& form2 = static_cast<TForm2&>(dialog);
+        proposed = form2.Edit1->text();
+        speedButtonShown = form2.SpeedButton1->isVisible();
+        form2.BitBtn1->click();
+    });
+    d.Form().BitBtn5->click();
+    EXPECT_EQ(proposed, "\\T.NC");
+    EXPECT_FALSE(speedButtonShown);
+    EXPECT_EQ(ReadBytes(dncOut), text);
+    EXPECT_EQ(d.Panel1(), "Operation Successful");
+    EXPECT_TRUE(d.Form().Memo1->toPlainText().isEmpty());
+
+    // Cancel in the name dialog: nothing goes out.
+    const auto before = d.sim.TraceLines().size();
+    d.Platform().fileAnswers.push_back(QString::fromStdString(d.Program("T.NC", text)));
+    d.Platform().modalScripts.push_back([](QDialog& dialog) { static_cast<TForm2&>(dialog).BitBtn2->click(); });
+    d.Form().BitBtn5->click();
+    EXPECT_EQ(d.sim.TraceLines().size(), before);
+}
+
+TEST(DncWindow, TestRunStopsOnEscWhileRefused) {
+    DncWindow d({"--dnc-pace", "60000"});
+    d.Platform().fileAnswers.push_back(QString::fromStdString(d.Program("S.NC", std::string(600, 'U'))));
+    d.Platform().modalScripts.push_back([](QDialog& dialog) { static_cast<TForm2&>(dialog).BitBtn1->click(); });
+    d.Platform().escape = true;  // held from the start: block 1 goes out as the abort block
+    d.Form().BitBtn5->click();
+    const auto blocks = DataBlockLines(d.sim);
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_NE(blocks[0].find(kAbortBlock), std::string::npos);
+}
+
+TEST(DncWindow, StateQuery) {
+    DncWindow d({"--state", "00010203040506070700000000000001"});
+    d.Form().StatusBar1->SetPanelText(1, "before");
+    d.Form().BitBtn3->click();
+    EXPECT_EQ(d.Panel1(), "before");  // success shows nothing
+    EXPECT_EQ(d.State().NCState.AbnormalCode(), 7);
+    EXPECT_EQ(d.State().NCState.NextBlockReady(), 1);
+
+    d.State().engine.SetLinkSettings(1, 0, 0);
+    d.State().udp.UdpSetTarget("127.0.0.2");  // nobody answers there
+    d.Form().BitBtn3->click();
+    EXPECT_EQ(d.Panel1(), "0xff,Overtime Error 代码5f");
+}
+
+TEST(DncWindow, TestDatagramsAndTheClock) {
+    // The test peer: answers whatever it gets.
+    const int peer = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in self{};
+    self.sin_family = AF_INET;
+    self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(peer, reinterpret_cast<sockaddr*>(&self), sizeof self), 0);
+    socklen_t len = sizeof self;
+    ::getsockname(peer, reinterpret_cast<sockaddr*>(&self), &len);
+
+    Window w;
+    w.options.testPeerPort = ntohs(self.sin_port);
+    w.Start();
+    TForm1& f = w.app->Form1();
+
+    f.Button2->click();
+    std::uint8_t buf[64];
+    sockaddr_in from{};
+    len = sizeof from;
+    ASSERT_EQ(::recvfrom(peer, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len), 43);
+    EXPECT_EQ(buf[42], 42);
+    ::sendto(peer, buf, 43, 0, reinterpret_cast<sockaddr*>(&from), len);
+
+    // Past the limit the memo is cleared first; at the limit it is not.
+    f.Memo1->setPlainText(QString(102401, QLatin1Char('m')));
+    f.Button3->click();
+    EXPECT_EQ(f.Memo1->toPlainText(), QStringLiteral("接收数据:43 byte 帧号:%1").arg(buf[0]));
+
+    f.Memo1->setPlainText(QString(102400, QLatin1Char('m')));
+    f.Button3->click();  // nothing comes: about two seconds
+    EXPECT_TRUE(f.Memo1->toPlainText().endsWith(QStringLiteral("\n未接收到返回 发送帧号:%1").arg(buf[0])));
+    EXPECT_EQ(f.Memo1->toPlainText().size(), 102400 + 1 + QStringLiteral("未接收到返回 发送帧号:1").size());
+
+    f.Memo1->clear();
+    f.BitBtn6->click();
+    bool ok = false;
+    const qulonglong ms = f.Memo1->toPlainText().toULongLong(&ok);
+    EXPECT_TRUE(ok);
+    EXPECT_LE(ms, 0xFFFFFFFFull);
+    ::close(peer);
+}
+
+}  // namespace
+}  // namespace ncferry::app::testing
