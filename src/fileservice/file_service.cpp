@@ -36,6 +36,19 @@ ResultCode FileService::SendCommand(std::uint8_t deviceId, std::string_view text
     return FirstRequest(deviceId, text);
 }
 
+ResultCode FileService::OpenRead(std::uint8_t deviceId, std::string_view text) {
+    // The header echoes block 0 and carries BlockCount and TotalSize. Anything else is a late
+    // reply to an earlier request: taking it would read the wrong number of blocks, so the
+    // read is opened again, at most as often as the engine would retry.
+    const std::int32_t asks = std::max<std::int32_t>(engine_.RetryCount(), 0);
+    for (std::int32_t ask = 0;; ++ask) {
+        const ResultCode code = FirstRequest(deviceId, text);
+        if (code != protocol::result::kOk) return code;
+        if (replyLength_ >= kTransferHeaderSize && FieldAt(message_.data(), 0) == 0) return code;
+        if (ask >= asks) return result::kShortTransferHeader;
+    }
+}
+
 ResultCode FileService::FetchBlock(std::uint8_t deviceId, std::int32_t n) {
     replyLength_ = 0;
     // The NC echoes the number of the block it answers. A reply with another echo (one that
@@ -65,9 +78,8 @@ ResultCode FileService::ReadBlocks(std::uint8_t deviceId, std::string_view text,
     std::size_t written = 0;
     if (received) *received = 0;
 
-    ResultCode code = FirstRequest(deviceId, text);
+    ResultCode code = OpenRead(deviceId, text);
     if (code != protocol::result::kOk) return code;
-    if (replyLength_ < kTransferHeaderSize) return result::kShortTransferHeader;
     const auto blockCount = static_cast<std::int32_t>(FieldAt(message_.data(), 4));
     const std::uint32_t announced = FieldAt(message_.data(), 8);
 
@@ -91,9 +103,8 @@ ResultCode FileService::ReadBlockStep(std::uint8_t deviceId, std::string_view te
     if (step.blockNumber < 0) return protocol::result::kOk;
 
     if (step.blockNumber == 0) {
-        const ResultCode code = FirstRequest(deviceId, text);
+        const ResultCode code = OpenRead(deviceId, text);
         if (code != protocol::result::kOk) return code;
-        if (replyLength_ < kTransferHeaderSize) return result::kShortTransferHeader;
         step.blockNumber = static_cast<std::int32_t>(FieldAt(message_.data(), 0));
         step.blockCount = static_cast<std::int32_t>(FieldAt(message_.data(), 4));
         step.totalSize = FieldAt(message_.data(), 8);

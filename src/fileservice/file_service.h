@@ -70,6 +70,8 @@ class FileService {
     // Asks for data block n until a reply echoes n, within the retries in force.
     ResultCode FetchBlock(std::uint8_t deviceId, std::int32_t n);
     ResultCode FirstRequest(std::uint8_t deviceId, std::string_view text);
+    // The first request of a block read, until its reply is a transfer header.
+    ResultCode OpenRead(std::uint8_t deviceId, std::string_view text);
 
     protocol::TransactionEngine& engine_;
     std::array<std::uint8_t, protocol::kMaxBodyLength> message_{};  // MessageBuffer

@@ -12,7 +12,8 @@ namespace result {
 // A block reply kept echoing another block number (or carried none) after the retries in
 // force: taking it would shift the data.
 inline constexpr ResultCode kBlockNumberMismatch = 0xAA;
-// The reply to a first request is too short to hold BlockCount and TotalSize.
+// The reply to the first request of a read is no transfer header: too short to hold
+// BlockCount and TotalSize, or echoing another block, after the retries in force.
 inline constexpr ResultCode kShortTransferHeader = 0xAB;
 // The blocks bring more data than the destination of ReadBlocks holds.
 inline constexpr ResultCode kDestinationFull = 0xAC;

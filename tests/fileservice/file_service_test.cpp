@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -145,7 +147,26 @@ TEST_F(FileServiceTest, ShortTransferHeaderIsAnError) {
     EXPECT_EQ(service.ReadBlockStep(1, "x", block, step), result::kShortTransferHeader);
     EXPECT_EQ(step.blockCount, 7);
     EXPECT_EQ(step.blockNumber, 0);
-    EXPECT_EQ(nc.requests.size(), 2u);  // no block asked for on a header that says nothing
+    // Each read opened as often as the retries allow, and no block asked for.
+    EXPECT_EQ(nc.requests.size(), 12u);
+    EXPECT_EQ(nc.CountOf(0), 12);
+}
+
+TEST_F(FileServiceTest, LateReplyIsNeverTakenForTheTransferHeader) {
+    // The first answer to the opening request is a late reply of an earlier read's block 3.
+    const auto b1 = Bytes(10, 7);
+    auto serve = ServeBlocks({b1}, 10);
+    bool stale = true;
+    nc.script = [&](const Request& r, FakeNc& n) {
+        if (std::exchange(stale, false)) return n.Reply(r, Body(3, Bytes(246, 9)));
+        serve(r, n);
+    };
+    std::vector<std::uint8_t> dest(64);
+    std::uint32_t total = 0;
+    EXPECT_EQ(service.ReadBlocks(1, "x", dest, total), 0);
+    EXPECT_EQ(total, 10u);
+    EXPECT_EQ(nc.CountOf(0), 2);
+    EXPECT_TRUE(std::equal(b1.begin(), b1.end(), dest.begin()));
 }
 
 // ---- the block number check ----

@@ -3,7 +3,9 @@
 // corrupted. Shared by the short test and the long benchmark.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <thread>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -43,6 +45,11 @@ inline std::vector<std::uint8_t> ReadWholeFile(const std::string& path, bool& ex
     std::ifstream in(path, std::ios::binary);
     exists = static_cast<bool>(in);
     return {std::istreambuf_iterator<char>(in), {}};
+}
+
+inline bool StoredEquals(const std::string& path, const std::vector<std::uint8_t>& content) {
+    bool exists = false;
+    return ReadWholeFile(path, exists) == content && exists;
 }
 
 inline SoakCounts RunFaultSoak(const SoakConfig& config, std::ostream* log = nullptr) {
@@ -100,11 +107,22 @@ inline SoakCounts RunFaultSoak(const SoakConfig& config, std::ostream* log = nul
         const std::string name = "S" + std::to_string(t % 1000) + ".DAT";
         const std::string onDisk = root + "/" + name;
 
-        // Up: what the NC stored is read from its folder directly.
+        // Up: what the NC stored is read from its folder directly. Write replies are not
+        // read, so a late reply may end the write while its last block is still on its way
+        // to the NC: give the NC time to take it before judging.
         const auto up = fileservice::WriteText(service, 1, "\\" + name, content);
-        bool exists = false;
-        const auto stored = ReadWholeFile(onDisk, exists);
-        count(up.Complete(), exists && stored == content, "upload", size);
+        bool stored = false;
+        const auto settle = std::chrono::steady_clock::now() +
+                            std::chrono::milliseconds(2 * config.delayMs + 1000);
+        do {
+            stored = StoredEquals(onDisk, content);
+            if (stored || !up.Complete()) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (std::chrono::steady_clock::now() < settle);
+        // A write given up on may still complete at the NC a little later; let it, so it
+        // cannot overwrite the file put there for the download.
+        if (!up.Complete()) std::this_thread::sleep_for(std::chrono::milliseconds(config.delayMs + 300));
+        count(up.Complete(), stored, "upload", size);
 
         // Down: a file put into the NC's folder directly, then read.
         std::reverse(content.begin(), content.end());
