@@ -22,6 +22,7 @@
 #include "cli/progress_bar.h"
 #include "cli/remote_path.h"
 #include "devices/device_search.h"
+#include "dnc/dnc_stream.h"
 #include "fileservice/commands.h"
 #include "fileservice/gbk.h"
 #include "fileservice/transfer.h"
@@ -399,6 +400,94 @@ int RunSearch(Connection& connection, const Options& options) {
         }
         Print(out + "]\n");
     }
+    return kExitOk;
+}
+
+int RunDnc(Connection& connection, const Options& options) {
+    const std::string& path = options.args[0];
+    dnc::PartProgramFile file;
+    if (!file.Open(path)) {
+        Complain(path + ": cannot be opened as a file");
+        return kExitLocalFile;
+    }
+    // A run waits on the NC as long as it machines: each block may be offered many times.
+    protocol::TransactionEngine& engine = connection.Service().Engine();
+    engine.SetLinkSettings(connection.DeviceId(), engine.TimeoutMs(), dnc::kDncRetries);
+
+    StopOnInterrupt stop;
+    ProgressBar bar(STDERR_FILENO, "dnc");
+    std::uint64_t done = 0;
+    std::uint64_t total = 0;
+    dnc::DncHooks hooks;
+    hooks.stopRequested = [&stop] { return stop.Requested(); };
+    hooks.progressStart = [&](std::int64_t max) {
+        total = static_cast<std::uint64_t>(max);
+        bar.Start(total);
+    };
+    hooks.progressStep = [&] {
+        done = std::min<std::uint64_t>(done + fileservice::kBlockDataSize, total);
+        bar.Update(done);
+    };
+    hooks.progressFull = [&] { bar.Update(total); };
+    dnc::NCStateRecord state;
+    const dnc::DncOutcome out =
+        dnc::StreamDnc(connection.Service(), state, connection.DeviceId(), file, hooks, {});
+    bar.Finish();
+
+    switch (out.end) {
+        case dnc::DncEnd::Completed:
+            if (stop.Requested()) {
+                Complain("stopped: the run was broken off with the abort block");
+                return kExitNcFailed;
+            }
+            return kExitOk;
+        case dnc::DncEnd::ExchangeFailed:
+            return NcFailed(out.code);
+        case dnc::DncEnd::Abnormal:
+            Complain(dnc::AbnormalText(out.abnormalCode));
+            return kExitNcFailed;
+        case dnc::DncEnd::StoppedRefused:
+            return kExitNcFailed;
+        case dnc::DncEnd::ReadError:
+            Complain(path + ": " + std::string(dnc::kFileUnreadableText) +
+                     "; the NC was sent the abort block");
+            return kExitLocalFile;
+        case dnc::DncEnd::TooLarge:
+            Complain(path + ": " + std::string(dnc::kFileTooLargeText));
+            return kExitLocalFile;
+    }
+    return kExitNcFailed;
+}
+
+int RunState(Connection& connection, const Options& options) {
+    dnc::NCStateRecord state;
+    std::size_t received = 0;
+    const ResultCode code =
+        dnc::QueryNCState(connection.Service(), connection.DeviceId(), state, &received);
+    if (code != protocol::result::kOk) return NcFailed(code);
+    if (options.json) {
+        std::string hex;
+        char pair[3];
+        for (std::size_t i = 0; i < received; ++i) {
+            std::snprintf(pair, sizeof pair, "%02x", state.bytes[i]);
+            hex += pair;
+        }
+        Print("{\"bytes\":\"" + hex + "\",\"abnormalCode\":" +
+              std::to_string(state.AbnormalCode()) + ",\"nextBlockReady\":" +
+              std::to_string(state.NextBlockReady()) + "}\n");
+        return kExitOk;
+    }
+    char line[96];
+    for (std::size_t row = 0; row < received; row += 16) {
+        int n = std::snprintf(line, sizeof line, "%04zx ", row);
+        for (std::size_t i = row; i < std::min(row + 16, received); ++i)
+            n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), " %02x",
+                               state.bytes[i]);
+        Print(std::string(line, static_cast<std::size_t>(n)) + "\n");
+    }
+    // Fields the NC did not send this time keep their zero start.
+    Print("AbnormalCode: " + std::to_string(state.AbnormalCode()) + "\n");
+    Print("NextBlockReady: " + std::to_string(state.NextBlockReady()) + "\n");
     return kExitOk;
 }
 

@@ -13,5 +13,9 @@ int RunRemove(Connection& connection, const Options& options);
 int RunMakeDir(Connection& connection, const Options& options);
 int RunRemoveDir(Connection& connection, const Options& options);
 int RunSearch(Connection& connection, const Options& options);
+// Streams a part program to the NC block by block while it machines.
+int RunDnc(Connection& connection, const Options& options);
+// Reads the NC's state record.
+int RunState(Connection& connection, const Options& options);
 
 }  // namespace ncferry::cli

@@ -44,6 +44,10 @@ int main(int argc, char** argv) {
         status = RunRemoveDir(connection, options);
     else if (options.command == "search")
         status = RunSearch(connection, options);
+    else if (options.command == "dnc")
+        status = RunDnc(connection, options);
+    else if (options.command == "state")
+        status = RunState(connection, options);
 
     if (std::fflush(stdout) != 0 && status == kExitOk) {
         Complain("stdout: cannot be written");

@@ -48,6 +48,9 @@ std::string UsageText() {
            "  mkdir REMOTE          create a directory\n"
            "  rmdir REMOTE          delete a directory\n"
            "  search FIRST LAST     print each device ID that answers, one per line\n"
+           "  dnc FILE              stream a part program to the NC while it machines (DNC);\n"
+           "                        the NC paces it, Ctrl-C sends the abort block\n"
+           "  state                 read the NC's state record: a hex dump and its fields\n"
            "\n"
            "Options:\n"
            "  --net ADDRESS         talk UDP to the NC at this IPv4 address\n"
@@ -60,7 +63,7 @@ std::string UsageText() {
            "  --timeout MS          serial reply time-out in milliseconds (600)\n"
            "  --retries N           resends after a failed attempt (5)\n"
            "  --device-table FILE   the device table (IpAddr.dat format)\n"
-           "  --json                machine-readable output of ls and search\n"
+           "  --json                machine-readable output of ls, search and state\n"
            "  --verify              put: read the file back and compare\n"
            "  --help                this text\n"
            "\n"
@@ -69,7 +72,8 @@ std::string UsageText() {
            "Remote paths take / or \\. Ctrl-C stops a transfer as Esc does in the window.\n"
            "\n"
            "Exit status: 0 done; 1 the NC or the link failed (the status text on stderr);\n"
-           "2 usage, or a name the NC must keep; 3 a local file error.\n";
+           "2 usage, or a name the NC must keep; 3 a local file error. dnc exits 1 when the\n"
+           "NC reports an abnormal state, with its code on stderr.\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& argv, Options& out, std::string& error) {
@@ -186,7 +190,7 @@ bool ParseOptions(const std::vector<std::string>& argv, Options& out, std::strin
     };
     static constexpr Arity kArities[] = {{"ls", 0, 1},    {"get", 1, 2},   {"put", 1, 2},
                                          {"rm", 1, 1},    {"mkdir", 1, 1}, {"rmdir", 1, 1},
-                                         {"search", 2, 2}};
+                                         {"search", 2, 2}, {"dnc", 1, 1},  {"state", 0, 0}};
     if (out.command.empty()) {
         error = "no command given";
         return false;

@@ -115,9 +115,9 @@ DncOutcome StreamDnc(fileservice::FileService& service, NCStateRecord& state,
 }
 
 ResultCode QueryNCState(fileservice::FileService& service, std::uint8_t deviceId,
-                        NCStateRecord& state) {
+                        NCStateRecord& state, std::size_t* received) {
     std::uint32_t totalSize = 0;
-    return service.ReadBlocks(deviceId, "%SystemInfoState", state.bytes, totalSize);
+    return service.ReadBlocks(deviceId, "%SystemInfoState", state.bytes, totalSize, received);
 }
 
 }  // namespace ncferry::dnc

@@ -75,7 +75,8 @@ DncOutcome StreamDnc(fileservice::FileService& service, NCStateRecord& state,
                      const DncOptions& options);
 
 // The state query: a block read of "%SystemInfoState" into the record from its start.
+// `received` (when given) counts the bytes that arrived.
 ResultCode QueryNCState(fileservice::FileService& service, std::uint8_t deviceId,
-                        NCStateRecord& state);
+                        NCStateRecord& state, std::size_t* received = nullptr);
 
 }  // namespace ncferry::dnc

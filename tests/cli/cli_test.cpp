@@ -446,5 +446,97 @@ TEST(CliProgress, DrawsABarWhenStderrIsATerminal) {
     EXPECT_EQ(quiet.err, "");
 }
 
+// The DNC stream and the state query, against a simulator set up for them.
+class Dnc : public ::testing::TestWithParam<Via> {
+  protected:
+    void Start(std::vector<std::string> args) {
+        args.insert(args.end(), {"--udp", "127.0.0.1:0", "--pty", "--dnc-out", taken().string()});
+        sim = std::make_unique<SimProcess>(args);
+    }
+    fs::path taken() const { return local / "taken.nc"; }
+    std::vector<std::string> Args(std::vector<std::string> rest) const {
+        std::vector<std::string> all;
+        if (GetParam() == Via::Udp)
+            all = {"--net", "127.0.0.1", "--port", std::to_string(sim->UdpPort())};
+        else
+            all = {"--serial", sim->PtyPath()};
+        all.insert(all.end(), rest.begin(), rest.end());
+        return all;
+    }
+    std::vector<std::string> DataBlocks() const {
+        std::vector<std::string> out;
+        for (const auto& l : sim->TraceLines())
+            if (l.find("fn=0x25") != std::string::npos && l.find("block=0 ") == std::string::npos)
+                out.push_back(l);
+        return out;
+    }
+
+    TempDir local;
+    std::unique_ptr<SimProcess> sim;
+};
+
+TEST_P(Dnc, StreamsTheProgramWithALeadingPercentAsCr) {
+    Start({});
+    const std::string program = "%\r\nO0001\r\n" + std::string(600, 'G') + "\r\nM30\r\n";
+    WriteFile(local / "A.NC", program);
+    const auto r = RunTool(Args({"dnc", (local / "A.NC").string()}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string expected = program;
+    expected[0] = '\r';
+    EXPECT_EQ(ReadFile(taken()), expected);
+    EXPECT_EQ(DataBlocks().size(), 3u);
+}
+
+TEST_P(Dnc, AbnormalStateIsReportedWithItsCode) {
+    Start({"--abnormal", "2:7"});
+    WriteFile(local / "B.NC", std::string(1000, 'X'));
+    const auto r = RunTool(Args({"dnc", (local / "B.NC").string()}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("下位机出现异常状态 异常代码:7"), std::string::npos) << r.err;
+    EXPECT_EQ(DataBlocks().size(), 2u);
+}
+
+TEST_P(Dnc, CtrlCSendsTheAbortBlockUntilTheNcTakesIt) {
+    Start({"--dnc-pace", "60000"});  // the NC takes no block for a minute
+    WriteFile(local / "C.NC", std::string(1000, 'Y'));
+    RunningTool tool(Args({"dnc", (local / "C.NC").string()}));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (DataBlocks().size() < 3) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    tool.Signal(SIGINT);
+    const auto r = tool.Wait();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("stopped"), std::string::npos) << r.err;
+    const auto blocks = DataBlocks();
+    EXPECT_NE(blocks.back().find(kAbortBlock), std::string::npos) << blocks.back();
+    EXPECT_EQ(ReadFile(taken()), "");  // the NC machined nothing
+}
+
+TEST_P(Dnc, UnreadableProgramSendsNothing) {
+    Start({});
+    const auto r = RunTool(Args({"dnc", (local / "NONE.NC").string()}));
+    EXPECT_EQ(r.status, 3);
+    EXPECT_TRUE(sim->TraceLines().empty());
+}
+
+TEST_P(Dnc, StateQueryShowsTheRecordAndItsFields) {
+    Start({"--state", "000102030405060709010000000000010203"});
+    const auto r = RunTool(Args({"state"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "0000  00 01 02 03 04 05 06 07 09 01 00 00 00 00 00 01\n"
+              "0010  02 03\n"
+              "AbnormalCode: 265\n"
+              "NextBlockReady: 1\n");
+    const auto json = RunTool(Args({"--json", "state"}));
+    EXPECT_EQ(json.out,
+              "{\"bytes\":\"000102030405060709010000000000010203\",\"abnormalCode\":265,"
+              "\"nextBlockReady\":1}\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, Dnc, ::testing::Values(Via::Udp, Via::Pty), ViaName);
+
 }  // namespace
 }  // namespace ncferry::testing
