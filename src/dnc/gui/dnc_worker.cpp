@@ -1,7 +1,6 @@
 #include "dnc/gui/dnc_worker.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QThread>
@@ -20,6 +19,8 @@ namespace {
 // The echo of a long program is dropped whenever it grows past this many characters.
 constexpr qsizetype kMemoLimit = 1048576;
 }  // namespace
+
+DncWorker::DncWorker(app::TForm1& form) : form_(form), calls_(new WindowCalls(&form)) {}
 
 DncWorker::~DncWorker() { Finish(); }
 
@@ -40,9 +41,7 @@ void DncWorker::Finish() {
     if (thread_.joinable()) thread_.join();
 }
 
-void DncWorker::OnWindow(const std::function<void()>& fn) {
-    QMetaObject::invokeMethod(&form_, fn, Qt::BlockingQueuedConnection);
-}
+void DncWorker::OnWindow(const std::function<void()>& fn) { calls_->Call(fn); }
 
 void DncWorker::Run() {
     app::AppState& s = form_.State();

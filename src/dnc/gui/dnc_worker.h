@@ -8,6 +8,8 @@
 #include <functional>
 #include <thread>
 
+#include "dnc/gui/window_calls.h"
+
 namespace ncferry::app {
 class TForm1;
 }
@@ -16,7 +18,8 @@ namespace ncferry::dnc {
 
 class DncWorker {
 public:
-    explicit DncWorker(app::TForm1& form) : form_(form) {}
+    // Made on the window's thread.
+    explicit DncWorker(app::TForm1& form);
     DncWorker(const DncWorker&) = delete;
     DncWorker& operator=(const DncWorker&) = delete;
     ~DncWorker();
@@ -38,6 +41,7 @@ private:
     void OnWindow(const std::function<void()>& fn);
 
     app::TForm1& form_;
+    WindowCalls* calls_;  // owned by the window
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> running_{false};
