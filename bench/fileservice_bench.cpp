@@ -25,91 +25,19 @@
 #include <vector>
 
 #include "fileservice/blocks.h"
+#include "bench_support.h"
 #include "support/sim_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using namespace ncferry::bench;
 
 // Datagram sizes on the wire: six-byte header, ID, function, two length bytes, then the body.
 constexpr std::size_t kFrameOverhead = 6 + 4;
 constexpr std::size_t kBlockRequest = kFrameOverhead + 4;  // a block number
 constexpr std::size_t kBlockReply = kFrameOverhead + 4 + ncferry::fileservice::kBlockDataSize;
 constexpr int kRounds = 3;
-
-struct Run {
-    double seconds = 0;
-    double peakMiB = 0;
-    int status = -1;
-};
-
-Run RunTool(const std::vector<std::string>& args) {
-    const std::string program = std::string(NCFERRY_BINARY_DIR) + "/src/cli/ncferry";
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    Run run;
-    const auto start = Clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    run.peakMiB = usage.ru_maxrss / 1024.0;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-int BoundSocket(sockaddr_in& self) {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    self = {};
-    self.sin_family = AF_INET;
-    self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&self), sizeof self);
-    socklen_t len = sizeof self;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&self), &len);
-    return fd;
-}
-
-// Answers every datagram with one of `replySize` bytes.
-double RawSeconds(std::size_t requestSize, std::size_t replySize, long roundTrips) {
-    sockaddr_in peer{};
-    const int peerFd = BoundSocket(peer);
-    std::atomic<bool> stop{false};
-    std::thread echo([&] {
-        std::array<std::uint8_t, 2048> buf{};
-        while (!stop) {
-            pollfd p{peerFd, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0) continue;
-            sockaddr_in from{};
-            socklen_t len = sizeof from;
-            if (::recvfrom(peerFd, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from),
-                           &len) > 0) {
-                ::sendto(peerFd, buf.data(), replySize, 0, reinterpret_cast<sockaddr*>(&from), len);
-            }
-        }
-    });
-    sockaddr_in self{};
-    const int fd = BoundSocket(self);
-    std::array<std::uint8_t, 2048> buf{};
-    const auto start = Clock::now();
-    for (long i = 0; i < roundTrips; ++i) {
-        ::sendto(fd, buf.data(), requestSize, 0, reinterpret_cast<const sockaddr*>(&peer),
-                 sizeof peer);
-        ::recv(fd, buf.data(), buf.size(), 0);
-    }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    stop = true;
-    echo.join();
-    ::close(fd);
-    ::close(peerFd);
-    return seconds;
-}
 
 std::string ReadFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

@@ -63,9 +63,9 @@ void SerialLink::SerialClose() {
 
 std::uint8_t SerialLink::Receive() {
     if (open_) {
+        // Wait briefly for the next byte rather than spin a core while the NC is silent; with
+        // bytes already waiting this returns at once.
         std::uint8_t byte = 0;
-        if (port_->InputQueueCount() > 0) return port_->Read(&byte, 1) == 1 ? byte : kNoDataByte;
-        // Wait briefly for the next byte rather than spin a core while the NC is silent.
         if (port_->WaitReadable(1) && port_->InputQueueCount() > 0) {
             return port_->Read(&byte, 1) == 1 ? byte : kNoDataByte;
         }
