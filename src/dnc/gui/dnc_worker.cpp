@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QScrollBar>
-#include <QTextCursor>
 #include <QThread>
 #include <chrono>
 
@@ -86,9 +85,8 @@ void DncWorker::Run() {
                 OnWindow([&] {
                     QPlainTextEdit* memo = form_.Memo1;
                     if (memo->document()->characterCount() - 1 > kMemoLimit) memo->clear();
-                    QTextCursor cursor = memo->textCursor();
-                    cursor.insertText(shown);
-                    memo->setTextCursor(cursor);
+                    // At the caret, in place of any selection; the caret follows.
+                    memo->insertPlainText(shown);
                 });
             };
             hooks.progressStart = [&](std::int64_t max) {

@@ -1,0 +1,113 @@
+// DNC benchmark: a 50 MiB part program streamed to the simulated NC, which takes every block at
+// once, through the command-line tool and through the window (offscreen): blocks per second
+// beside the raw datagram rate of the same sizes, and peak memory.
+//   dnc_bench [MIB]   (default 50)
+#include <QApplication>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "app/app_state.h"
+#include "app/application.h"
+#include "app/form1.h"
+#include "app/platform.h"
+#include "bench_support.h"
+#include "dnc/gui/dnc_worker.h"
+#include "support/sim_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace ncferry::bench;
+
+// Answers the window's file dialog with the program; nothing else is asked during a run.
+class BenchPlatform final : public ncferry::app::Platform {
+public:
+    explicit BenchPlatform(std::string program) : program_(std::move(program)) {}
+    int MessageBox(QWidget*, const QString& text, const QString&, Buttons) override {
+        std::fprintf(stderr, "message: %s\n", text.toUtf8().constData());
+        return ncferry::app::kModalOk;
+    }
+    void ErrorBox(QWidget*, const QString& text) override {
+        std::fprintf(stderr, "error: %s\n", text.toUtf8().constData());
+    }
+    bool ExecuteOpen(QWidget*, ncferry::app::FileDialog& dialog) override {
+        dialog.FileName = QString::fromStdString(program_);
+        return true;
+    }
+    bool ExecuteSave(QWidget*, ncferry::app::FileDialog&) override { return false; }
+    int ShowModal(QDialog&) override { return ncferry::app::kModalCancel; }
+    bool EscapePressed() override { return false; }
+    void ProcessMessages() override { QCoreApplication::processEvents(); }
+
+private:
+    std::string program_;
+};
+
+// Data block request: header, ID, function, length, block number and 246 bytes; its reply
+// carries the block number and the 16 state bytes.
+constexpr std::size_t kRequest = 6 + 4 + 4 + 246;
+constexpr std::size_t kReply = 6 + 4 + 4 + 16;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 50;
+    const std::size_t size = mib << 20;
+    const long blocks = static_cast<long>((size + 245) / 246);
+    const fs::path dir = fs::temp_directory_path() / ("ncferry-dnc-bench-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string program = (dir / "BIG.NC").string();
+    {
+        std::ofstream out(program, std::ios::binary);
+        std::string line = "G01 X100.000 Y200.000 Z-5.000 F1200\r\n";
+        for (std::size_t written = 0; written < size; written += line.size())
+            out.write(line.data(), static_cast<std::streamsize>(std::min(line.size(), size - written)));
+    }
+    std::printf("part program: %zu MiB, %ld blocks\n", mib, blocks);
+
+    ncferry::testing::SimProcess sim({"--udp", "127.0.0.1:0"});
+    const std::string port = std::to_string(sim.UdpPort());
+
+    const Run tool = RunTool({"--net", "127.0.0.1", "--port", port, "dnc", program});
+    const double raw = blocks / RawSeconds(kRequest, kReply, blocks);
+    std::printf("ncferry dnc: %.2f s, %.0f blocks/s (exit %d), peak memory %.1f MiB (target < 64)\n",
+                tool.seconds, blocks / tool.seconds, tool.status, tool.peakMiB);
+
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int qtArgc = 1;
+    char name[] = "dnc_bench";
+    char* qtArgv[] = {name, nullptr};
+    QApplication qt(qtArgc, qtArgv);
+    BenchPlatform platform(program);
+    ncferry::app::AppOptions options;
+    options.ncPort = sim.UdpPort();
+    options.deviceTablePath = (dir / "IpAddr.dat").string();
+    {
+        std::string table(4040, '\0');
+        table[0] = 1;  // Net
+        table.replace(40, 9, "127.0.0.1");
+        std::ofstream(options.deviceTablePath, std::ios::binary) << table;
+    }
+    ncferry::app::Application app(platform, options);
+    app.Start();
+    ncferry::app::TForm1& form = app.Form1();
+    const auto start = Clock::now();
+    form.BitBtn11->click();
+    while (form.Dnc().Running() || !form.BitBtn11->isEnabled()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    const double windowSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("window DNC run: %.2f s, %.0f blocks/s (%s), peak memory of the whole process %.1f MiB (target < 64)\n",
+                windowSeconds, blocks / windowSeconds,
+                form.StatusBar1->PanelText(1).toUtf8().constData(), PeakMiB());
+    std::printf("raw datagram ping-pong, same sizes: %.0f round trips/s\n", raw);
+    std::printf("ratio tool/raw %.2f, window/raw %.2f\n", blocks / tool.seconds / raw,
+                blocks / windowSeconds / raw);
+    fs::remove_all(dir);
+    return 0;
+}
