@@ -6,7 +6,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-300}
 build="$root/build/fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DNCFERRY_FUZZ=ON -DNCFERRY_TESTS=OFF -DNCFERRY_BENCH=OFF -DNCFERRY_GUI=OFF >/dev/null
+  -DNCFERRY_FUZZ=ON -DNCFERRY_TESTS=OFF -DNCFERRY_BENCH=OFF -DNCFERRY_GUI=OFF \
+  -DNCFERRY_SKIP_LAYERS= >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -82,6 +82,12 @@ ResultCode FileService::ReadBlocks(std::uint8_t deviceId, std::string_view text,
     if (code != protocol::result::kOk) return code;
     const auto blockCount = static_cast<std::int32_t>(FieldAt(message_.data(), 4));
     const std::uint32_t announced = FieldAt(message_.data(), 8);
+    // A header that announces more data, or more blocks, than the destination can take is
+    // refused at once rather than read for hours block by empty block.
+    if (announced > destination.size() ||
+        (blockCount > 0 && static_cast<std::uint32_t>(blockCount) > destination.size())) {
+        return result::kDestinationFull;
+    }
 
     for (std::int32_t n = 1; n <= blockCount; ++n) {
         code = FetchBlock(deviceId, n);

@@ -40,7 +40,8 @@ class FileService {
     // The whole block read of `text` into `destination`, block after block from its start.
     // `totalSize` is 0 until every block has arrived, then the header's TotalSize; `received`
     // (when given) counts the bytes written into `destination`. Data that would run past the
-    // destination ends the read with kDestinationFull, the blocks that fit kept.
+    // destination ends the read with kDestinationFull, the blocks that fit kept; so does a
+    // header announcing more bytes, or more blocks, than the destination holds.
     ResultCode ReadBlocks(std::uint8_t deviceId, std::string_view text,
                           std::span<std::uint8_t> destination, std::uint32_t& totalSize,
                           std::size_t* received = nullptr);

@@ -124,7 +124,8 @@ TEST_F(FileServiceTest, ReadBlocksStopsAtTheFirstFailure) {
 
 TEST_F(FileServiceTest, ReadBlocksNeverWritesPastItsDestination) {
     const auto b1 = Bytes(246, 1);
-    nc.script = ServeBlocks({b1, Bytes(246, 2)}, 492);
+    // The header claims what fits; the blocks bring more.
+    nc.script = ServeBlocks({b1, Bytes(246, 2)}, 250);
     // Exactly sized on the heap, so a write past it is caught by the address sanitizer.
     auto dest = std::make_unique<std::uint8_t[]>(300);
     std::uint32_t total = 0;
@@ -134,6 +135,24 @@ TEST_F(FileServiceTest, ReadBlocksNeverWritesPastItsDestination) {
     EXPECT_EQ(total, 0u);
     EXPECT_EQ(received, 246u);
     EXPECT_TRUE(std::equal(b1.begin(), b1.end(), dest.get()));
+}
+
+TEST_F(FileServiceTest, ReadBlocksRefusesAHeaderThatCannotFit) {
+    struct {
+        const char* name;
+        std::uint32_t blockCount;
+        std::uint32_t totalSize;
+    } const cases[] = {{"more bytes than room", 2, 301}, {"more blocks than bytes of room", 1000000000, 10}};
+    for (const auto& c : cases) {
+        nc.requests.clear();
+        nc.script = [&](const Request& r, FakeNc& n) {
+            n.Reply(r, r.BlockNumber() == 0 ? HeaderBody(0, c.blockCount, c.totalSize) : Body(r.BlockNumber()));
+        };
+        std::vector<std::uint8_t> dest(300);
+        std::uint32_t total = 0;
+        EXPECT_EQ(service.ReadBlocks(1, "x", dest, total), result::kDestinationFull) << c.name;
+        EXPECT_EQ(nc.requests.size(), 1u) << c.name;  // no block asked for
+    }
 }
 
 TEST_F(FileServiceTest, ShortTransferHeaderIsAnError) {
