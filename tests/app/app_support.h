@@ -44,7 +44,11 @@ class ScriptedPlatform final : public Platform {
     // Shows the dialog, runs the next script on it (which should end it) and returns its
     // result. Without a script the dialog is closed by its frame.
     int ShowModal(QDialog& dialog) override;
-    bool EscapePressed() override { return escape; }
+    // Esc is held from poll `escapeFromPoll` on (counted from 1), or all along when `escape`.
+    bool EscapePressed() override {
+        ++escapePolls;
+        return escape || (escapeFromPoll > 0 && escapePolls >= escapeFromPoll);
+    }
     void ProcessMessages() override;
 
     std::vector<Shown> Of(Shown::Kind kind) const;
@@ -56,6 +60,8 @@ class ScriptedPlatform final : public Platform {
     // Runs while a file dialog is up, as if the person did something else meanwhile.
     std::function<void()> whileFileDialogOpen;
     bool escape = false;
+    int escapeFromPoll = 0;
+    int escapePolls = 0;
     int pumps = 0;
 };
 

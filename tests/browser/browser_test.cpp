@@ -83,6 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Bytes 00 04 00 00: 1,024 least significant byte first (256 KB the other way round).
         RowCase{"LittleEndianSize", WithSizeBytes(Record(32, "F", "", 0), {0x00, 0x04, 0x00, 0x00}),
                 "F.", "1 KB", "32", false, false, true},
+        // Control bytes stay in the name as they came; nothing reads past the record.
+        RowCase{"ControlBytes", Record(32, "A\x01\x1b", "\x7f", 20), "A\x01\x1b.\x7f", "0 KB", "32",
+                false, false, true},
         // Fields without a zero end at their own last byte.
         RowCase{"FullFields", Record(32, "NINECHARS", "SIXEXT", 5), "NINECHARS.SIXEXT", "0 KB",
                 "32", false, false, true}),

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,26 @@ TEST(SearchSettings, SerialSearchesWithOneResendAndRestores600And5) {
     EXPECT_EQ(timeouts, (std::vector<std::int32_t>{100, 100, 100}));
     EXPECT_EQ(engine.TimeoutMs(), 600);
     EXPECT_EQ(engine.RetryCount(), 5);
+}
+
+TEST(SearchBound, KeepsTheLowEightBitsOfADecimalInteger) {
+    struct {
+        const char* text;
+        std::optional<int> bound;
+    } const cases[] = {{"1", 1},           {"5", 5},         {"0", 0},
+                       {"257", 1},         {"255", 255},     {"-1", 255},
+                       {"+7", 7},          {"007", 7},       {"2147483647", 255},
+                       {"-2147483648", 0}, {"2147483648", {}}, {"", {}},
+                       {" 1", {}},         {"1 ", {}},       {"x", {}},
+                       {"-", {}},          {"+-1", {}},      {"1.5", {}},
+                       {"99999999999", {}}};
+    for (const auto& c : cases) {
+        const auto got = SearchBoundFromText(c.text);
+        ASSERT_EQ(got.has_value(), c.bound.has_value()) << "'" << c.text << "'";
+        if (got) {
+            EXPECT_EQ(*got, *c.bound) << "'" << c.text << "'";
+        }
+    }
 }
 
 }  // namespace

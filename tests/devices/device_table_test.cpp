@@ -1,6 +1,7 @@
 #include "devices/device_table.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -76,7 +77,34 @@ TEST_P(FileSizes, LoadFillsAsFarAsTheFileReachesAndSaveKeepsTheTail) {
     EXPECT_TRUE(std::equal(saved.begin() + kTableSize, saved.end(), content.begin() + kTableSize));
 }
 
-INSTANTIATE_TEST_SUITE_P(DeviceTable, FileSizes, ::testing::Values(0u, 40u, 4040u, 5000u));
+INSTANTIATE_TEST_SUITE_P(DeviceTable, FileSizes,
+                         ::testing::Values(0u, 39u, 40u, 4039u, 4040u, 4041u, 5000u));
+
+TEST(DeviceTable, AllOnesSelectsNoLinkModeAndBoundsEveryText) {
+    TempDir dir;
+    const auto file = dir / "IpAddr.dat";
+    WriteFile(file, std::vector<char>(kTableSize, static_cast<char>(0xFF)));
+    auto table = FilledTable('x');
+    ASSERT_TRUE(LoadDeviceTable(*table, file.string()));
+    EXPECT_EQ(table->StoredLinkMode(), 0xFF);
+    for (int id = 1; id < kDeviceCount; ++id) {
+        ASSERT_EQ(table->EntryText(id), std::string(39, static_cast<char>(0xFF))) << id;
+    }
+}
+
+TEST(DeviceTable, FileWithoutPermissionIsAnErrorAndLeftAlone) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads and writes any file";
+    TempDir dir;
+    const auto file = dir / "IpAddr.dat";
+    WriteFile(file, Pattern(kTableSize));
+    fs::permissions(file, fs::perms::none);
+    auto table = FilledTable('x');
+    EXPECT_FALSE(LoadDeviceTable(*table, file.string()));
+    EXPECT_EQ(table->EntryText(1), std::string(39, 'x'));
+    EXPECT_FALSE(SaveDeviceTable(*table, file.string()));
+    fs::permissions(file, fs::perms::owner_read);
+    EXPECT_EQ(ReadFile(file), Pattern(kTableSize));
+}
 
 TEST(DeviceTable, MissingFileIsNeitherReadNorCreated) {
     TempDir dir;

@@ -1,5 +1,6 @@
 #include "dnc/dnc_stream.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -241,6 +242,45 @@ TEST_F(DncFixture, SilentNcFailsTheHeader) {
     EXPECT_EQ(out.end, DncEnd::ExchangeFailed);
     EXPECT_EQ(out.code, 0xFF);
     EXPECT_EQ(nc.requests.size(), 1u);
+}
+
+TEST_F(DncFixture, ProgramRemovedAfterItWasOpenedStillGoesOutWhole) {
+    const std::string text = Program(700);
+    nc.answer = [](const NcRequest& r) -> std::optional<Bytes> { return Echo(r.Block(), State(0, 1)); };
+    ASSERT_TRUE(file.Open(path));
+    std::remove(path.c_str());
+    const auto out = StreamDnc(service, state, 1, file, hooks, {});
+    EXPECT_EQ(out.end, DncEnd::Completed);
+    Bytes sent;
+    for (const auto& b : DataBlocks()) {
+        const auto d = b.Data();
+        sent.insert(sent.end(), d.begin(), d.end());
+    }
+    EXPECT_EQ(sent, Bytes(text.begin(), text.end()));
+}
+
+TEST_F(DncFixture, ProgramThatCannotBeReadOnEndsWithTheAbortBlock) {
+    Program(700);
+    nc.answer = [&](const NcRequest& r) -> std::optional<Bytes> {
+        // After block 1, the file's descriptor stops giving data (as on a failing disk).
+        if (r.Block() == 1) {
+            const int broken = ::open("/dev/null", O_WRONLY);
+            for (int fd = 3; fd < 1024; ++fd) {
+                char link[64];
+                char target[512] = {};
+                std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+                if (::readlink(link, target, sizeof target - 1) > 0 && path == target) ::dup2(broken, fd);
+            }
+            ::close(broken);
+        }
+        return Echo(r.Block(), State(0, 1));
+    };
+    const auto out = Run();
+    EXPECT_EQ(out.end, DncEnd::ReadError);
+    const auto blocks = DataBlocks();
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[1].Block(), kAbort);
+    EXPECT_TRUE(blocks[1].Data().empty());
 }
 
 TEST_F(DncFixture, StateQueryFillsTheRecordFromItsStart) {

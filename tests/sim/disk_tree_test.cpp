@@ -73,6 +73,8 @@ class DiskConfinement : public ::testing::Test {
 
 TEST_F(DiskConfinement, ListingShowsOnlyWhatTheNcCanName) {
     EXPECT_EQ(RootNames(), std::vector<std::string>{"PRG"});
+    // Again, after the first listing has read the root to its end.
+    EXPECT_EQ(RootNames(), std::vector<std::string>{"PRG"});
 }
 
 TEST_F(DiskConfinement, LinksAndPipesCannotBeReadOrEntered) {

@@ -1,0 +1,173 @@
+// The window working with the simulated NC: ncferry-sim serving a root folder of its own over
+// loopback UDP or its pseudo-terminal, the window's device table pointing at it, and what a
+// person does with the list views (clicks and double clicks on rows) and reads off them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QTreeWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/form1.h"
+#include "app/icons.h"
+#include "app_support.h"
+#include "support/sim_process.h"
+
+namespace ncferry::app::testing {
+
+enum class Via { Udp, Serial };
+
+// One request as the simulator's trace shows it.
+struct Traced {
+    int id = 0;
+    int fn = 0;
+    long long block = -1;  // -1 when the request carried none
+    std::string reply;     // ok, exception:0xNN or silent
+    std::string text;      // command of a first request, name of a header block
+};
+
+inline Traced ParseTrace(const std::string& line) {
+    Traced t;
+    const auto field = [&](const std::string& key) {
+        const auto at = line.find(" " + key + "=");
+        if (at == std::string::npos) return std::string();
+        const auto from = at + key.size() + 2;
+        if (key == "text") return line.substr(from);
+        return line.substr(from, line.find(' ', from) - from);
+    };
+    t.id = std::stoi(field("id"));
+    t.fn = std::stoi(field("fn"), nullptr, 16);
+    const std::string block = field("block");
+    t.block = block == "-" ? -1 : std::stoll(block);
+    t.reply = field("reply");
+    t.text = field("text");
+    return t;
+}
+
+inline constexpr long long kAbortBlock = 0x0FFFFFFF;
+
+class SimWindow {
+  public:
+    // Device 1 is the NC at 127.0.0.1 in Net mode (Udp), or on COM3 in Com mode (Serial).
+    // `simArgs` go to the simulator after its links and root; `entries` fill the device table.
+    explicit SimWindow(Via via = Via::Udp, std::vector<std::string> simArgs = {},
+                       std::vector<std::pair<int, std::string>> entries = {{1, "127.0.0.1"}}) {
+        fs::create_directories(root);
+        std::vector<std::string> args = {"--udp", "127.0.0.1:0", "--pty", "--root",
+                                         root.string()};
+        args.insert(args.end(), simArgs.begin(), simArgs.end());
+        sim = std::make_unique<ncferry::testing::SimProcess>(args);
+        w = std::make_unique<Window>(std::vector<std::pair<int, std::string>>{{3, sim->PtyPath()}},
+                                     sim->UdpPort());
+        WriteBytes(w->TableFile(), TableImage(via == Via::Udp ? 1 : 0, entries));
+        w->Start();
+        Form().show();
+        QCoreApplication::processEvents();
+        w->platform.shown.clear();
+    }
+
+    TForm1& Form() { return w->app->Form1(); }
+    AppState& State() { return w->app->State(); }
+    ScriptedPlatform& Platform() { return w->platform; }
+    QString Panel1() { return Form().StatusBar1->PanelText(1); }
+
+    // The host path of a file or folder of the NC ("PRG/A.CNC").
+    fs::path Nc(const std::string& path) const { return root / path; }
+
+    // The requests the simulator saw since the last call.
+    std::vector<Traced> Requests() {
+        const auto lines = sim->TraceLines();
+        std::vector<Traced> out;
+        for (std::size_t i = seen_; i < lines.size(); ++i) out.push_back(ParseTrace(lines[i]));
+        seen_ = lines.size();
+        return out;
+    }
+
+    TempDir tmp;
+    fs::path root = tmp / "nc";
+    std::unique_ptr<ncferry::testing::SimProcess> sim;
+    std::unique_ptr<Window> w;
+
+  private:
+    std::size_t seen_ = 0;
+};
+
+// A row of ListView1 as it shows: the three columns and the image (0 directory, 1 file).
+struct ShownRow {
+    QString file, size, type;
+    int image = -1;
+    bool operator==(const ShownRow&) const = default;
+    friend void PrintTo(const ShownRow& r, std::ostream* os) {
+        *os << r.file.toStdString() << " | " << r.size.toStdString() << " | "
+            << r.type.toStdString() << " | image " << r.image;
+    }
+};
+
+inline std::vector<ShownRow> Rows(TForm1& f) {
+    std::vector<ShownRow> rows;
+    for (int i = 0; i < f.ListView1->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = f.ListView1->topLevelItem(i);
+        int image = -1;
+        for (int k = 0; k < f.ImageList1.size(); ++k) {
+            if (item->icon(0).cacheKey() == f.ImageList1[k].cacheKey()) image = k;
+        }
+        rows.push_back({item->text(0), item->text(1), item->text(2), image});
+    }
+    return rows;
+}
+
+inline std::vector<QString> RowNames(TForm1& f) {
+    std::vector<QString> names;
+    for (const ShownRow& r : Rows(f)) names.push_back(r.file);
+    return names;
+}
+
+// Mouse input on a row of a list view, as a person gives it.
+inline void MouseOn(QAbstractItemView* view, const QRect& rect, bool twice) {
+    ASSERT_TRUE(rect.isValid()) << "the row is not on screen";
+    const QPointF at = rect.center();
+    const QPointF global = view->viewport()->mapToGlobal(at);
+    const auto send = [&](QEvent::Type type) {
+        QMouseEvent e(type, at, global, Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &e);
+    };
+    send(QEvent::MouseButtonPress);
+    send(QEvent::MouseButtonRelease);
+    if (twice) {
+        send(QEvent::MouseButtonDblClick);
+        send(QEvent::MouseButtonRelease);
+    }
+}
+
+inline QTreeWidgetItem* RowItem(TForm1& f, const QString& file) {
+    const auto found = f.ListView1->findItems(file, Qt::MatchExactly, 0);
+    return found.isEmpty() ? nullptr : found.front();
+}
+
+inline void ClickRow(TForm1& f, const QString& file) {
+    QTreeWidgetItem* item = RowItem(f, file);
+    ASSERT_NE(item, nullptr) << file.toStdString();
+    MouseOn(f.ListView1, f.ListView1->visualItemRect(item), false);
+}
+
+inline void DoubleClickRow(TForm1& f, const QString& file) {
+    QTreeWidgetItem* item = RowItem(f, file);
+    ASSERT_NE(item, nullptr) << file.toStdString();
+    MouseOn(f.ListView1, f.ListView1->visualItemRect(item), true);
+}
+
+inline void DoubleClickDevice(TForm1& f, const QString& id) {
+    const auto found = f.ListView2->findItems(id, Qt::MatchExactly);
+    ASSERT_FALSE(found.isEmpty()) << id.toStdString();
+    MouseOn(f.ListView2, f.ListView2->visualItemRect(found.front()), true);
+}
+
+}  // namespace ncferry::app::testing
