@@ -327,49 +327,49 @@ int RunPut(Connection& connection, const Options& options) {
     return Verify(connection, local, *remote);
 }
 
-int RunRemove(Connection& connection, const Options& options) {
+namespace {
+
+// rm, mkdir and rmdir: one remote name, checked as the window checks it, then one command.
+struct NameCommand {
+    const char* names;  // what the argument must name
+    bool (*isProtected)(std::string_view name);
+    std::string_view protectedText;
+    std::optional<std::string> (*build)(std::string_view remotePath, std::string_view name);
+};
+
+int RunNameCommand(Connection& connection, const Options& options, const NameCommand& c) {
     const auto nc = ToNc(options.args[0]);
     if (!nc) return kExitUsage;
     const RemoteName split = SplitRemote(*nc);
     if (split.name.empty()) {
-        Complain(options.args[0] + ": names no file");
+        Complain(options.args[0] + ": names no " + c.names);
         return kExitUsage;
     }
     // Refused before anything is sent, as in the window.
-    if (browser::IsProtectedFile(split.name)) {
-        Complain(std::string(browser::kProtectedFileText));
+    if (c.isProtected && c.isProtected(split.name)) {
+        Complain(std::string(c.protectedText));
         return kExitUsage;
     }
-    return SendCommandText(connection, browser::DeleteFileCommand(split.directory, split.name),
-                           options.args[0]);
+    return SendCommandText(connection, c.build(split.directory, split.name), options.args[0]);
+}
+
+}  // namespace
+
+int RunRemove(Connection& connection, const Options& options) {
+    return RunNameCommand(connection, options,
+                          {"file", browser::IsProtectedFile, browser::kProtectedFileText,
+                           browser::DeleteFileCommand});
 }
 
 int RunMakeDir(Connection& connection, const Options& options) {
-    const auto nc = ToNc(options.args[0]);
-    if (!nc) return kExitUsage;
-    const RemoteName split = SplitRemote(*nc);
-    if (split.name.empty()) {
-        Complain(options.args[0] + ": names no directory");
-        return kExitUsage;
-    }
-    return SendCommandText(connection, browser::CreateDirCommand(split.directory, split.name),
-                           options.args[0]);
+    return RunNameCommand(connection, options,
+                          {"directory", nullptr, {}, browser::CreateDirCommand});
 }
 
 int RunRemoveDir(Connection& connection, const Options& options) {
-    const auto nc = ToNc(options.args[0]);
-    if (!nc) return kExitUsage;
-    const RemoteName split = SplitRemote(*nc);
-    if (split.name.empty()) {
-        Complain(options.args[0] + ": names no directory");
-        return kExitUsage;
-    }
-    if (browser::IsProtectedDirectory(split.name)) {
-        Complain(std::string(browser::kProtectedDirText));
-        return kExitUsage;
-    }
-    return SendCommandText(connection, browser::DeleteDirCommand(split.directory, split.name),
-                           options.args[0]);
+    return RunNameCommand(connection, options,
+                          {"directory", browser::IsProtectedDirectory, browser::kProtectedDirText,
+                           browser::DeleteDirCommand});
 }
 
 int RunSearch(Connection& connection, const Options& options) {

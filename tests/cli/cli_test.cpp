@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cli/run_tool.h"
+#include "cli/test_files.h"
 #include "devices/device_table.h"
 #include "protocol/result_code.h"
 #include "support/sim_process.h"
@@ -32,23 +33,6 @@ enum class Via { Udp, Pty };
 
 std::string ViaName(const ::testing::TestParamInfo<Via>& info) {
     return info.param == Via::Udp ? "Udp" : "Pty";
-}
-
-std::string Bytes(std::size_t n, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string s(n, '\0');
-    for (auto& c : s) c = static_cast<char>(random());
-    return s;
-}
-
-void WriteFile(const fs::path& p, const std::string& content) {
-    std::ofstream(p, std::ios::binary)
-        .write(content.data(), static_cast<std::streamsize>(content.size()));
-}
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 int CountLines(const std::vector<std::string>& lines, const std::string& part) {

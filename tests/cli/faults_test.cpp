@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/run_tool.h"
+#include "cli/test_files.h"
 #include "support/sim_process.h"
 
 namespace ncferry::testing {
@@ -28,23 +29,6 @@ struct FaultCase {
     // own; such a fault is only tried with put --verify.
     bool verifiedOnly = false;
 };
-
-std::string Bytes(std::size_t n, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string s(n, '\0');
-    for (auto& c : s) c = static_cast<char>(random());
-    return s;
-}
-
-void WriteFile(const fs::path& p, const std::string& content) {
-    std::ofstream(p, std::ios::binary)
-        .write(content.data(), static_cast<std::streamsize>(content.size()));
-}
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // The NC's last requests, to see what went wrong.
 std::string Tail(const SimProcess& sim) {
