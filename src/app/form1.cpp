@@ -261,6 +261,13 @@ void TForm1::FillDeviceIdList() {
 
 void TForm1::FormCreate(QObject* sender) {
     AppState& s = State();
+    // Binding another device under a running exchange (one waiting on the serial link, or a
+    // DNC run on its thread) would take the port and the engine's link away from it.
+    if (sender != this && s.gate.Busy()) {
+        CB3->SetText(QString::number(s.CurrentDeviceId));
+        StatusBar1->SetPanelText(1, FromUtf8(kBusyText));
+        return;
+    }
     if (sender == this) FillDeviceIdList();
 
     if (!s.LoadTable()) {
@@ -330,6 +337,14 @@ void TForm1::CB2Change() {
 }
 
 void TForm1::ChangePort() {
+    // Reopening the port under a running exchange would cut it off; the boxes go back to the
+    // port in use.
+    if (State().gate.Busy()) {
+        CB1->SetItemIndex(State().serial.PortNumber() - 1);
+        CB2->SetItemIndex(State().serial.BaudIndex());
+        StatusBar1->SetPanelText(1, FromUtf8(kBusyText));
+        return;
+    }
     const int baud = CB2->ItemIndex();
     const int port = CB1->ItemIndex() + 1;
     const bool opened = State().OpenSerial(port, baud);

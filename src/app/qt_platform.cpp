@@ -75,8 +75,13 @@ int QtPlatform::ShowModal(QDialog& dialog) {
 }
 
 bool QtPlatform::EscapePressed() {
-    // The key events reach us only through the event loop.
-    QCoreApplication::processEvents();
+    // The key events reach us only through the event loop. A transfer asks once a block,
+    // thousands of times a second: a look at the loop every few milliseconds sees a person's
+    // key all the same and leaves the time to the transfer.
+    if (!lastLook_.isValid() || lastLook_.elapsed() >= kEscapeLookMs) {
+        QCoreApplication::processEvents();
+        lastLook_.start();
+    }
     const bool pressed = escapeDown_ || escapeSincePoll_;
     escapeSincePoll_ = false;
     return pressed;

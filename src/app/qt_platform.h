@@ -1,6 +1,7 @@
 // The platform layer on Qt: real message boxes, file dialogs and modal loops.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 
 #include "app/platform.h"
@@ -30,6 +31,8 @@ class QtPlatform final : public QObject, public Platform {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    static constexpr int kEscapeLookMs = 5;
+    QElapsedTimer lastLook_;
     bool escapeDown_ = false;
     // A tap between two polls still counts, so a quick press is never missed.
     bool escapeSincePoll_ = false;

@@ -1,5 +1,8 @@
 #include "devices/device_search.h"
 
+#include <charconv>
+#include <cstdint>
+
 #include "fileservice/commands.h"
 
 namespace ncferry::devices {
@@ -19,6 +22,23 @@ void SetTarget(const SearchHooks& hooks, const DeviceTable& table, std::uint8_t 
 }
 
 }  // namespace
+
+std::optional<std::uint8_t> SearchBoundFromText(std::string_view text) {
+    std::string_view digits = text;
+    bool negative = false;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+        negative = digits.front() == '-';
+        digits.remove_prefix(1);
+    }
+    // from_chars would take a sign of its own and skips nothing, so digits must follow here.
+    if (digits.empty() || digits.front() < '0' || digits.front() > '9') return std::nullopt;
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    if (value > std::int64_t{INT32_MAX} + (negative ? 1 : 0)) return std::nullopt;
+    if (negative) value = -value;
+    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) & 0xFF);
+}
 
 void SearchDevices(fileservice::FileService& service, const DeviceTable& table,
                    std::uint8_t currentId, protocol::LinkMode mode, std::uint8_t first,

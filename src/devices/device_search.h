@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "devices/device_table.h"
 #include "fileservice/file_service.h"
@@ -23,6 +25,11 @@ struct SearchHooks {
     // After each ID asked (skipped IDs make no step).
     std::function<void(std::uint8_t id)> stepped;
 };
+
+// A bound of the search range as the window reads its edit box: a decimal integer (optional
+// sign, 32-bit) of which only the low 8 bits count, so "257" is 1 and "-1" is 255. Nothing
+// when the text is no such integer.
+std::optional<std::uint8_t> SearchBoundFromText(std::string_view text);
 
 // Searches first..last (8-bit, as the window reads them). `currentId` and `mode` are the
 // window's CurrentDeviceId and CurrentLinkMode; the search leaves the first as it was.

@@ -92,6 +92,9 @@ TreeStatus DiskTree::List(const NcPath& dir, std::vector<DirEntry>& out) {
     std::unique_ptr<DIR, DirCloser> stream(::fdopendir(fd.Get()));
     if (!stream) return TreeStatus::Failed;
     fd.Release();  // the stream owns it now
+    // The root's descriptor is a duplicate of the one kept open, so it shares that one's
+    // position: without this, every listing of the root after the first would come out empty.
+    ::rewinddir(stream.get());
     const int dirFd = ::dirfd(stream.get());
     while (const dirent* item = ::readdir(stream.get())) {
         struct stat st {};

@@ -67,8 +67,8 @@ TEST(Browse, RootEnterAndUpWithRowsOfEachKind) {
     ExpectListed(nc, "%DirList%%\\PRG\\", 1);
     ExpectShown(nc, "%DirList%%\\PRG\\", "\\PRG\\");
     // 1,023 bytes are 0 KB, 1,024 are 1 KB, 2,047 still 1 KB (above).
-    EXPECT_EQ(Rows(f), (std::vector<ShownRow>{Dir("SUB"), File("A.CNC", "0 KB"),
-                                              File("B.NC", "1 KB")}));
+    EXPECT_EQ(Rows(f),
+              (std::vector<ShownRow>{Dir("SUB"), File("A.CNC", "0 KB"), File("B.NC", "1 KB")}));
 
     DoubleClickRow(f, QStringLiteral("SUB"));
     ExpectListed(nc, "%DirList%%\\PRG\\SUB\\", 1);
@@ -125,6 +125,37 @@ TEST(Browse, ClickingARowKeepsTheFileNameOfFileRowsOnly) {
     EXPECT_EQ(nc.Requests().size(), 4u);
 }
 
+// DirCommand lives in 256 bytes: entering a directory that would make it longer is refused
+// before anything is sent, and the state stays.
+TEST(Browse, EnteringPastTheNcsLongestPathIsRefused) {
+    SimWindow nc;
+    std::string path;
+    for (int level = 1; level <= 28; ++level)
+        path += "D" + std::to_string(10000000 + level).substr(1) + "/";
+    fs::create_directories(nc.Nc(path));
+    TForm1& f = nc.Form();
+    f.BitBtn7->click();
+    std::string remotePath = "\\";
+    for (int level = 1; level <= 27; ++level) {
+        const std::string name = "D" + std::to_string(10000000 + level).substr(1);
+        DoubleClickRow(f, QString::fromStdString(name));
+        remotePath += name + "\\";
+    }
+    ASSERT_EQ(nc.State().directory.RemotePath(), remotePath);
+    ASSERT_EQ(nc.State().directory.DirCommand().size(), 254u);
+    nc.Requests();
+    nc.Platform().shown.clear();
+
+    DoubleClickRow(f, QStringLiteral("D0000028"));
+    const auto errors = nc.Platform().Of(Shown::Kind::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text, QString::fromStdString(remotePath + "D0000028") +
+                                  QStringLiteral(": longer than the NC's 255 characters"));
+    EXPECT_TRUE(nc.Requests().empty());
+    EXPECT_EQ(nc.State().directory.RemotePath(), remotePath);
+    EXPECT_EQ(RowNames(f), std::vector<QString>{QStringLiteral("D0000028")});
+}
+
 struct FailedListing {
     const char* name;
     std::vector<const char*> enter;  // directories entered before
@@ -175,14 +206,27 @@ TEST_P(Listing, FailedListingLeavesTheStateAsSpecifiedAndTheRows) {
 
 INSTANTIATE_TEST_SUITE_P(
     Browse, Listing,
-    ::testing::Values(
-        FailedListing{"Root", {"PRG"}, 5, [](TForm1& f) { f.BitBtn7->click(); }, "%DirList%%\\",
-                      "\\", {"SUB", "A.CNC", "B.NC"}},
-        FailedListing{"Enter", {}, 3,
-                      [](TForm1& f) { DoubleClickRow(f, QStringLiteral("PRG")); }, "%DirList%%\\",
-                      "\\", {"PRG", "QRX", "DROPGLUE.CNC", "QRXROM.BIN"}},
-        FailedListing{"Up", {"PRG", "SUB"}, 7, [](TForm1& f) { f.BitBtn8->click(); },
-                      "%DirList%%\\PRG\\", "\\PRG\\", {"C.NC"}}),
+    ::testing::Values(FailedListing{"Root",
+                                    {"PRG"},
+                                    5,
+                                    [](TForm1& f) { f.BitBtn7->click(); },
+                                    "%DirList%%\\",
+                                    "\\",
+                                    {"SUB", "A.CNC", "B.NC"}},
+                      FailedListing{"Enter",
+                                    {},
+                                    3,
+                                    [](TForm1& f) { DoubleClickRow(f, QStringLiteral("PRG")); },
+                                    "%DirList%%\\",
+                                    "\\",
+                                    {"PRG", "QRX", "DROPGLUE.CNC", "QRXROM.BIN"}},
+                      FailedListing{"Up",
+                                    {"PRG", "SUB"},
+                                    7,
+                                    [](TForm1& f) { f.BitBtn8->click(); },
+                                    "%DirList%%\\PRG\\",
+                                    "\\PRG\\",
+                                    {"C.NC"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // 20-byte records as the NC sends them.
@@ -192,7 +236,8 @@ std::vector<std::uint8_t> Record(std::uint8_t attribute, const std::string& name
     r[0] = attribute;
     std::copy(name.begin(), name.end(), r.begin() + 1);
     std::copy(ext.begin(), ext.end(), r.begin() + 10);
-    for (int i = 0; i < 4; ++i) r[16 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(size >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        r[16 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(size >> (8 * i));
     return r;
 }
 
@@ -243,28 +288,32 @@ const std::vector<std::vector<std::uint8_t>> kThreeKinds = {
 
 INSTANTIATE_TEST_SUITE_P(
     Browse, ListingRows,
-    ::testing::Values(
-        RowsCase{"Attributes16And32And33",
-                 kThreeKinds,
-                 0,
-                 60,
-                 {Dir("PRG"), File("DROPGLUE.CNC", "0 KB"),
-                  {QStringLiteral("A.B"), QStringLiteral("1 KB"), QStringLiteral("33"), kFileImage}}},
-        RowsCase{"FortyFiveBytesGiveTwoRows",
-                 {Record(16, "PRG", "", 0), Record(32, "X", "NC", 2047)},
-                 5,
-                 45,
-                 {Dir("PRG"), File("X.NC", "1 KB")}},
-        RowsCase{"TotalSizeCountsNotTheBytes", kThreeKinds, 0, 45,
-                 {Dir("PRG"), File("DROPGLUE.CNC", "0 KB")}},
-        // Below 16 a record shows the directory image and its name alone.
-        RowsCase{"AttributeBelowSixteen",
-                 {Record(1, "VOL", "X", 5000)},
-                 0,
-                 20,
-                 {{QStringLiteral("VOL"), QStringLiteral("4 KB"), QStringLiteral("1"),
-                   kDirectoryImage}}},
-        RowsCase{"Empty", {}, 0, 0, {}}),
+    ::testing::Values(RowsCase{"Attributes16And32And33",
+                               kThreeKinds,
+                               0,
+                               60,
+                               {Dir("PRG"),
+                                File("DROPGLUE.CNC", "0 KB"),
+                                {QStringLiteral("A.B"), QStringLiteral("1 KB"),
+                                 QStringLiteral("33"), kFileImage}}},
+                      RowsCase{"FortyFiveBytesGiveTwoRows",
+                               {Record(16, "PRG", "", 0), Record(32, "X", "NC", 2047)},
+                               5,
+                               45,
+                               {Dir("PRG"), File("X.NC", "1 KB")}},
+                      RowsCase{"TotalSizeCountsNotTheBytes",
+                               kThreeKinds,
+                               0,
+                               45,
+                               {Dir("PRG"), File("DROPGLUE.CNC", "0 KB")}},
+                      // Below 16 a record shows the directory image and its name alone.
+                      RowsCase{"AttributeBelowSixteen",
+                               {Record(1, "VOL", "X", 5000)},
+                               0,
+                               20,
+                               {{QStringLiteral("VOL"), QStringLiteral("4 KB"), QStringLiteral("1"),
+                                 kDirectoryImage}}},
+                      RowsCase{"Empty", {}, 0, 0, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -59,8 +59,7 @@ class SimWindow {
     explicit SimWindow(Via via = Via::Udp, std::vector<std::string> simArgs = {},
                        std::vector<std::pair<int, std::string>> entries = {{1, "127.0.0.1"}}) {
         fs::create_directories(root);
-        std::vector<std::string> args = {"--udp", "127.0.0.1:0", "--pty", "--root",
-                                         root.string()};
+        std::vector<std::string> args = {"--udp", "127.0.0.1:0", "--pty", "--root", root.string()};
         args.insert(args.end(), simArgs.begin(), simArgs.end());
         sim = std::make_unique<ncferry::testing::SimProcess>(args);
         w = std::make_unique<Window>(std::vector<std::pair<int, std::string>>{{3, sim->PtyPath()}},

@@ -51,7 +51,8 @@ class ScriptedUdpNc {
 
   private:
     static void Be32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(static_cast<std::uint8_t>(v >> shift));
     }
 
     void Serve() {
@@ -62,8 +63,8 @@ class ScriptedUdpNc {
             if (::poll(&p, 1, 20) <= 0) continue;
             sockaddr_in from{};
             socklen_t len = sizeof from;
-            const ssize_t n = ::recvfrom(fd_, in.data(), in.size(), 0,
-                                         reinterpret_cast<sockaddr*>(&from), &len);
+            const ssize_t n =
+                ::recvfrom(fd_, in.data(), in.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
             // Six header bytes, ID, function, body length, then at least a block number.
             if (n < 14) continue;
             ++requests_;
@@ -75,7 +76,8 @@ class ScriptedUdpNc {
             std::vector<std::uint8_t> body;
             bool refused = false;
             if (block == 0) {
-                const std::string text(in.begin() + 14, in.begin() + 10 + static_cast<long>(bodyLength));
+                const std::string text(in.begin() + 14,
+                                       in.begin() + 10 + static_cast<long>(bodyLength));
                 const auto it = reads_.find(text);
                 open = it == reads_.end() ? nullptr : &it->second;
                 refused = open == nullptr;

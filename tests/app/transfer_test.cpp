@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "app/form2.h"
+#include "browser/gui/window_progress.h"
 #include "nc_window.h"
 #include "scripted_udp_nc.h"
 
@@ -71,7 +72,8 @@ TEST_P(ReadFile, AsksThenShowsTheTextBlockByBlock) {
     const long long blocks = static_cast<long long>((c.content.size() + 245) / 246);
     ASSERT_EQ(requests.size(), static_cast<std::size_t>(1 + blocks));
     EXPECT_EQ(requests[0].text, "\\PROG.NC");
-    for (long long i = 1; i <= blocks; ++i) EXPECT_EQ(requests[static_cast<std::size_t>(i)].block, i);
+    for (long long i = 1; i <= blocks; ++i)
+        EXPECT_EQ(requests[static_cast<std::size_t>(i)].block, i);
 
     EXPECT_EQ(nc.Form().Memo1->toPlainText(), c.memo);
     EXPECT_TRUE(ProgressFull(nc.Form()));
@@ -83,26 +85,52 @@ TEST_P(ReadFile, AsksThenShowsTheTextBlockByBlock) {
 
 INSTANTIATE_TEST_SUITE_P(
     Transfer, ReadFile,
-    ::testing::Values(
-        ReadCase{"Lines", "N10 G01 X1\r\nN20 G02 Y2\r\nM30\r\n",
-                 QStringLiteral("N10 G01 X1\nN20 G02 Y2\nM30\n")},
-        ReadCase{"Empty", "", QString()},
-        // CR and LF in two blocks are one line end.
-        ReadCase{"CrLfAcrossBlocks", std::string(245, 'a') + "\r\nb",
-                 QString(245, QLatin1Char('a')) + QStringLiteral("\nb")},
-        // The two bytes of 啊 (B0 A1) in two blocks are one character.
-        ReadCase{"CharacterAcrossBlocks", std::string(245, 'a') + "\xB0\xA1x",
-                 QString(245, QLatin1Char('a')) + QStringLiteral("啊x")},
-        ReadCase{"Chinese", "\xD6\xD0\xCE\xC4 G01\r\n", QStringLiteral("中文 G01\n")},
-        // A zero byte ends the text of its block; the next block counts again.
-        ReadCase{"ZeroByteEndsItsBlock", "AB" + std::string(1, '\0') + std::string(243, 'c') + "EF",
-                 QStringLiteral("ABEF")}),
+    ::testing::Values(ReadCase{"Lines", "N10 G01 X1\r\nN20 G02 Y2\r\nM30\r\n",
+                               QStringLiteral("N10 G01 X1\nN20 G02 Y2\nM30\n")},
+                      ReadCase{"Empty", "", QString()},
+                      // CR and LF in two blocks are one line end.
+                      ReadCase{"CrLfAcrossBlocks", std::string(245, 'a') + "\r\nb",
+                               QString(245, QLatin1Char('a')) + QStringLiteral("\nb")},
+                      // The two bytes of 啊 (B0 A1) in two blocks are one character.
+                      ReadCase{"CharacterAcrossBlocks", std::string(245, 'a') + "\xB0\xA1x",
+                               QString(245, QLatin1Char('a')) + QStringLiteral("啊x")},
+                      ReadCase{"Chinese", "\xD6\xD0\xCE\xC4 G01\r\n", QStringLiteral("中文 G01\n")},
+                      // A zero byte ends the text of its block; the next block counts again.
+                      ReadCase{"ZeroByteEndsItsBlock",
+                               "AB" + std::string(1, '\0') + std::string(243, 'c') + "EF",
+                               QStringLiteral("ABEF")}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The text goes into the memo a paint at a time; a CR LF or a two-byte character that a
+// block boundary cuts, with a paint between the two blocks, is still one line end or one
+// character.
+TEST(ReadFile, CutsAtAPaintLeaveLinesAndCharactersWhole) {
+    QPlainTextEdit memo;
+    memo.setPlainText(QStringLiteral("before"));
+    {
+        MemoAppender appender(&memo);
+        EXPECT_TRUE(memo.isReadOnly());
+        const auto block = [](std::string text) {
+            text.resize(247, '\0');
+            return text;
+        };
+        appender.Append(block("N10\r"));
+        appender.Show();
+        appender.Append(block("\nN20 \xB0"));
+        appender.Show();
+        appender.Append(block("\xA1\r"));
+        appender.Finish();
+    }
+    EXPECT_EQ(memo.toPlainText(), QStringLiteral("N10\nN20 啊\n"));
+    EXPECT_FALSE(memo.isReadOnly());
+}
 
 TEST(ReadFile, TheMemoHoldsTheFileAsItCame) {
     SimWindow nc;
     std::string content;
-    for (int i = 0; i < 200; ++i) content += "N" + std::to_string(i * 10) + " G01 X" + std::to_string(i) + "\r\n";
+    for (int i = 0; i < 200; ++i)
+        content += "N" + std::to_string(i * 10) + " G01 X" + std::to_string(i) + "\r\n";
+    fs::create_directories(nc.Nc("PRG"));
     WriteBytes(nc.Nc("PRG/LONG.CNC"), content);
     nc.Form().BitBtn7->click();
     DoubleClickRow(nc.Form(), QStringLiteral("PRG"));
@@ -127,7 +155,9 @@ TEST(ReadFile, CancelledReadsNothing) {
 // place of block 3, and the read ends like a complete one.
 TEST(ReadFile, EscAtBlockThreeOfTen) {
     SimWindow nc;
-    const std::string content = std::string(246, '1') + std::string(246, '2') + std::string(1968, '3');
+    const std::string content =
+        std::string(246, '1') + std::string(246, '2') + std::string(1968, '3');
+    fs::create_directories(nc.Nc("PRG"));
     WriteBytes(nc.Nc("PRG/TEN.NC"), content);
     nc.Form().BitBtn7->click();
     DoubleClickRow(nc.Form(), QStringLiteral("PRG"));
@@ -136,7 +166,7 @@ TEST(ReadFile, EscAtBlockThreeOfTen) {
     DoubleClickRow(nc.Form(), QStringLiteral("TEN.NC"));
 
     const auto requests = nc.Requests();
-    EXPECT_EQ(Blocks(requests), (std::vector<long long>{0, 1, 2, kAbortBlock}));
+    ASSERT_EQ(Blocks(requests), (std::vector<long long>{0, 1, 2, kAbortBlock}));
     EXPECT_EQ(requests[0].text, "\\PRG\\TEN.NC");
     EXPECT_EQ(nc.Form().Memo1->toPlainText(), QString::fromStdString(content.substr(0, 492)));
     EXPECT_EQ(nc.Form().ProgressBar1->maximum(), 2460);
@@ -172,7 +202,8 @@ TEST(ReadFile, ShortReadIsNotReportedAsSuccess) {
     f.BitBtn7->click();
     DoubleClickRow(f, QStringLiteral("SHORT.NC"));
     EXPECT_EQ(f.Memo1->toPlainText(), QString(300, QLatin1Char('x')));
-    EXPECT_EQ(f.StatusBar1->PanelText(1), QStringLiteral("Read incomplete: 300 of 500 bytes arrived"));
+    EXPECT_EQ(f.StatusBar1->PanelText(1),
+              QStringLiteral("Read incomplete: 300 of 500 bytes arrived"));
     EXPECT_FALSE(ProgressFull(f));
 }
 
@@ -205,8 +236,8 @@ struct SizeCase {
 };
 
 TEST_F(SendFile, SendsHeaderAndBlocksThenListsAgain) {
-    const SizeCase cases[] = {{"Empty", 0, {0}}, {"FiveHundred", 500, {0, 1, 2, 3}},
-                              {"OneBlock", 246, {0, 1}}};
+    const SizeCase cases[] = {
+        {"Empty", 0, {0}}, {"FiveHundred", 500, {0, 1, 2, 3}}, {"OneBlock", 246, {0, 1}}};
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::string content;
@@ -376,17 +407,31 @@ INSTANTIATE_TEST_SUITE_P(
     Transfer, SaveAs,
     ::testing::Values(
         SaveAsCase{"EmptyMemo", "", "", "A.CNC", SaveAsCase::Ok, "下载文件不能为空!!!", {}},
-        SaveAsCase{"NoFileClicked", "G00\n", "", nullptr, SaveAsCase::Ok, "文件名不能为空!!!",
-                   {}},
+        SaveAsCase{"NoFileClicked", "G00\n", "", nullptr, SaveAsCase::Ok, "文件名不能为空!!!", {}},
         // 244 characters and a line end are one block of exactly 246 bytes.
-        SaveAsCase{"ExactlyOneBlock", std::string(244, 'x') + "\n", std::string(244, 'x') + "\r\n",
-                   "A.CNC", SaveAsCase::Ok, nullptr, {0, 1}},
-        SaveAsCase{"TwoBlocks", std::string(252, 'y'), std::string(252, 'y'), "A.CNC",
-                   SaveAsCase::Ok, nullptr, {0, 1, 2}},
-        SaveAsCase{"ChineseLines", "中文\nG01\n", "\xD6\xD0\xCE\xC4\r\nG01\r\n", "A.CNC",
-                   SaveAsCase::Ok, nullptr, {0, 1}},
-        SaveAsCase{"LocalSave", "G00\nG01", "G00\r\nG01", "A.CNC", SaveAsCase::LocalSave, nullptr,
-                   {}},
+        SaveAsCase{"ExactlyOneBlock",
+                   std::string(244, 'x') + "\n",
+                   std::string(244, 'x') + "\r\n",
+                   "A.CNC",
+                   SaveAsCase::Ok,
+                   nullptr,
+                   {0, 1}},
+        SaveAsCase{"TwoBlocks",
+                   std::string(252, 'y'),
+                   std::string(252, 'y'),
+                   "A.CNC",
+                   SaveAsCase::Ok,
+                   nullptr,
+                   {0, 1, 2}},
+        SaveAsCase{"ChineseLines",
+                   "中文\nG01\n",
+                   "\xD6\xD0\xCE\xC4\r\nG01\r\n",
+                   "A.CNC",
+                   SaveAsCase::Ok,
+                   nullptr,
+                   {0, 1}},
+        SaveAsCase{
+            "LocalSave", "G00\nG01", "G00\r\nG01", "A.CNC", SaveAsCase::LocalSave, nullptr, {}},
         SaveAsCase{"Cancel", "G00", "G00", "A.CNC", SaveAsCase::Cancel, nullptr, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,4 +1,6 @@
 // Switching between the serial link and the network, and the way to the address editor.
+#include <QSignalBlocker>
+
 #include "app/app_state.h"
 #include "app/application.h"
 #include "app/form1.h"
@@ -7,13 +9,33 @@
 
 namespace ncferry::app {
 
+namespace {
+
+// Switching links under a running exchange (one waiting on the serial link, or a DNC run on
+// its thread) would send its next frame elsewhere; the buttons go back to the link in use.
+bool RefusedWhileBusy(TForm1& f) {
+    AppState& s = f.State();
+    if (!s.gate.Busy()) return false;
+    const bool net = s.CurrentLinkMode() == protocol::LinkMode::Net;
+    const QSignalBlocker blockCom(f.RB1);
+    const QSignalBlocker blockNet(f.RB2);
+    f.RB1->setChecked(!net);
+    f.RB2->setChecked(net);
+    f.StatusBar1->SetPanelText(1, FromUtf8(kBusyText));
+    return true;
+}
+
+}  // namespace
+
 void TForm1::RB1Click() {
+    if (RefusedWhileBusy(*this)) return;
     State().SetCurrentLinkMode(protocol::LinkMode::Com);
     BitBtn9->setEnabled(false);
     if (!State().StoreLinkMode()) Plat().ShowMessage(this, FromUtf8(devices::kSaveErrorText));
 }
 
 void TForm1::RB2Click() {
+    if (RefusedWhileBusy(*this)) return;
     State().SetCurrentLinkMode(protocol::LinkMode::Net);
     BitBtn9->setEnabled(true);
     if (!State().StoreLinkMode()) Plat().ShowMessage(this, FromUtf8(devices::kSaveErrorText));

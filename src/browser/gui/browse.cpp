@@ -1,0 +1,68 @@
+// Moving through the NC's directories: the root, into a directory, one level up, and the
+// file row clicked last. A double click on a file row reads the file.
+#include "app/app_state.h"
+#include "app/form1.h"
+#include "app/gbk_text.h"
+#include "browser/gui/window_browse.h"
+#include "browser/gui/window_texts.h"
+#include "browser/remote_commands.h"
+
+namespace ncferry::app {
+
+void TForm1::BitBtn7Click() {
+    GateTicket ticket(State().gate);
+    if (!ticket.Entered()) return ReportBusy(*this);
+    ListRoot(*this);
+}
+
+void TForm1::ListView1DblClick() {
+    const browser::DirEntry* row = CurrentRow(*this);
+    if (!row || !(row->IsDirectory() || row->IsFile())) return;
+    GateTicket ticket(State().gate);
+    if (!ticket.Entered()) return ReportBusy(*this);
+    AppState& s = State();
+    // The row goes with the next listing; the name is needed after it.
+    const std::string name = row->FileText();
+
+    if (row->IsDirectory()) {
+        browser::DirectoryState probe = s.directory;
+        if (!probe.Enter(name)) {
+            Plat().ErrorBox(this,
+                            FromGbk(s.directory.RemotePath() + name) + FromUtf8(kLongDirText));
+            return;
+        }
+        // A failed listing puts both texts back.
+        ShowListing(*this, s.remote.EnterDirectory(s.CurrentDeviceId, name));
+        ShowDirCommand(*this);
+        ShowRemotePath(*this);
+        return;
+    }
+
+    const std::optional<std::string> path = browser::RemoteFileName(s.directory.RemotePath(), name);
+    if (!path) {
+        Plat().ErrorBox(this, FromGbk(s.directory.RemotePath() + name) + FromUtf8(kLongNameText));
+        return;
+    }
+    const int answer = Plat().MessageBox(this, FromUtf8(kReadQuestion) + FromGbk(*path),
+                                         FromUtf8(kReadCaption), Platform::Buttons::OkCancel);
+    if (answer != kModalOk) return;
+    ReadRemoteFile(*this, s.CurrentDeviceId, *path);
+}
+
+void TForm1::BitBtn8Click() {
+    GateTicket ticket(State().gate);
+    if (!ticket.Entered()) return ReportBusy(*this);
+    AppState& s = State();
+    // Both cuts stand whatever the listing brings; at the root nothing is sent.
+    if (const auto code = s.remote.GoUp(s.CurrentDeviceId)) ShowListing(*this, *code);
+    ShowDirCommand(*this);
+    ShowRemotePath(*this);
+}
+
+void TForm1::ListView1Click() {
+    const browser::DirEntry* row = CurrentRow(*this);
+    if (!row) return;
+    State().directory.Select(row);
+}
+
+}  // namespace ncferry::app

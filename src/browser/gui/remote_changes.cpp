@@ -1,0 +1,101 @@
+// Changes to the NC's file system from the list's context menu: delete a file, create a
+// directory, delete a directory. The NC's own system files and directories are never deleted.
+#include <optional>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/application.h"
+#include "app/form1.h"
+#include "app/form2.h"
+#include "app/gbk_text.h"
+#include "browser/gui/window_browse.h"
+#include "browser/gui/window_texts.h"
+#include "browser/remote_commands.h"
+#include "fileservice/commands.h"
+
+namespace ncferry::app {
+
+namespace {
+
+using protocol::result::kOk;
+
+bool Asked(TForm1& f, std::string_view question, std::string_view caption) {
+    return f.Plat().MessageBox(&f, FromUtf8(question), FromUtf8(caption),
+                               Platform::Buttons::OkCancel) == kModalOk;
+}
+
+// Sends the command; when the NC takes it, the directory is listed again.
+void SendAndRelist(TForm1& f, const std::string& command) {
+    AppState& s = f.State();
+    const protocol::ResultCode code = s.files.SendCommand(s.CurrentDeviceId, command);
+    f.ReportResult(code);
+    if (code != kOk) return;
+    ListDirectory(f, s.CurrentDeviceId);
+}
+
+void RefuseLong(TForm1& f, std::string_view prefix, const std::string& name) {
+    f.Plat().ErrorBox(&f, FromUtf8(prefix) + FromGbk(f.State().directory.RemotePath() + name) +
+                              FromUtf8(kLongNameText));
+}
+
+}  // namespace
+
+void TForm1::N5Click() {
+    const browser::DirEntry* row = CurrentRow(*this);
+    if (!row || !row->IsFile()) return;
+    GateTicket ticket(State().gate);
+    if (!ticket.Entered()) return ReportBusy(*this);
+    const std::string name = row->FileText();
+    const auto command = browser::DeleteFileCommand(State().directory.RemotePath(), name);
+    if (!command) return RefuseLong(*this, fileservice::kDeleteFileCommand, name);
+
+    // The question comes first, so a protected name is refused after the answer.
+    const bool ok = Asked(*this, kDeleteFileQuestion, kDeleteFileCaption);
+    if (browser::IsProtectedFile(name)) {
+        Plat().ErrorBox(this, FromUtf8(browser::kProtectedFileText));
+        return;
+    }
+    if (ok) SendAndRelist(*this, *command);
+}
+
+void TForm1::NC1Click() {
+    if (!CurrentRow(*this)) return;
+    GateTicket ticket(State().gate);
+    if (!ticket.Entered()) return ReportBusy(*this);
+
+    TForm2& form2 = App().Form2();
+    form2.Edit1->setText(FromUtf8(browser::kNewDirName));
+    const int result = Plat().ShowModal(form2);
+    const QString typed = form2.Edit1->text();
+    // Only Cancel stops here; a local save of the memo goes on to the question.
+    if (result == kModalCancel) return;
+    const std::optional<std::string> name = ToGbk(typed);
+    if (!name) {
+        Plat().ErrorBox(this, typed + FromUtf8(kNotGbkText));
+        return;
+    }
+    const auto command = browser::CreateDirCommand(State().directory.RemotePath(), *name);
+    if (!command) return RefuseLong(*this, fileservice::kCreateDirCommand, *name);
+
+    if (!Asked(*this, kCreateDirQuestion, kCreateDirCaption)) return;
+    SendAndRelist(*this, *command);
+}
+
+void TForm1::N7Click() {
+    const browser::DirEntry* row = CurrentRow(*this);
+    if (!row || !row->IsDirectory()) return;
+    GateTicket ticket(State().gate);
+    if (!ticket.Entered()) return ReportBusy(*this);
+    const std::string name = row->FileText();
+    const auto command = browser::DeleteDirCommand(State().directory.RemotePath(), name);
+    if (!command) return RefuseLong(*this, fileservice::kDeleteDirCommand, name);
+
+    const bool ok = Asked(*this, kDeleteDirQuestion, kDeleteDirCaption);
+    if (browser::IsProtectedDirectory(name)) {
+        Plat().ErrorBox(this, FromUtf8(browser::kProtectedDirText));
+        return;
+    }
+    if (ok) SendAndRelist(*this, *command);
+}
+
+}  // namespace ncferry::app

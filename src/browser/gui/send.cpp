@@ -1,0 +1,144 @@
+// Sending to the NC: a local file chosen in the file-open dialog, or the text of Memo1, under
+// the name confirmed in the save-path dialog. Reading a file is a double click on its row.
+#include <QFile>
+#include <optional>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/application.h"
+#include "app/form1.h"
+#include "app/form2.h"
+#include "app/gbk_text.h"
+#include "browser/find_last.h"
+#include "browser/gui/window_browse.h"
+#include "browser/gui/window_progress.h"
+#include "browser/gui/window_texts.h"
+#include "browser/remote_commands.h"
+#include "fileservice/transfer.h"
+
+namespace ncferry::app {
+
+namespace {
+
+using protocol::result::kOk;
+
+// The name typed into the save-path dialog as the NC stores it: code page 936, at most 99
+// characters. An error box refuses any other.
+std::optional<std::string> RemoteNameFrom(TForm1& f, const QString& typed) {
+    const std::optional<std::string> gbk = ToGbk(typed);
+    if (!gbk) {
+        f.Plat().ErrorBox(&f, typed + FromUtf8(kNotGbkText));
+        return std::nullopt;
+    }
+    std::optional<std::string> name = browser::RemoteFileName({}, *gbk);
+    if (!name) f.Plat().ErrorBox(&f, typed + FromUtf8(kLongNameText));
+    return name;
+}
+
+// Progress, repaints and the Esc key of a write; `pump` lets the window handle its events
+// between blocks as well.
+fileservice::TransferEvents WriteEvents(TForm1& f, PaintPacer& pacer, bool pump) {
+    fileservice::TransferEvents events;
+    events.started = [&f](std::int32_t, std::uint32_t totalSize) {
+        StartProgress(f.ProgressBar1, totalSize, static_cast<int>(fileservice::kBlockDataSize));
+    };
+    events.stopRequested = [&f, &pacer, pump] {
+        if (pump) f.Plat().ProcessMessages();
+        pacer.Due();
+        return f.Plat().EscapePressed();
+    };
+    events.blockDone = [&f](std::int32_t) { StepProgress(f.ProgressBar1); };
+    return events;
+}
+
+}  // namespace
+
+void TForm1::BitBtn4Click() {
+    GateTicket ticket(State().gate);
+    if (!ticket.Entered()) return ReportBusy(*this);
+    AppState& s = State();
+    if (!Plat().ExecuteOpen(this, OpenDialog1)) {
+        ReportResult(kOk);
+        return;
+    }
+    const std::string localPath = QFile::encodeName(OpenDialog1.FileName).toStdString();
+    const std::string fileName =
+        localPath.substr(static_cast<std::size_t>(browser::FindLast(localPath, "/") + 1));
+
+    TForm2& form2 = App().Form2();
+    form2.Edit1->setText(FromGbk(s.directory.RemotePath()) + QFile::decodeName(fileName.c_str()));
+    form2.SpeedButton1->hide();
+    const int result = Plat().ShowModal(form2);
+    form2.SpeedButton1->show();
+    const QString typed = form2.Edit1->text();
+    if (result == kModalCancel) return;
+    const std::optional<std::string> remoteName = RemoteNameFrom(*this, typed);
+    if (!remoteName) return;
+
+    StatusBar1->SetPanelText(1, FromUtf8(kTransferText));
+    repaint();
+    PaintPacer pacer(ProgressBar1);
+    const fileservice::TransferResult r = fileservice::WriteLocalFile(
+        s.files, s.CurrentDeviceId, *remoteName, localPath, WriteEvents(*this, pacer, true));
+    if (!r.localError.empty()) {
+        Plat().MessageBox(this, FromUtf8(kFileMissingText), FromUtf8(kFileErrorCaption),
+                          Platform::Buttons::Ok);
+        // The reason, in place of a note that the transfer still runs.
+        StatusBar1->SetPanelText(1, QString::fromStdString(r.localError));
+        return;
+    }
+    if (r.code != kOk) {
+        ReportResult(r.code);
+        return;
+    }
+    FillProgress(ProgressBar1);
+    ListDirectory(*this, s.CurrentDeviceId);
+}
+
+void TForm1::BitBtn10Click() {
+    GateTicket ticket(State().gate);
+    if (!ticket.Entered()) return ReportBusy(*this);
+    AppState& s = State();
+    if (Memo1->document()->isEmpty()) {
+        Plat().ErrorBox(this, FromUtf8(kEmptyMemoText));
+        return;
+    }
+    if (s.directory.SelectedFileName().empty()) {
+        Plat().ErrorBox(this, FromUtf8(kNoFileNameText));
+        return;
+    }
+
+    TForm2& form2 = App().Form2();
+    form2.Edit1->setText(FromGbk(s.directory.RemotePath() + s.directory.SelectedFileName()));
+    const int result = Plat().ShowModal(form2);
+    if (result == kModalLocalSave) return;
+    const QString typed = form2.Edit1->text();
+    if (result == kModalCancel) return;
+    const std::optional<std::string> remoteName = RemoteNameFrom(*this, typed);
+    if (!remoteName) return;
+    const std::optional<std::string> text = ToGbk(Memo1Text());
+    if (!text) {
+        Plat().ErrorBox(this, FromUtf8(kMemoNotGbkText));
+        return;
+    }
+
+    StatusBar1->SetPanelText(1, FromUtf8(kTransferText));
+    repaint();
+    PaintPacer pacer(ProgressBar1);
+    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text->data()), text->size());
+    const fileservice::TransferResult r = fileservice::WriteText(
+        s.files, s.CurrentDeviceId, *remoteName, bytes, WriteEvents(*this, pacer, false));
+    if (!r.localError.empty()) {
+        Plat().ErrorBox(this, QString::fromStdString(r.localError));
+        StatusBar1->SetPanelText(1, QString::fromStdString(r.localError));
+        return;
+    }
+    if (r.code != kOk) {
+        ReportResult(r.code);
+        return;
+    }
+    FillProgress(ProgressBar1);
+    ListDirectory(*this, s.CurrentDeviceId);
+}
+
+}  // namespace ncferry::app

@@ -1,0 +1,118 @@
+#include "browser/gui/window_browse.h"
+
+#include <QTreeWidgetItem>
+
+#include "app/app_state.h"
+#include "app/form1.h"
+#include "app/gbk_text.h"
+#include "app/icons.h"
+#include "browser/gui/window_progress.h"
+#include "browser/gui/window_texts.h"
+#include "fileservice/transfer.h"
+
+namespace ncferry::app {
+
+using protocol::ResultCode;
+using protocol::result::kOk;
+
+void ReportBusy(TForm1& f) {
+    f.StatusBar1->SetPanelText(1, FromUtf8(kBusyText));
+}
+
+ResultCode ListDirectory(TForm1& f, std::uint8_t deviceId) {
+    return ShowListing(f, f.State().remote.ListDirectory(deviceId));
+}
+
+ResultCode ShowListing(TForm1& f, ResultCode code) {
+    if (code != kOk) {
+        f.ReportResult(code);
+        return code;
+    }
+    QList<QTreeWidgetItem*> items;
+    for (const browser::DirEntry& row : f.State().remote.Rows()) {
+        auto* item = new QTreeWidgetItem;
+        item->setText(0, FromGbk(row.FileText()));
+        item->setText(1, QString::fromStdString(row.SizeText()));
+        item->setText(2, QString::fromStdString(row.TypeText()));
+        item->setTextAlignment(1, Qt::AlignCenter);
+        item->setTextAlignment(2, Qt::AlignCenter);
+        item->setIcon(0,
+                      f.ImageList1.value(row.ShowsDirectoryImage() ? kDirectoryImage : kFileImage));
+        items.push_back(item);
+    }
+    f.ListView1->clear();
+    f.ListView1->addTopLevelItems(items);
+    FillProgress(f.ProgressBar1);
+    f.ReportResult(kOk);
+    return kOk;
+}
+
+void ShowDirCommand(TForm1& f) {
+    f.Label1->setText(FromGbk(f.State().directory.DirCommand()));
+}
+
+void ShowRemotePath(TForm1& f) {
+    f.setWindowTitle(FromGbk(f.State().directory.RemotePath()));
+}
+
+void ListRoot(TForm1& f) {
+    AppState& s = f.State();
+    s.directory.ResetToRoot();
+    ShowDirCommand(f);
+    ShowRemotePath(f);
+    ListDirectory(f, s.CurrentDeviceId);
+}
+
+const browser::DirEntry* CurrentRow(TForm1& f) {
+    const auto& rows = f.State().remote.Rows();
+    const int count = f.ListView1->topLevelItemCount();
+    for (int i = 0; i < count; ++i) {
+        if (!f.ListView1->topLevelItem(i)->isSelected()) continue;
+        // The rows are the last listing's records, one item each.
+        return static_cast<std::size_t>(i) < rows.size() ? &rows[static_cast<std::size_t>(i)]
+                                                         : nullptr;
+    }
+    return nullptr;
+}
+
+ResultCode ReadRemoteFile(TForm1& f, std::uint8_t deviceId, std::string_view remotePath) {
+    MemoAppender memo(f.Memo1);
+    f.StatusBar1->SetPanelText(1, FromUtf8(kTransferText));
+    f.repaint();
+
+    PaintPacer pacer(f.ProgressBar1);
+    fileservice::TransferEvents events;
+    events.started = [&f](std::int32_t, std::uint32_t totalSize) {
+        StartProgress(f.ProgressBar1, totalSize, static_cast<int>(fileservice::kBlockDataSize));
+    };
+    events.stopRequested = [&f, &pacer, &memo] {
+        if (pacer.Due()) memo.Show();
+        return f.Plat().EscapePressed();
+    };
+    events.blockDone = [&f](std::int32_t) { StepProgress(f.ProgressBar1); };
+    const auto sink = [&memo](std::int32_t, std::span<const std::uint8_t>,
+                              const fileservice::BlockBuffer& text) {
+        memo.Append({text.data(), text.size()});
+        return true;
+    };
+    const fileservice::TransferResult r =
+        fileservice::ReadRemoteFile(f.State().files, deviceId, remotePath, sink, events);
+    memo.Finish();
+
+    if (r.code != kOk) {
+        f.ReportResult(r.code);
+        return r.code;
+    }
+    if (!r.stopped && r.bytes != r.totalSize) {
+        // The memo does not hold the file: saying so keeps it from going back as if it did.
+        f.StatusBar1->SetPanelText(1, FromUtf8(kShortReadText)
+                                          .arg(static_cast<qulonglong>(r.bytes))
+                                          .arg(static_cast<qulonglong>(r.totalSize)));
+        return kOk;
+    }
+    FillProgress(f.ProgressBar1);
+    f.ReportResult(kOk);
+    return kOk;
+}
+
+}  // namespace ncferry::app

@@ -1,0 +1,156 @@
+// Exchanges never overlap: while one waits on the serial link (which lets the window handle
+// its events) or a send lets the window work between blocks, every other control that would
+// talk to the NC, or take its link away, says so and does nothing.
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <functional>
+
+#include "app/exchange_gate.h"
+#include "app/form2.h"
+#include "app/gbk_text.h"
+#include "nc_window.h"
+
+namespace ncferry::app::testing {
+namespace {
+
+const QString kBusy = FromUtf8(kBusyText);
+
+struct Clicked {
+    const char* name;
+    std::function<void(SimWindow&)> act;
+};
+
+void Select(TForm1& f, const char* row) {
+    f.ListView1->clearSelection();
+    RowItem(f, QString::fromUtf8(row))->setSelected(true);
+}
+
+TEST(Busy, OtherControlsWaitForTheExchangeOnTheSerialLink) {
+    // The root listing after the set-up below waits 300 ms for its reply (request 4).
+    SimWindow nc(Via::Serial, {"--fault", "delay@4", "--fault-delay", "300"});
+    fs::create_directories(nc.Nc("PRG"));
+    WriteBytes(nc.Nc("A.NC"), "G00");
+    TForm1& f = nc.Form();
+    f.Edit2->setText(QStringLiteral("1"));
+    f.BitBtn2->click();  // request 1: device 1 answers
+    f.BitBtn7->click();  // requests 2 and 3
+    ClickRow(f, QStringLiteral("A.NC"));
+    f.Memo1->setPlainText(QStringLiteral("G01"));
+    f.ListView2->item(0)->setSelected(true);
+    ASSERT_EQ(nc.Requests().size(), 3u);
+    nc.Platform().shown.clear();
+    WriteCounter writes(nc.w->dir.Path());
+
+    const std::vector<Clicked> clicks = {
+        {"Root", [](SimWindow& n) { n.Form().BitBtn7->click(); }},
+        {"Up", [](SimWindow& n) { n.Form().BitBtn8->click(); }},
+        {"Enter",
+         [](SimWindow& n) {
+             Select(n.Form(), "PRG");
+             n.Form().N4->trigger();
+         }},
+        {"Read",
+         [](SimWindow& n) {
+             Select(n.Form(), "A.NC");
+             n.Form().N4->trigger();
+         }},
+        {"SendFile", [](SimWindow& n) { n.Form().BitBtn4->click(); }},
+        {"SaveAs", [](SimWindow& n) { n.Form().BitBtn10->click(); }},
+        {"DeleteFile",
+         [](SimWindow& n) {
+             Select(n.Form(), "A.NC");
+             n.Form().N5->trigger();
+         }},
+        {"CreateDir", [](SimWindow& n) { n.Form().NC1->trigger(); }},
+        {"DeleteDir",
+         [](SimWindow& n) {
+             Select(n.Form(), "PRG");
+             n.Form().N7->trigger();
+         }},
+        {"Search", [](SimWindow& n) { n.Form().BitBtn2->click(); }},
+        {"ChooseDevice", [](SimWindow& n) { DoubleClickDevice(n.Form(), QStringLiteral("1")); }},
+        {"Net", [](SimWindow& n) { n.Form().RB2->click(); }},
+        {"Port", [](SimWindow& n) { SelectItem(n.Form().CB1, 4); }},
+        {"Speed", [](SimWindow& n) { SelectItem(n.Form().CB2, 12); }},
+        {"Device",
+         [](SimWindow& n) {
+             PressKey(n.Form().CB3->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+             TypeText(n.Form().CB3->lineEdit(), QStringLiteral("2"));
+         }},
+    };
+    std::vector<QString> panels;
+    bool ran = false;
+    QTimer::singleShot(0, &f, [&] {
+        ran = nc.State().gate.Busy();
+        for (const Clicked& c : clicks) {
+            f.StatusBar1->SetPanelText(1, QString());
+            c.act(nc);
+            panels.push_back(f.StatusBar1->PanelText(1));
+        }
+    });
+
+    f.BitBtn7->click();
+    ASSERT_TRUE(ran) << "the listing did not wait";
+    ASSERT_EQ(panels.size(), clicks.size());
+    for (std::size_t i = 0; i < clicks.size(); ++i) {
+        EXPECT_EQ(panels[i], kBusy) << clicks[i].name;
+    }
+    // Nothing was asked for, nothing else went to the NC, and the link is as it was.
+    EXPECT_TRUE(nc.Platform().shown.empty());
+    const auto requests = nc.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].text, "%DirList%%\\");
+    EXPECT_EQ(requests[1].block, 1);
+    EXPECT_EQ(nc.Panel1(), QStringLiteral("Operation Successful"));
+    EXPECT_EQ(RowNames(f), (std::vector<QString>{QStringLiteral("PRG"), QStringLiteral("A.NC")}));
+    EXPECT_EQ(f.Memo1->toPlainText(), QStringLiteral("G01"));
+
+    AppState& s = nc.State();
+    EXPECT_TRUE(f.RB1->isChecked());
+    EXPECT_FALSE(f.RB2->isChecked());
+    EXPECT_EQ(s.CurrentLinkMode(), protocol::LinkMode::Com);
+    EXPECT_EQ(writes.Writes("IpAddr.dat"), 0);
+    EXPECT_EQ(f.CB1->ItemIndex(), 2);
+    EXPECT_EQ(f.CB2->ItemIndex(), 16);
+    EXPECT_EQ(s.serial.PortNumber(), 3);
+    EXPECT_TRUE(s.serial.IsOpen());
+    EXPECT_EQ(f.CB3->Text(), QStringLiteral("1"));
+    EXPECT_EQ(s.CurrentDeviceId, 1);
+    EXPECT_EQ(s.engine.TimeoutMs(), 600);
+    EXPECT_EQ(f.ListView2->count(), 1);
+
+    // Once the exchange is over, the same controls work again.
+    Select(f, "PRG");
+    f.N4->trigger();
+    EXPECT_EQ(s.directory.RemotePath(), "\\PRG\\");
+    EXPECT_EQ(nc.Panel1(), QStringLiteral("Operation Successful"));
+}
+
+// A send lets the window handle its events between blocks; an operation started there waits.
+TEST(Busy, SendingAFileRefusesOtherExchangesBetweenBlocks) {
+    SimWindow nc;
+    TForm1& f = nc.Form();
+    const fs::path local = nc.tmp / "BIG.NC";
+    WriteBytes(local, std::string(1000, 'b'));
+    nc.Platform().fileAnswers.push_back(QString::fromStdString(local.string()));
+    nc.Platform().modalScripts.push_back(
+        [](QDialog& d) { static_cast<TForm2&>(d).BitBtn1->click(); });
+    QString during;
+    QTimer::singleShot(0, &f, [&] {
+        f.BitBtn7->click();
+        during = f.StatusBar1->PanelText(1);
+    });
+
+    f.BitBtn4->click();
+    EXPECT_EQ(during, kBusy);
+    EXPECT_EQ(ReadBytes(nc.Nc("BIG.NC")), std::string(1000, 'b'));
+    std::vector<long long> blocks;
+    for (const Traced& r : nc.Requests()) blocks.push_back(r.block);
+    // Header, five blocks, then the one listing of the send itself.
+    EXPECT_EQ(blocks, (std::vector<long long>{0, 1, 2, 3, 4, 5, 0, 1}));
+    EXPECT_GT(nc.Platform().pumps, 0);
+}
+
+}  // namespace
+}  // namespace ncferry::app::testing

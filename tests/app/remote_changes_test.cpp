@@ -1,0 +1,297 @@
+// Deleting files and directories on the NC and creating directories there, from the list's
+// context menu; the NC's system names are never deleted.
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "app/form2.h"
+#include "nc_window.h"
+
+namespace ncferry::app::testing {
+namespace {
+
+const QString kOk = QStringLiteral("Operation Successful");
+
+// Root: PRG (QRXROM.BIN, a file named PRG, SUB with QRX), QRX, prg, DROPGLUE.CNC,
+// QRXROM.BIN, qrxrom.bin.
+void MakeTree(SimWindow& nc) {
+    fs::create_directories(nc.Nc("PRG/SUB/QRX"));
+    fs::create_directories(nc.Nc("QRX"));
+    fs::create_directories(nc.Nc("prg"));
+    WriteBytes(nc.Nc("PRG/QRXROM.BIN"), "rom");
+    WriteBytes(nc.Nc("PRG/PRG"), "not a directory");
+    WriteBytes(nc.Nc("DROPGLUE.CNC"), "G00");
+    WriteBytes(nc.Nc("QRXROM.BIN"), "rom");
+    WriteBytes(nc.Nc("qrxrom.bin"), "copy");
+}
+
+// Lists the root, enters `dirs` and clicks the row.
+void GoTo(SimWindow& nc, const std::vector<const char*>& dirs, const char* row) {
+    nc.Form().BitBtn7->click();
+    for (const char* dir : dirs) DoubleClickRow(nc.Form(), QString::fromUtf8(dir));
+    if (row) ClickRow(nc.Form(), QString::fromUtf8(row));
+    nc.Requests();
+    nc.Platform().shown.clear();
+}
+
+enum class Menu { DeleteFile, DeleteDir };
+
+struct DeleteCase {
+    const char* name;
+    std::vector<const char*> dirs;
+    const char* row;
+    Menu menu;
+    int answer;
+    const char* refusal;  // the error dialog, or nothing when the command goes out
+    const char* command;  // sent, or nothing
+    const char* gone;     // host path that the command removed
+    friend void PrintTo(const DeleteCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Delete : public ::testing::TestWithParam<DeleteCase> {};
+
+TEST_P(Delete, AsksThenRefusesSystemNamesOrSends) {
+    const DeleteCase& c = GetParam();
+    SimWindow nc;
+    MakeTree(nc);
+    GoTo(nc, c.dirs, c.row);
+    const auto rowsBefore = Rows(nc.Form());
+    nc.Platform().messageAnswers.push_back(c.answer);
+
+    (c.menu == Menu::DeleteFile ? nc.Form().N5 : nc.Form().N7)->trigger();
+
+    // The question always comes first.
+    const auto& shown = nc.Platform().shown;
+    ASSERT_GE(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, Shown::Kind::Message);
+    EXPECT_EQ(shown[0].buttons, Platform::Buttons::OkCancel);
+    if (c.menu == Menu::DeleteFile) {
+        EXPECT_EQ(shown[0].text, QStringLiteral("确定删除该远程文件吗"));
+        EXPECT_EQ(shown[0].caption, QStringLiteral("删除远程文件？"));
+    } else {
+        EXPECT_EQ(shown[0].text, QStringLiteral("Delete NC Dir?"));
+        EXPECT_EQ(shown[0].caption, QStringLiteral("Delete Dir？"));
+    }
+    if (c.refusal) {
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_EQ(shown[1].kind, Shown::Kind::Error);
+        EXPECT_EQ(shown[1].text, QString::fromUtf8(c.refusal));
+    } else {
+        EXPECT_EQ(shown.size(), 1u);
+    }
+
+    const auto requests = nc.Requests();
+    if (!c.command) {
+        EXPECT_TRUE(requests.empty());
+        EXPECT_EQ(Rows(nc.Form()), rowsBefore);
+        return;
+    }
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests[0].text, c.command);
+    EXPECT_EQ(requests[0].reply, "ok");
+    EXPECT_FALSE(fs::exists(nc.Nc(c.gone)));
+    // The directory is listed again, without the row.
+    EXPECT_EQ(requests[1].text, "%DirList%%" + nc.State().directory.RemotePath());
+    EXPECT_EQ(RowItem(nc.Form(), QString::fromUtf8(c.row)), nullptr);
+    EXPECT_EQ(Rows(nc.Form()).size(), rowsBefore.size() - 1);
+    EXPECT_EQ(nc.Panel1(), kOk);
+}
+
+constexpr const char* kSystemFile = "该文件为系统文件不能删除!!!";
+constexpr const char* kSystemDir = "NC SYSTEM DIR Cannot Delete!!!";
+
+INSTANTIATE_TEST_SUITE_P(
+    Remote, Delete,
+    ::testing::Values(
+        DeleteCase{"SystemFileAtRoot",
+                   {},
+                   "QRXROM.BIN",
+                   Menu::DeleteFile,
+                   kModalOk,
+                   kSystemFile,
+                   nullptr,
+                   nullptr},
+        DeleteCase{"SystemFileInADirectory",
+                   {"PRG"},
+                   "QRXROM.BIN",
+                   Menu::DeleteFile,
+                   kModalOk,
+                   kSystemFile,
+                   nullptr,
+                   nullptr},
+        DeleteCase{"SystemFileAnsweredCancel",
+                   {},
+                   "QRXROM.BIN",
+                   Menu::DeleteFile,
+                   kModalCancel,
+                   kSystemFile,
+                   nullptr,
+                   nullptr},
+        DeleteCase{"SystemFileNameInOtherCase",
+                   {},
+                   "qrxrom.bin",
+                   Menu::DeleteFile,
+                   kModalOk,
+                   nullptr,
+                   "%DeleteFile%\\qrxrom.bin",
+                   "qrxrom.bin"},
+        DeleteCase{"FileCancelled",
+                   {},
+                   "DROPGLUE.CNC",
+                   Menu::DeleteFile,
+                   kModalCancel,
+                   nullptr,
+                   nullptr,
+                   nullptr},
+        DeleteCase{"File",
+                   {},
+                   "DROPGLUE.CNC",
+                   Menu::DeleteFile,
+                   kModalOk,
+                   nullptr,
+                   "%DeleteFile%\\DROPGLUE.CNC",
+                   "DROPGLUE.CNC"},
+        // A file named PRG (shown as "PRG.") is no system directory.
+        DeleteCase{"FileNamedPrg",
+                   {"PRG"},
+                   "PRG.",
+                   Menu::DeleteFile,
+                   kModalOk,
+                   nullptr,
+                   "%DeleteFile%\\PRG\\PRG.",
+                   "PRG/PRG"},
+        DeleteCase{
+            "SystemDirPrg", {}, "PRG", Menu::DeleteDir, kModalOk, kSystemDir, nullptr, nullptr},
+        DeleteCase{"SystemDirQrxDeep",
+                   {"PRG", "SUB"},
+                   "QRX",
+                   Menu::DeleteDir,
+                   kModalOk,
+                   kSystemDir,
+                   nullptr,
+                   nullptr},
+        DeleteCase{"DirNameInOtherCase",
+                   {},
+                   "prg",
+                   Menu::DeleteDir,
+                   kModalOk,
+                   nullptr,
+                   "%DeleteDir%\\prg",
+                   "prg"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Remote, MenuItemsOnRowsOfTheOtherKindDoNothing) {
+    SimWindow nc;
+    MakeTree(nc);
+    // No row clicked: not even the new directory is asked for.
+    GoTo(nc, {}, nullptr);
+    for (QAction* item : {nc.Form().N5, nc.Form().NC1, nc.Form().N7, nc.Form().N4}) item->trigger();
+    ClickRow(nc.Form(), QStringLiteral("QRX"));
+    nc.Form().N5->trigger();
+    ClickRow(nc.Form(), QStringLiteral("DROPGLUE.CNC"));
+    nc.Form().N7->trigger();
+    EXPECT_TRUE(nc.Platform().shown.empty());
+    EXPECT_TRUE(nc.Requests().empty());
+}
+
+TEST(Remote, CreatesNewDirAtTheRoot) {
+    SimWindow nc;
+    MakeTree(nc);
+    GoTo(nc, {}, "DROPGLUE.CNC");
+    QString proposed;
+    bool localSaveShown = false;
+    nc.Platform().modalScripts.push_back([&](QDialog& d) {
+        auto& form2 = static_cast<TForm2&>(d);
+        proposed = form2.Edit1->text();
+        localSaveShown = form2.SpeedButton1->isVisible();
+        form2.BitBtn1->click();
+    });
+
+    nc.Form().NC1->trigger();
+    EXPECT_EQ(proposed, QStringLiteral("NewDir"));
+    EXPECT_TRUE(localSaveShown);
+    const auto boxes = nc.Platform().Of(Shown::Kind::Message);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Create NC Dir?"));
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Create Dir？"));
+    const auto requests = nc.Requests();
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests[0].text, "%CreateDir%\\NewDir");
+    EXPECT_EQ(requests[1].text, "%DirList%%\\");
+    EXPECT_TRUE(fs::is_directory(nc.Nc("NewDir")));
+    EXPECT_NE(RowItem(nc.Form(), QStringLiteral("NewDir")), nullptr);
+    EXPECT_EQ(nc.Panel1(), kOk);
+
+    // The dialog's local save goes on to the question; the name typed there counts.
+    nc.Platform().shown.clear();
+    nc.Platform().modalScripts.push_back([&](QDialog& d) {
+        auto& form2 = static_cast<TForm2&>(d);
+        form2.Edit1->setText(QStringLiteral("SAVED"));
+        form2.SpeedButton1->click();  // its file dialog is cancelled
+    });
+    ClickRow(nc.Form(), QStringLiteral("DROPGLUE.CNC"));
+    nc.Form().NC1->trigger();
+    EXPECT_EQ(nc.Requests().at(0).text, "%CreateDir%\\SAVED");
+    EXPECT_TRUE(fs::is_directory(nc.Nc("SAVED")));
+
+    // Cancel in the dialog or to the question sends nothing.
+    nc.Platform().modalScripts.push_back(
+        [](QDialog& d) { static_cast<TForm2&>(d).BitBtn2->click(); });
+    nc.Form().NC1->trigger();
+    nc.Platform().modalScripts.push_back(
+        [](QDialog& d) { static_cast<TForm2&>(d).BitBtn1->click(); });
+    nc.Platform().messageAnswers.push_back(kModalCancel);
+    nc.Form().NC1->trigger();
+    EXPECT_TRUE(nc.Requests().empty());
+}
+
+// Names the NC cannot hold are refused before the question: too long for its 100-byte
+// command, or not writable in its code page.
+TEST(Remote, NewDirNamesTheNcCannotHold) {
+    SimWindow nc;
+    MakeTree(nc);
+    GoTo(nc, {}, "DROPGLUE.CNC");
+    const QString names[] = {QString(88, QLatin1Char('N')), QStringLiteral("\U0001F600")};
+    for (const QString& name : names) {
+        nc.Platform().shown.clear();
+        nc.Platform().modalScripts.push_back([&](QDialog& d) {
+            auto& form2 = static_cast<TForm2&>(d);
+            form2.Edit1->setText(name);
+            form2.BitBtn1->click();
+        });
+        nc.Form().NC1->trigger();
+        const auto errors = nc.Platform().Of(Shown::Kind::Error);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_TRUE(nc.Platform().Of(Shown::Kind::Message).empty());
+        EXPECT_TRUE(nc.Requests().empty());
+    }
+    // 87 characters still fit: "%CreateDir%", the backslash and the name make 99.
+    nc.Platform().modalScripts.push_back([&](QDialog& d) {
+        auto& form2 = static_cast<TForm2&>(d);
+        form2.Edit1->setText(QString(87, QLatin1Char('N')));
+        form2.BitBtn1->click();
+    });
+    nc.Form().NC1->trigger();
+    EXPECT_EQ(nc.Requests().at(0).text, "%CreateDir%\\" + std::string(87, 'N'));
+}
+
+// The NC refuses the command: its code shows and the listing stays as it was.
+TEST(Remote, RefusedCommandShowsTheCodeAndKeepsTheRows) {
+    SimWindow nc;
+    MakeTree(nc);
+    GoTo(nc, {}, "DROPGLUE.CNC");
+    const auto before = Rows(nc.Form());
+    fs::remove(nc.Nc("DROPGLUE.CNC"));
+    nc.Form().N5->trigger();
+    const auto requests = nc.Requests();
+    ASSERT_EQ(requests.size(), 6u);  // the refusal is tried again five times
+    for (const Traced& r : requests) {
+        EXPECT_EQ(r.text, "%DeleteFile%\\DROPGLUE.CNC");
+        EXPECT_EQ(r.reply, "exception:0xE2");
+    }
+    EXPECT_EQ(nc.Panel1(), QStringLiteral("0xe2,Open File Error 代码42"));
+    EXPECT_EQ(Rows(nc.Form()), before);
+}
+
+}  // namespace
+}  // namespace ncferry::app::testing
