@@ -1,9 +1,6 @@
 // The DNC run on its worker thread, its stop, the test run, the state query and the test
 // datagram buttons, through the window against the simulated NC.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <chrono>
@@ -17,6 +14,7 @@
 #include "app/gbk_text.h"
 #include "dnc/gui/dnc_worker.h"
 #include "support/sim_process.h"
+#include "support/udp_peer.h"
 
 namespace ncferry::app::testing {
 namespace {
@@ -270,36 +268,27 @@ TEST(DncWindow, StateQuery) {
 }
 
 TEST(DncWindow, TestDatagramsAndTheClock) {
-    // The test peer: answers whatever it gets.
-    const int peer = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in self{};
-    self.sin_family = AF_INET;
-    self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(peer, reinterpret_cast<sockaddr*>(&self), sizeof self), 0);
-    socklen_t len = sizeof self;
-    ::getsockname(peer, reinterpret_cast<sockaddr*>(&self), &len);
-
+    ncferry::testing::UdpPeer peer;  // the test peer
     Window w;
-    w.options.testPeerPort = ntohs(self.sin_port);
+    w.options.testPeerPort = peer.Port();
     w.Start();
     TForm1& f = w.app->Form1();
 
     f.Button2->click();
-    std::uint8_t buf[64];
-    sockaddr_in from{};
-    len = sizeof from;
-    ASSERT_EQ(::recvfrom(peer, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len), 43);
-    EXPECT_EQ(buf[42], 42);
-    ::sendto(peer, buf, 43, 0, reinterpret_cast<sockaddr*>(&from), len);
+    const auto datagram = peer.Receive();
+    ASSERT_EQ(datagram.size(), 43u);
+    EXPECT_EQ(datagram[42], 42);
+    const std::uint8_t frameNumber = datagram[0];
+    peer.Reply(datagram);
 
     // Past the limit the memo is cleared first; at the limit it is not.
     f.Memo1->setPlainText(QString(102401, QLatin1Char('m')));
     f.Button3->click();
-    EXPECT_EQ(f.Memo1->toPlainText(), QStringLiteral("接收数据:43 byte 帧号:%1").arg(buf[0]));
+    EXPECT_EQ(f.Memo1->toPlainText(), QStringLiteral("接收数据:43 byte 帧号:%1").arg(frameNumber));
 
     f.Memo1->setPlainText(QString(102400, QLatin1Char('m')));
     f.Button3->click();  // nothing comes: about two seconds
-    EXPECT_TRUE(f.Memo1->toPlainText().endsWith(QStringLiteral("\n未接收到返回 发送帧号:%1").arg(buf[0])));
+    EXPECT_TRUE(f.Memo1->toPlainText().endsWith(QStringLiteral("\n未接收到返回 发送帧号:%1").arg(frameNumber)));
     EXPECT_EQ(f.Memo1->toPlainText().size(), 102400 + 1 + QStringLiteral("未接收到返回 发送帧号:1").size());
 
     f.Memo1->clear();
@@ -308,7 +297,6 @@ TEST(DncWindow, TestDatagramsAndTheClock) {
     const qulonglong ms = f.Memo1->toPlainText().toULongLong(&ok);
     EXPECT_TRUE(ok);
     EXPECT_LE(ms, 0xFFFFFFFFull);
-    ::close(peer);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "dnc/diagnostics.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
+
+#include "support/udp_peer.h"
 #include <unistd.h>
 
 namespace ncferry::dnc {
@@ -19,29 +19,17 @@ TEST(Diagnostics, TestDatagramAndLogLines) {
 }
 
 TEST(Diagnostics, ClientSendsAndWaitsForOneDatagram) {
-    // The test peer: a socket on loopback that answers whatever it gets.
-    const int peer = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in self{};
-    self.sin_family = AF_INET;
-    self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(peer, reinterpret_cast<sockaddr*>(&self), sizeof self), 0);
-    socklen_t len = sizeof self;
-    ::getsockname(peer, reinterpret_cast<sockaddr*>(&self), &len);
-
+    ncferry::testing::UdpPeer peer;  // the test peer on loopback
     TestDatagramClient client;
-    ASSERT_TRUE(client.Open("127.0.0.1", ntohs(self.sin_port)));
+    ASSERT_TRUE(client.Open("127.0.0.1", peer.Port()));
     EXPECT_EQ(client.Receive(50), 0);  // nothing came
 
-    const auto d = TestDatagram(9);
-    ASSERT_TRUE(client.Send(d));
-    std::uint8_t buf[64];
-    sockaddr_in from{};
-    len = sizeof from;
-    ASSERT_EQ(::recvfrom(peer, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len), 43);
-    EXPECT_EQ(buf[0], 9);
-    ::sendto(peer, buf, 43, 0, reinterpret_cast<sockaddr*>(&from), len);
+    ASSERT_TRUE(client.Send(TestDatagram(9)));
+    const auto got = peer.Receive();
+    ASSERT_EQ(got.size(), 43u);
+    EXPECT_EQ(got[0], 9);
+    peer.Reply(got);
     EXPECT_EQ(client.Receive(1000), 43);
-    ::close(peer);
 
     TestDatagramClient bad;
     EXPECT_FALSE(bad.Open("no.such.peer"));

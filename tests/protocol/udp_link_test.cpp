@@ -9,7 +9,7 @@
 
 #include "protocol/engine.h"
 #include "protocol/link.h"
-#include "protocol/udp_peer.h"
+#include "support/udp_peer.h"
 
 namespace ncferry::protocol {
 namespace {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <span>
 #include <string_view>
+#include <string>
 #include <vector>
 
 #include "protocol/codec.h"
@@ -133,5 +134,17 @@ class BlockClient {
     Exchange exchange_;
     Bytes reply_;
 };
+
+// The names of a listing's 20-byte records, "NAME.EXT" or "NAME".
+inline std::vector<std::string> ListedNames(const Bytes& data) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i + 20 <= data.size(); i += 20) {
+        std::string name(reinterpret_cast<const char*>(&data[i + 1]));
+        const std::string ext(reinterpret_cast<const char*>(&data[i + 10]));
+        if (!ext.empty()) name += "." + ext;
+        names.push_back(name);
+    }
+    return names;
+}
 
 }  // namespace ncferry::sim::testing

@@ -45,14 +45,7 @@ class DiskConfinement : public ::testing::Test {
     std::vector<std::string> RootNames() {
         Bytes data;
         EXPECT_EQ(client_.Read("%DirList%%\\", data), 0);
-        std::vector<std::string> names;
-        for (std::size_t i = 0; i + 20 <= data.size(); i += 20) {
-            std::string name(reinterpret_cast<const char*>(&data[i + 1]));
-            const std::string ext(reinterpret_cast<const char*>(&data[i + 10]));
-            if (!ext.empty()) name += "." + ext;
-            names.push_back(name);
-        }
-        return names;
+        return testing::ListedNames(data);
     }
     std::size_t OutsideEntries() {
         return static_cast<std::size_t>(

@@ -58,15 +58,7 @@ class DeviceTest : public ::testing::TestWithParam<TreeKind> {
         return data;
     }
     std::vector<std::string> ListedNames(const std::string& dir) {
-        const Bytes data = Listing(dir);
-        std::vector<std::string> names;
-        for (std::size_t i = 0; i + 20 <= data.size(); i += 20) {
-            std::string name(reinterpret_cast<const char*>(&data[i + 1]));
-            const std::string ext(reinterpret_cast<const char*>(&data[i + 10]));
-            if (!ext.empty()) name += "." + ext;
-            names.push_back(name);
-        }
-        return names;
+        return testing::ListedNames(Listing(dir));
     }
 
     TempDir dir_;

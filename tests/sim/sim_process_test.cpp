@@ -32,6 +32,7 @@ using ncferry::testing::SimProcess;
 using protocol::LinkMode;
 using testing::BlockClient;
 using testing::Bytes;
+using testing::ListedNames;
 using testing::Pattern;
 using testing::TempDir;
 
@@ -92,16 +93,6 @@ class Workstation {
     std::array<std::uint8_t, protocol::kMaxBodyLength> buffer_{};
 };
 
-std::vector<std::string> ListedNames(const Bytes& data) {
-    std::vector<std::string> names;
-    for (std::size_t i = 0; i + 20 <= data.size(); i += 20) {
-        std::string name(reinterpret_cast<const char*>(&data[i + 1]));
-        const std::string ext(reinterpret_cast<const char*>(&data[i + 10]));
-        if (!ext.empty()) name += "." + ext;
-        names.push_back(name);
-    }
-    return names;
-}
 
 // The trace once it holds `count` lines. A stray reply (a duplicate, a late one) can answer an
 // exchange before the simulator has read its request, so the line may follow the result.
