@@ -167,13 +167,10 @@ TreeStatus DiskTree::CheckWritable(const NcPath& file) {
 
 TreeStatus DiskTree::WriteFile(const NcPath& file, std::span<const std::uint8_t> content) {
     if (content.size() > kMaxFileSize) return TreeStatus::TooLarge;
+    if (const TreeStatus writable = CheckWritable(file); writable != TreeStatus::Ok) return writable;
     TreeStatus status;
     const UniqueFd dir = OpenDir(file.Parent(), status);
     if (!dir.Valid()) return status;
-    struct stat st {};
-    if (StatAt(dir.Get(), file.Leaf().CStr(), st) && S_ISDIR(st.st_mode)) {
-        return TreeStatus::WrongKind;
-    }
     // A leading point keeps the temporary out of listings and out of reach of NC names.
     char temporary[64];
     std::snprintf(temporary, sizeof temporary, ".ncsim-%ld-%u.tmp", static_cast<long>(::getpid()),

@@ -51,6 +51,23 @@ fileservice::TransferEvents WriteEvents(TForm1& f, PaintPacer& pacer, bool pump)
     return events;
 }
 
+// The end of a send: a local failure is shown by `showLocalError` and its reason left in panel
+// 1 (in place of the note that the transfer runs), an NC failure reported, a success listed.
+template <typename ShowLocalError>
+void FinishSend(TForm1& f, const fileservice::TransferResult& r, ShowLocalError showLocalError) {
+    if (!r.localError.empty()) {
+        showLocalError();
+        f.StatusBar1->SetPanelText(1, QString::fromStdString(r.localError));
+        return;
+    }
+    if (r.code != kOk) {
+        f.ReportResult(r.code);
+        return;
+    }
+    FillProgress(f.ProgressBar1);
+    ListDirectory(f, f.State().CurrentDeviceId);
+}
+
 }  // namespace
 
 void TForm1::BitBtn4Click() {
@@ -80,19 +97,10 @@ void TForm1::BitBtn4Click() {
     PaintPacer pacer(ProgressBar1);
     const fileservice::TransferResult r = fileservice::WriteLocalFile(
         s.files, s.CurrentDeviceId, *remoteName, localPath, WriteEvents(*this, pacer, true));
-    if (!r.localError.empty()) {
+    FinishSend(*this, r, [this] {
         Plat().MessageBox(this, FromUtf8(kFileMissingText), FromUtf8(kFileErrorCaption),
                           Platform::Buttons::Ok);
-        // The reason, in place of a note that the transfer still runs.
-        StatusBar1->SetPanelText(1, QString::fromStdString(r.localError));
-        return;
-    }
-    if (r.code != kOk) {
-        ReportResult(r.code);
-        return;
-    }
-    FillProgress(ProgressBar1);
-    ListDirectory(*this, s.CurrentDeviceId);
+    });
 }
 
 void TForm1::BitBtn10Click() {
@@ -128,17 +136,7 @@ void TForm1::BitBtn10Click() {
     const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text->data()), text->size());
     const fileservice::TransferResult r = fileservice::WriteText(
         s.files, s.CurrentDeviceId, *remoteName, bytes, WriteEvents(*this, pacer, false));
-    if (!r.localError.empty()) {
-        Plat().ErrorBox(this, QString::fromStdString(r.localError));
-        StatusBar1->SetPanelText(1, QString::fromStdString(r.localError));
-        return;
-    }
-    if (r.code != kOk) {
-        ReportResult(r.code);
-        return;
-    }
-    FillProgress(ProgressBar1);
-    ListDirectory(*this, s.CurrentDeviceId);
+    FinishSend(*this, r, [this, &r] { Plat().ErrorBox(this, QString::fromStdString(r.localError)); });
 }
 
 }  // namespace ncferry::app
