@@ -17,7 +17,6 @@
 #include "browser/remote_browser.h"
 #include "browser/remote_commands.h"
 #include "cli/exit_status.h"
-#include "cli/interrupt.h"
 #include "cli/local_output.h"
 #include "cli/progress_bar.h"
 #include "cli/remote_path.h"
@@ -95,17 +94,49 @@ std::optional<std::string> RemoteFile(const std::string& text) {
     return full;
 }
 
+// Retries a stopped operation still gives the NC, for its abort block: the window's normal
+// counts after a stop (5 serial, 10 UDP), fewer when --retries asks for fewer.
+std::int32_t StopRetries(const Connection& connection, const Options& options) {
+    const std::int32_t normal = connection.Mode() == protocol::LinkMode::Net ? 10 : 5;
+    return std::min(options.retries, normal);
+}
+
+// The stop as a transfer sees it: once seen, the abort block gets the stop's retries back
+// (the signal took them all from the exchange it cut short).
+class TransferStop {
+  public:
+    TransferStop(Connection& connection, const Options& options, SignalWatch& signals)
+        : connection_(connection), options_(options), signals_(signals) {}
+
+    bool operator()() {
+        if (!signals_.Requested()) return false;
+        if (!seen_) {
+            seen_ = true;
+            connection_.Service().Engine().SetRetryCount(StopRetries(connection_, options_));
+            Complain("stopping: the abort block goes out (press Ctrl-C again to end at once)");
+        }
+        return true;
+    }
+
+  private:
+    Connection& connection_;
+    const Options& options_;
+    SignalWatch& signals_;
+    bool seen_ = false;
+};
+
 class Progress {
   public:
     explicit Progress(const char* label) : bar_(STDERR_FILENO, label) {}
 
-    TransferEvents Events(const StopOnInterrupt& stop) {
+    TransferEvents Events(TransferStop& stop) {
         TransferEvents e;
         e.started = [this](std::int32_t, std::uint32_t total) {
             total_ = total;
             bar_.Start(total);
         };
-        e.stopRequested = [&stop] { return stop.Requested(); };
+        e.stopRequested = [&stop] { return stop(); };
+        e.interrupted = [&stop] { return stop(); };
         e.blockDone = [this](std::int32_t blocks) {
             bar_.Update(std::min<std::uint64_t>(std::uint64_t(blocks) * fileservice::kBlockDataSize,
                                                 total_));
@@ -120,27 +151,49 @@ class Progress {
 };
 
 // The outcome of a transfer as an exit status.
-int Outcome(const TransferResult& r, int localStatus) {
+int Outcome(const TransferResult& r, int localStatus, const SignalWatch& signals) {
     if (!r.localError.empty()) {
         Complain(r.localError);
         return localStatus;
     }
-    if (r.code != protocol::result::kOk) return NcFailed(r.code);
     if (r.stopped) {
-        Complain("stopped: the transfer was broken off with the abort block");
-        return kExitNcFailed;
+        if (r.code != protocol::result::kOk) {
+            Complain("stopped: the NC did not take the abort block: " +
+                     protocol::ResultText(r.code));
+        } else {
+            Complain("stopped: the transfer was broken off with the abort block");
+        }
+        return signals.Requested() ? signals.ExitStatus() : kExitNcFailed;
+    }
+    if (r.code != protocol::result::kOk) {
+        // A stop that came while the NC was silent ends like one that cut the wait short.
+        if (signals.Requested()) {
+            Complain("stopped: " + protocol::ResultText(r.code));
+            return signals.ExitStatus();
+        }
+        return NcFailed(r.code);
     }
     return kExitOk;
 }
 
+// A command of one exchange (or a listing): its code as an exit status, a stop included.
+int CommandOutcome(ResultCode code, const SignalWatch& signals) {
+    if (code == protocol::result::kOk) return kExitOk;
+    if (signals.Requested()) {
+        Complain("stopped: " + protocol::ResultText(code));
+        return signals.ExitStatus();
+    }
+    return NcFailed(code);
+}
+
 int SendCommandText(Connection& connection, const std::optional<std::string>& command,
-                    const std::string& what) {
+                    const std::string& what, const SignalWatch& signals) {
     if (!command) {
         Complain(what + ": the command would pass the NC's 99 characters");
         return kExitUsage;
     }
     const ResultCode code = connection.Service().SendCommand(connection.DeviceId(), *command);
-    return code == protocol::result::kOk ? kExitOk : NcFailed(code);
+    return CommandOutcome(code, signals);
 }
 
 // Compares what comes back from the NC with the local file, block by block.
@@ -185,13 +238,14 @@ class LocalCompare {
     std::optional<std::uint64_t> firstDifference_;
 };
 
-int Verify(Connection& connection, const std::string& localPath, const std::string& remoteName) {
+int Verify(Connection& connection, const Options& options, SignalWatch& signals,
+           const std::string& localPath, const std::string& remoteName) {
     LocalCompare compare(localPath);
     if (!compare.Ok()) {
         Complain(localPath + ": " + std::strerror(errno));
         return kExitLocalFile;
     }
-    StopOnInterrupt stop;
+    TransferStop stop(connection, options, signals);
     Progress progress("verify");
     const auto r = fileservice::ReadRemoteFile(
         connection.Service(), connection.DeviceId(), remoteName,
@@ -205,7 +259,7 @@ int Verify(Connection& connection, const std::string& localPath, const std::stri
                  std::to_string(*compare.FirstDifference()));
         return kExitNcFailed;
     }
-    if (const int status = Outcome(r, kExitLocalFile); status != kExitOk) return status;
+    if (const int status = Outcome(r, kExitLocalFile, signals); status != kExitOk) return status;
     if (!compare.AtEnd() || r.bytes != r.totalSize) {
         Complain("verify: the NC's copy holds " + std::to_string(r.bytes) +
                  " bytes, not those of " + localPath);
@@ -225,7 +279,7 @@ bool ParseId(const std::string& text, std::uint8_t& out) {
 
 }  // namespace
 
-int RunList(Connection& connection, const Options& options) {
+int RunList(Connection& connection, const Options& options, SignalWatch& signals) {
     browser::RemoteBrowser browser(connection.Service());
     const std::string dir = options.args.empty() ? std::string("\\") : options.args[0];
     const auto nc = ToNc(dir);
@@ -237,7 +291,7 @@ int RunList(Connection& connection, const Options& options) {
         }
     }
     const ResultCode code = browser.ListDirectory(connection.DeviceId());
-    if (code != protocol::result::kOk) return NcFailed(code);
+    if (code != protocol::result::kOk) return CommandOutcome(code, signals);
 
     if (options.json) {
         Print("[");
@@ -260,7 +314,7 @@ int RunList(Connection& connection, const Options& options) {
     return kExitOk;
 }
 
-int RunGet(Connection& connection, const Options& options) {
+int RunGet(Connection& connection, const Options& options, SignalWatch& signals) {
     const auto remote = RemoteFile(options.args[0]);
     if (!remote) return kExitUsage;
     std::string local = options.args.size() > 1 ? options.args[1] : "-";
@@ -270,13 +324,13 @@ int RunGet(Connection& connection, const Options& options) {
         local.append(SplitRemote(options.args[0]).name);
     }
 
-    LocalOutput output;
+    LocalOutput output(signals);
     std::string error;
     if (!output.Open(local, error)) {
         Complain(error);
         return kExitLocalFile;
     }
-    StopOnInterrupt stop;
+    TransferStop stop(connection, options, signals);
     Progress progress("get");
     const auto r = fileservice::ReadRemoteFile(
         connection.Service(), connection.DeviceId(), *remote,
@@ -290,7 +344,7 @@ int RunGet(Connection& connection, const Options& options) {
         Complain(error);
         return kExitLocalFile;
     }
-    if (const int status = Outcome(r, kExitLocalFile); status != kExitOk) return status;
+    if (const int status = Outcome(r, kExitLocalFile, signals); status != kExitOk) return status;
     if (r.bytes != r.totalSize) {
         Complain("received " + std::to_string(r.bytes) + " bytes where the NC announced " +
                  std::to_string(r.totalSize));
@@ -303,7 +357,7 @@ int RunGet(Connection& connection, const Options& options) {
     return kExitOk;
 }
 
-int RunPut(Connection& connection, const Options& options) {
+int RunPut(Connection& connection, const Options& options, SignalWatch& signals) {
     const std::string& local = options.args[0];
     std::string target(1, '\\');
     target.append(BaseName(local));
@@ -316,15 +370,15 @@ int RunPut(Connection& connection, const Options& options) {
 
     int status = kExitOk;
     {
-        StopOnInterrupt stop;
+        TransferStop stop(connection, options, signals);
         Progress progress("put");
         const auto r = fileservice::WriteLocalFile(connection.Service(), connection.DeviceId(),
                                                    *remote, local, progress.Events(stop));
         progress.Finish();
-        status = Outcome(r, kExitLocalFile);
+        status = Outcome(r, kExitLocalFile, signals);
     }
     if (status != kExitOk || !options.verify) return status;
-    return Verify(connection, local, *remote);
+    return Verify(connection, options, signals, local, *remote);
 }
 
 namespace {
@@ -337,7 +391,8 @@ struct NameCommand {
     std::optional<std::string> (*build)(std::string_view remotePath, std::string_view name);
 };
 
-int RunNameCommand(Connection& connection, const Options& options, const NameCommand& c) {
+int RunNameCommand(Connection& connection, const Options& options, const SignalWatch& signals,
+                   const NameCommand& c) {
     const auto nc = ToNc(options.args[0]);
     if (!nc) return kExitUsage;
     const RemoteName split = SplitRemote(*nc);
@@ -350,29 +405,30 @@ int RunNameCommand(Connection& connection, const Options& options, const NameCom
         Complain(std::string(c.protectedText));
         return kExitUsage;
     }
-    return SendCommandText(connection, c.build(split.directory, split.name), options.args[0]);
+    return SendCommandText(connection, c.build(split.directory, split.name), options.args[0],
+                           signals);
 }
 
 }  // namespace
 
-int RunRemove(Connection& connection, const Options& options) {
-    return RunNameCommand(connection, options,
+int RunRemove(Connection& connection, const Options& options, SignalWatch& signals) {
+    return RunNameCommand(connection, options, signals,
                           {"file", browser::IsProtectedFile, browser::kProtectedFileText,
                            browser::DeleteFileCommand});
 }
 
-int RunMakeDir(Connection& connection, const Options& options) {
-    return RunNameCommand(connection, options,
+int RunMakeDir(Connection& connection, const Options& options, SignalWatch& signals) {
+    return RunNameCommand(connection, options, signals,
                           {"directory", nullptr, {}, browser::CreateDirCommand});
 }
 
-int RunRemoveDir(Connection& connection, const Options& options) {
-    return RunNameCommand(connection, options,
+int RunRemoveDir(Connection& connection, const Options& options, SignalWatch& signals) {
+    return RunNameCommand(connection, options, signals,
                           {"directory", browser::IsProtectedDirectory, browser::kProtectedDirText,
                            browser::DeleteDirCommand});
 }
 
-int RunSearch(Connection& connection, const Options& options) {
+int RunSearch(Connection& connection, const Options& options, SignalWatch& signals) {
     std::uint8_t first = 0;
     std::uint8_t last = 0;
     if (!ParseId(options.args[0], first) || !ParseId(options.args[1], last)) {
@@ -382,6 +438,7 @@ int RunSearch(Connection& connection, const Options& options) {
     std::vector<int> found;
     devices::SearchHooks hooks;
     hooks.setTarget = [&](std::uint8_t id, const std::string&) { connection.TargetDevice(id); };
+    hooks.stopRequested = [&signals] { return signals.Requested(); };
     hooks.found = [&](std::uint8_t id) {
         if (options.json) {
             found.push_back(id);
@@ -400,26 +457,33 @@ int RunSearch(Connection& connection, const Options& options) {
         }
         Print(out + "]\n");
     }
-    return kExitOk;
+    return signals.Requested() ? signals.ExitStatus() : kExitOk;
 }
 
-int RunDnc(Connection& connection, const Options& options) {
+int RunDnc(Connection& connection, const Options& options, SignalWatch& signals) {
     const std::string& path = options.args[0];
     dnc::PartProgramFile file;
     if (!file.Open(path)) {
         Complain(path + ": cannot be opened as a file");
         return kExitLocalFile;
     }
-    // A run waits on the NC as long as it machines: each block may be offered many times.
+    // A run waits on the NC as long as it machines: each block may be offered many times. A
+    // stop gives the exchange under way the normal retries at once, as the window's stop
+    // button does, and the run goes on with the abort block.
     protocol::TransactionEngine& engine = connection.Service().Engine();
+    const std::int32_t stopRetries = StopRetries(connection, options);
+    signals.OnFirst([&engine, stopRetries] {
+        engine.SetRetryCount(stopRetries);
+        Complain("stopping: the abort block goes out next (press Ctrl-C again to end at once)");
+    });
     engine.SetLinkSettings(connection.DeviceId(), engine.TimeoutMs(), dnc::kDncRetries);
+    if (signals.Requested()) engine.SetRetryCount(stopRetries);
 
-    StopOnInterrupt stop;
     ProgressBar bar(STDERR_FILENO, "dnc");
     std::uint64_t done = 0;
     std::uint64_t total = 0;
     dnc::DncHooks hooks;
-    hooks.stopRequested = [&stop] { return stop.Requested(); };
+    hooks.stopRequested = [&signals] { return signals.Requested(); };
     hooks.progressStart = [&](std::int64_t max) {
         total = static_cast<std::uint64_t>(max);
         bar.Start(total);
@@ -436,18 +500,30 @@ int RunDnc(Connection& connection, const Options& options) {
 
     switch (out.end) {
         case dnc::DncEnd::Completed:
-            if (stop.Requested()) {
-                Complain("stopped: the run was broken off with the abort block");
-                return kExitNcFailed;
+            if (out.aborted) {
+                Complain("stopped: the run was broken off with the abort block after " +
+                         std::to_string(out.bytesTaken) + " bytes");
+                return signals.Requested() ? signals.ExitStatus() : kExitNcFailed;
+            }
+            if (signals.Requested()) {
+                Complain("the stop came after the last block: the whole program was sent");
             }
             return kExitOk;
         case dnc::DncEnd::ExchangeFailed:
+            if (signals.Requested()) {
+                Complain(std::string("stopped: ") +
+                         (out.aborted ? "the NC did not take the abort block: "
+                                      : "the NC did not answer: ") +
+                         protocol::ResultText(out.code));
+                return signals.ExitStatus();
+            }
             return NcFailed(out.code);
         case dnc::DncEnd::Abnormal:
             Complain(dnc::AbnormalText(out.abnormalCode));
             return kExitNcFailed;
         case dnc::DncEnd::StoppedRefused:
-            return kExitNcFailed;
+        case dnc::DncEnd::Abandoned:
+            return signals.Requested() ? signals.ExitStatus() : kExitNcFailed;
         case dnc::DncEnd::ReadError:
             Complain(path + ": " + std::string(dnc::kFileUnreadableText) +
                      "; the NC was sent the abort block");
@@ -459,12 +535,12 @@ int RunDnc(Connection& connection, const Options& options) {
     return kExitNcFailed;
 }
 
-int RunState(Connection& connection, const Options& options) {
+int RunState(Connection& connection, const Options& options, SignalWatch& signals) {
     dnc::NCStateRecord state;
     std::size_t received = 0;
     const ResultCode code =
         dnc::QueryNCState(connection.Service(), connection.DeviceId(), state, &received);
-    if (code != protocol::result::kOk) return NcFailed(code);
+    if (code != protocol::result::kOk) return CommandOutcome(code, signals);
     if (options.json) {
         std::string hex;
         char pair[3];

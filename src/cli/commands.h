@@ -1,21 +1,24 @@
 // The tool's commands; each returns the exit status after saying on stderr what went wrong.
+// A first Ctrl-C (or SIGTERM, SIGHUP) stops the one under way: its exchange gives up at the
+// next failed attempt, a transfer sends the abort block, and the status is 128 + the signal.
 #pragma once
 
 #include "cli/connection.h"
+#include "cli/interrupt.h"
 #include "cli/options.h"
 
 namespace ncferry::cli {
 
-int RunList(Connection& connection, const Options& options);
-int RunGet(Connection& connection, const Options& options);
-int RunPut(Connection& connection, const Options& options);
-int RunRemove(Connection& connection, const Options& options);
-int RunMakeDir(Connection& connection, const Options& options);
-int RunRemoveDir(Connection& connection, const Options& options);
-int RunSearch(Connection& connection, const Options& options);
+int RunList(Connection& connection, const Options& options, SignalWatch& signals);
+int RunGet(Connection& connection, const Options& options, SignalWatch& signals);
+int RunPut(Connection& connection, const Options& options, SignalWatch& signals);
+int RunRemove(Connection& connection, const Options& options, SignalWatch& signals);
+int RunMakeDir(Connection& connection, const Options& options, SignalWatch& signals);
+int RunRemoveDir(Connection& connection, const Options& options, SignalWatch& signals);
+int RunSearch(Connection& connection, const Options& options, SignalWatch& signals);
 // Streams a part program to the NC block by block while it machines.
-int RunDnc(Connection& connection, const Options& options);
+int RunDnc(Connection& connection, const Options& options, SignalWatch& signals);
 // Reads the NC's state record.
-int RunState(Connection& connection, const Options& options);
+int RunState(Connection& connection, const Options& options, SignalWatch& signals);
 
 }  // namespace ncferry::cli

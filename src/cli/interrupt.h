@@ -1,22 +1,55 @@
-// Ctrl-C during a transfer: the first press asks the transfer loop for the abort block, as Esc
-// does in the window; a second press ends the tool at once.
+// Ctrl-C, SIGTERM and SIGHUP for the whole run of the tool. The first asks the operation under
+// way to stop the way Esc does in the window (a transfer ends with the abort block, an
+// exchange waiting on a silent NC gives up at its next failed attempt); a second ends the
+// tool at once, removing the temporary files it registered. The signals are taken by a thread
+// of their own, so what a signal does is ordinary code rather than a signal handler's.
 #pragma once
 
-#include <csignal>
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
 
 namespace ncferry::cli {
 
-class StopOnInterrupt {
+class SignalWatch {
   public:
-    StopOnInterrupt();
-    ~StopOnInterrupt();
-    StopOnInterrupt(const StopOnInterrupt&) = delete;
-    StopOnInterrupt& operator=(const StopOnInterrupt&) = delete;
+    // Blocks the three signals in the calling thread (make it before any other thread, so
+    // every thread inherits the mask) and starts watching.
+    SignalWatch();
+    ~SignalWatch();
+    SignalWatch(const SignalWatch&) = delete;
+    SignalWatch& operator=(const SignalWatch&) = delete;
 
-    bool Requested() const;
+    // What the first signal does besides marking the stop; runs on the watching thread.
+    void OnFirst(std::function<void()> action);
+
+    bool Requested() const { return signal_.load() != 0; }
+    // The first signal's number, 0 while none came.
+    int Signal() const { return signal_.load(); }
+    // 128 plus the signal's number, as a shell reports a command a signal ended.
+    int ExitStatus() const { return 128 + Signal(); }
+
+    // mkostemp of `pathTemplate` (ending in XXXXXX), registered as a file that a second
+    // signal removes before the tool ends; the descriptor, or -1 with errno.
+    int MakeTemporary(std::string& pathTemplate);
+    // Renames a registered temporary into place and forgets it, so that a second signal
+    // either removes it before the rename or finds it gone; errno is kept on failure.
+    bool CommitTemporary(const std::string& temporary, const std::string& target);
+    void ForgetTemporary(const std::string& path);
 
   private:
-    struct sigaction previous_ {};
+    void Watch();
+
+    int signalFd_ = -1;
+    int wakeFd_ = -1;
+    std::thread thread_;
+    std::atomic<int> signal_{0};
+    std::mutex mutex_;
+    std::function<void()> onFirst_;
+    std::set<std::string> temporaries_;
 };
 
 }  // namespace ncferry::cli

@@ -22,7 +22,10 @@ std::string Reason(const std::string& path) {
 
 LocalOutput::~LocalOutput() {
     if (ownsFd_ && fd_ >= 0) ::close(fd_);
-    if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+    if (!tempPath_.empty()) {
+        ::unlink(tempPath_.c_str());
+        signals_.ForgetTemporary(tempPath_);
+    }
 }
 
 bool LocalOutput::Open(const std::string& path, std::string& error) {
@@ -34,7 +37,7 @@ bool LocalOutput::Open(const std::string& path, std::string& error) {
     }
     path_ = path;
     std::string tmpl = path + ".ncferry-XXXXXX";
-    const int fd = ::mkstemp(tmpl.data());
+    const int fd = signals_.MakeTemporary(tmpl);
     if (fd < 0) {
         error = Reason(path);
         return false;
@@ -87,7 +90,7 @@ bool LocalOutput::Commit(std::string& error) {
         error = Reason(path_);
         return false;
     }
-    if (::rename(tempPath_.c_str(), path_.c_str()) != 0) {
+    if (!signals_.CommitTemporary(tempPath_, path_)) {
         error = Reason(path_);
         return false;
     }

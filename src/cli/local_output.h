@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "cli/interrupt.h"
+
 namespace ncferry::cli {
 
 class LocalOutput {
   public:
-    LocalOutput() = default;
+    // The temporary file is registered with `signals`, so a second Ctrl-C leaves none behind.
+    explicit LocalOutput(SignalWatch& signals) : signals_(signals) {}
     LocalOutput(const LocalOutput&) = delete;
     LocalOutput& operator=(const LocalOutput&) = delete;
     ~LocalOutput();
@@ -25,6 +28,7 @@ class LocalOutput {
   private:
     bool Flush(std::string& error);
 
+    SignalWatch& signals_;
     int fd_ = -1;
     bool ownsFd_ = false;
     std::string path_;

@@ -2,11 +2,13 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/commands.h"
 #include "cli/connection.h"
 #include "cli/exit_status.h"
+#include "cli/interrupt.h"
 #include "cli/options.h"
 
 int main(int argc, char** argv) {
@@ -27,27 +29,25 @@ int main(int argc, char** argv) {
     }
 
     Connection connection;
-    if (const int status = connection.Open(options); status != kExitOk) return status;
+    // Before any other thread, so that every thread the tool makes leaves the signals to it;
+    // after the connection, so that it goes first and no signal acts on a connection gone.
+    SignalWatch signals;
+    if (const int status = connection.Open(options); status != kExitOk) {
+        return signals.Requested() ? signals.ExitStatus() : status;
+    }
+    // By default a stop ends the exchange under way at its next failed attempt.
+    signals.OnFirst([&connection] { connection.Service().Engine().SetRetryCount(0); });
 
+    using Command = int (*)(Connection&, const Options&, SignalWatch&);
+    static constexpr std::pair<const char*, Command> kCommands[] = {
+        {"ls", RunList},         {"get", RunGet},       {"put", RunPut},
+        {"rm", RunRemove},       {"mkdir", RunMakeDir}, {"rmdir", RunRemoveDir},
+        {"search", RunSearch},   {"dnc", RunDnc},       {"state", RunState},
+    };
     int status = kExitUsage;
-    if (options.command == "ls")
-        status = RunList(connection, options);
-    else if (options.command == "get")
-        status = RunGet(connection, options);
-    else if (options.command == "put")
-        status = RunPut(connection, options);
-    else if (options.command == "rm")
-        status = RunRemove(connection, options);
-    else if (options.command == "mkdir")
-        status = RunMakeDir(connection, options);
-    else if (options.command == "rmdir")
-        status = RunRemoveDir(connection, options);
-    else if (options.command == "search")
-        status = RunSearch(connection, options);
-    else if (options.command == "dnc")
-        status = RunDnc(connection, options);
-    else if (options.command == "state")
-        status = RunState(connection, options);
+    for (const auto& [name, run] : kCommands) {
+        if (options.command == name) status = run(connection, options, signals);
+    }
 
     if (std::fflush(stdout) != 0 && status == kExitOk) {
         Complain("stdout: cannot be written");

@@ -61,7 +61,7 @@ std::string UsageText() {
            "                        460800 921600 (115200)\n"
            "  --id N                the NC's device ID, 1 to 100 (1)\n"
            "  --timeout MS          serial reply time-out in milliseconds (600)\n"
-           "  --retries N           resends after a failed attempt (5)\n"
+           "  --retries N           resends after a failed attempt, 0 to 65535 (5)\n"
            "  --device-table FILE   the device table (IpAddr.dat format)\n"
            "  --json                machine-readable output of ls, search and state\n"
            "  --verify              put: read the file back and compare\n"
@@ -69,11 +69,15 @@ std::string UsageText() {
            "\n"
            "Without --net or --serial the link mode stored in ./IpAddr.dat (or the device\n"
            "table given) is used: Net with the device's address, or Com on COM3.\n"
-           "Remote paths take / or \\. Ctrl-C stops a transfer as Esc does in the window.\n"
+           "Remote paths take / or \\. Ctrl-C (or SIGTERM) stops a transfer as Esc does in\n"
+           "the window: a wait on a silent NC ends at its next failed attempt and the abort\n"
+           "block goes out with at most 5 (serial) or 10 (UDP) retries; a second Ctrl-C ends\n"
+           "the tool at once.\n"
            "\n"
            "Exit status: 0 done; 1 the NC or the link failed (the status text on stderr);\n"
            "2 usage, or a name the NC must keep; 3 a local file error. dnc exits 1 when the\n"
-           "NC reports an abnormal state, with its code on stderr.\n";
+           "NC reports an abnormal state, with its code on stderr. 128 + the signal when a\n"
+           "signal stopped it: 130 Ctrl-C, 143 SIGTERM, 129 SIGHUP.\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& argv, Options& out, std::string& error) {
@@ -167,8 +171,9 @@ bool ParseOptions(const std::vector<std::string>& argv, Options& out, std::strin
             }
         } else if (name == "--retries") {
             if (!value(v)) return false;
-            if (!Number(v, out.retries, 0, 1000000)) {
-                error = "--retries " + v + ": expected 0 or more";
+            // Bounded so that no exchange against a silent NC outlives a working day.
+            if (!Number(v, out.retries, 0, 65535)) {
+                error = "--retries " + v + ": expected 0 to 65535";
                 return false;
             }
         } else if (name == "--device-table") {

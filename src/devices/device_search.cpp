@@ -55,6 +55,7 @@ void SearchDevices(fileservice::FileService& service, const DeviceTable& table,
         const auto deviceId = static_cast<std::uint8_t>(id);
         // "0" marks an ID the search passes over.
         if (table.EntryText(id) == "0") continue;
+        if (hooks.stopRequested && hooks.stopRequested()) break;
         SetTarget(hooks, table, deviceId);
         if (service.SendCommand(deviceId, fileservice::kSearchIdCommand) == protocol::result::kOk &&
             hooks.found) {

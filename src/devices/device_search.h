@@ -24,6 +24,8 @@ struct SearchHooks {
     std::function<void(std::uint8_t id)> found;
     // After each ID asked (skipped IDs make no step).
     std::function<void(std::uint8_t id)> stepped;
+    // Polled before each ID: true ends the search there.
+    std::function<bool()> stopRequested;
 };
 
 // A bound of the search range as the window reads its edit box: a decimal integer (optional

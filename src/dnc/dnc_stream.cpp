@@ -78,6 +78,7 @@ DncOutcome StreamDnc(fileservice::FileService& service, NCStateRecord& state,
             hooks.echo(std::string_view(reinterpret_cast<const char*>(block.data()), textSize));
         }
 
+        if (k == kAbortBlockNumber) out.aborted = true;
         for (;;) {
             if (hooks.beforeAttempt) hooks.beforeAttempt();
             std::memcpy(block.data(), saved.data(), m);
@@ -103,13 +104,21 @@ DncOutcome StreamDnc(fileservice::FileService& service, NCStateRecord& state,
                     out.end = DncEnd::StoppedRefused;
                     return out;
                 }
+                if (k == kAbortBlockNumber && hooks.abandonRequested && hooks.abandonRequested()) {
+                    out.end = DncEnd::Abandoned;
+                    return out;
+                }
                 k = kAbortBlockNumber;
+                out.aborted = true;
             }
         }
         if (hooks.afterTaken) hooks.afterTaken();
+        if (k == kAbortBlockNumber) break;
+        out.bytesTaken += static_cast<std::int64_t>(m);
         if (hooks.progressStep) hooks.progressStep();
     }
-    if (hooks.progressFull) hooks.progressFull();
+    // A stopped run's bar stays where the stream stopped: a full bar would say it all went.
+    if (!out.aborted && hooks.progressFull) hooks.progressFull();
     out.end = DncEnd::Completed;
     return out;
 }

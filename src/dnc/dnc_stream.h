@@ -47,6 +47,9 @@ struct DncHooks {
     std::function<void()> beforeAttempt;
     std::function<void()> afterTaken;
     std::function<void()> stoppedWhileRefused;  // shows kDncStoppedText
+    // Polled while a stopped run offers its abort block to an NC that does not take it:
+    // true gives up on the NC (the window closes anyway); the NC keeps what it has.
+    std::function<bool()> abandonRequested;
 };
 
 struct DncOptions {
@@ -61,6 +64,7 @@ enum class DncEnd {
     StoppedRefused,  // the test run's stop after a refusal
     ReadError,       // the file could not be read on; the NC was sent the abort block
     TooLarge,        // more bytes than the protocol's 32-bit size can announce
+    Abandoned,       // a stopped run given up while the NC would not take its abort block
 };
 
 struct DncOutcome {
@@ -68,6 +72,8 @@ struct DncOutcome {
     ResultCode code = 0;
     std::int32_t abnormalCode = 0;
     std::int64_t blocksSent = 0;  // data-block attempts, offers again included
+    bool aborted = false;         // the abort block went out (a stop came before the end)
+    std::int64_t bytesTaken = 0;  // of the file, in blocks the NC took
 };
 
 DncOutcome StreamDnc(fileservice::FileService& service, NCStateRecord& state,

@@ -26,13 +26,28 @@ bool StopRequested(const TransferEvents& events) {
     return events.stopRequested && events.stopRequested();
 }
 
+bool Interrupted(const TransferEvents& events) {
+    return events.interrupted && events.interrupted();
+}
+
+// A stop cut the exchange under way short: the NC is told the transfer ends.
+void EndCutShort(TransferResult& r, ResultCode abortCode) {
+    r.code = abortCode;
+    r.stopped = true;
+    r.cutShort = true;
+}
+
 TransferResult WriteBlocks(FileService& service, std::uint8_t deviceId, std::string_view remoteName,
                            std::int32_t size, const FillFn& fill, const TransferEvents& events) {
     TransferResult r;
     r.totalSize = static_cast<std::uint32_t>(size);
     r.blockCount = BlockCountOf(size);
     r.code = service.WriteBlock(deviceId, remoteName, size, 0, {});
-    if (r.code != protocol::result::kOk) return r;
+    if (r.code != protocol::result::kOk) {
+        if (Interrupted(events))
+            EndCutShort(r, service.WriteBlock(deviceId, remoteName, size, kAbortBlockNumber, {}));
+        return r;
+    }
     if (events.started) events.started(r.blockCount, r.totalSize);
 
     Piece piece;
@@ -47,7 +62,11 @@ TransferResult WriteBlocks(FileService& service, std::uint8_t deviceId, std::str
         }
         const auto number = abort ? kAbortBlockNumber : static_cast<std::int32_t>(i);
         r.code = service.WriteBlock(deviceId, remoteName, size, number, {piece.data(), *n});
-        if (r.code != protocol::result::kOk) return r;
+        if (r.code != protocol::result::kOk) {
+            if (!abort && Interrupted(events))
+                EndCutShort(r, service.WriteBlock(deviceId, remoteName, size, kAbortBlockNumber, {}));
+            return r;
+        }
         if (events.blockDone) events.blockDone(static_cast<std::int32_t>(i));
         if (abort) {
             r.stopped = true;
@@ -123,8 +142,15 @@ TransferResult ReadRemoteFile(FileService& service, std::uint8_t deviceId,
     TransferResult r;
     BlockBuffer text{};
     BlockStep step;
+    const auto abortRead = [&] {
+        step.blockNumber = kAbortBlockNumber;
+        EndCutShort(r, service.ReadBlockStep(deviceId, remotePath, text, step));
+    };
     r.code = service.ReadBlockStep(deviceId, remotePath, text, step);
-    if (r.code != protocol::result::kOk) return r;
+    if (r.code != protocol::result::kOk) {
+        if (Interrupted(events)) abortRead();
+        return r;
+    }
     r.blockCount = step.blockCount;
     r.totalSize = step.totalSize;
     if (events.started) events.started(r.blockCount, r.totalSize);
@@ -134,7 +160,10 @@ TransferResult ReadRemoteFile(FileService& service, std::uint8_t deviceId,
         const bool abort = sinkFailed || StopRequested(events);
         step.blockNumber = abort ? kAbortBlockNumber : static_cast<std::int32_t>(i);
         r.code = service.ReadBlockStep(deviceId, remotePath, text, step);
-        if (r.code != protocol::result::kOk) return r;
+        if (r.code != protocol::result::kOk) {
+            if (!abort && Interrupted(events)) abortRead();
+            return r;
+        }
         const auto data = service.BlockData();
         if (!abort) {
             r.bytes += data.size();

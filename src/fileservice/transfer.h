@@ -21,11 +21,16 @@ struct TransferEvents {
     std::function<bool()> stopRequested;
     // After each data block (the abort block included) went through.
     std::function<void(std::int32_t blocksDone)> blockDone;
+    // Polled after a failed exchange: true when a stop request cut that exchange short (the
+    // tool's Ctrl-C lowers the retry count under it). The abort block then goes out and the
+    // transfer ends as stopped, rather than as the failure of the exchange it cut short.
+    std::function<bool()> interrupted;
 };
 
 struct TransferResult {
     ResultCode code = protocol::result::kOk;  // of the exchange that ended the transfer
     bool stopped = false;                     // the abort block went out on a stop request
+    bool cutShort = false;                    // ... after a stop cut an exchange short
     std::string localError;                   // the local side failed; empty when it did not
     std::int32_t blockCount = 0;
     std::uint32_t totalSize = 0;

@@ -9,12 +9,23 @@ namespace ncferry::protocol {
 
 namespace {
 
-std::int64_t NowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
+class SteadyClock final : public EngineClock {
+public:
+    std::int64_t NowMs() override {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    }
+    void SleepMs(std::int32_t ms) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+};
 
 }  // namespace
+
+EngineClock& SystemEngineClock() {
+    static SteadyClock clock;
+    return clock;
+}
 
 void TransactionEngine::SetLinkSettings(std::uint8_t deviceId, std::int32_t timeoutMs,
                                         std::int32_t retries) {
@@ -47,8 +58,8 @@ ResultCode TransactionEngine::Exchange(std::uint8_t function, Saved& saved, std:
     std::memcpy(saved.body.data(), buffer.data(), length);
     saved.length = length;
 
-    const std::int32_t retries = retries_.load();
-    std::uint16_t attempt = 0;
+    // As wide as the retry count, so no count can wrap it into an endless exchange.
+    std::int64_t attempt = 0;
     for (;;) {
         std::memcpy(buffer.data(), saved.body.data(), saved.length);
         length = saved.length;
@@ -67,8 +78,9 @@ ResultCode TransactionEngine::Exchange(std::uint8_t function, Saved& saved, std:
         if (ReceiveFrame(timeout)) code = Validate(function, deviceId, length, buffer, accepted);
         if (accepted) return result::kOk;
 
-        // A valid exception reply counts as a failed attempt like any other.
-        if (attempt >= retries) return code;
+        // A valid exception reply counts as a failed attempt like any other. The count is read
+        // afresh each time: a stop lowers it from another thread to end this exchange early.
+        if (attempt >= retries_.load()) return code;
         ++attempt;
     }
 }
@@ -138,7 +150,7 @@ bool TransactionEngine::ReceiveFrame(std::int32_t timeoutMs) {
         std::memset(reply_.data(), 0, reply_.size());
         std::int32_t length = 0;
         if (receive_(reply_.data(), length) == kNoData) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            clock_->SleepMs(1);
             return false;
         }
         // A link must never report more than the buffer holds; a wrong length is no frame.
@@ -146,7 +158,7 @@ bool TransactionEngine::ReceiveFrame(std::int32_t timeoutMs) {
         return reply_[0] == kFrameStart && reply_[length - 2] == kCr && reply_[length - 1] == kLf;
     }
 
-    const std::int64_t start = NowMs();
+    const std::int64_t start = clock_->NowMs();
     std::int64_t elapsed = 0;
     char scratch[4];
     std::int32_t scratchLength = 0;
@@ -156,7 +168,7 @@ bool TransactionEngine::ReceiveFrame(std::int32_t timeoutMs) {
         if (replyLength_ >= kReplyFrameCapacity) replyLength_ = 0;
         if (ch == static_cast<std::uint8_t>(kLf)) frameComplete_ = true;
         if (ch == kNoData) {
-            elapsed = NowMs() - start;
+            elapsed = clock_->NowMs() - start;
         } else {
             reply_[replyLength_++] = static_cast<char>(ch);
         }

@@ -29,6 +29,18 @@ using SendFrameFn = std::function<void(const char* frame)>;
 // the link sets no such bound.
 using LineTimeFn = std::function<std::int32_t(std::uint32_t characters)>;
 
+// The engine's sense of time: a millisecond clock and the pause after a silent poll. Tests and
+// fuzzing put in one that does not wait.
+class EngineClock {
+public:
+    virtual ~EngineClock() = default;
+    virtual std::int64_t NowMs() = 0;
+    virtual void SleepMs(std::int32_t ms) = 0;
+};
+
+// The steady clock and a real sleep.
+EngineClock& SystemEngineClock();
+
 // Characters of a reply carrying a full data block (4 + 246 body bytes).
 inline constexpr std::uint32_t kDataBlockReplyCharacters = 13 + 2 * (4 + 246);
 
@@ -43,6 +55,12 @@ public:
     void SetSendFrameFn(SendFrameFn fn) { send_ = std::move(fn); }
     // Optional: lets byte mode wait at least as long as the line needs at its speed.
     void SetLineTimeFn(LineTimeFn fn) { lineTime_ = std::move(fn); }
+    void SetClock(EngineClock& clock) { clock_ = &clock; }
+
+    // The retry count alone, safe from any thread. An exchange under way reads the count at
+    // each failed attempt, so lowering it ends that exchange at its next failure once that
+    // many retries are spent: this is how a stop cuts a long wait short.
+    void SetRetryCount(std::int32_t retries) { retries_.store(retries); }
 
     // Function code 0x24: commands and reads.
     ResultCode CommandExchange(std::uint8_t deviceId, std::uint16_t& length, Body buffer);
@@ -74,6 +92,7 @@ private:
     ReceiveFrameFn receive_;
     SendFrameFn send_;
     LineTimeFn lineTime_;
+    EngineClock* clock_ = &SystemEngineClock();
 
     std::array<char, kRequestFrameCapacity> request_{};
     std::array<char, kReplyFrameCapacity> reply_{};

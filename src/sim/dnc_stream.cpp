@@ -29,6 +29,10 @@ std::uint8_t DncStream::Offer(std::uint32_t block, std::span<const std::uint8_t>
         state.SetNextBlockReady(false);
         return 0;
     }
+    if (settings_.holdFrom != 0 && block >= settings_.holdFrom) {
+        state.SetNextBlockReady(false);
+        return 0;
+    }
     if (block == kAbortBlockNumber) {
         // The NC stops at once; what the abort block carries is not machined.
         state_ = State::Done;

@@ -21,6 +21,9 @@ struct AbnormalAt {
 struct DncSettings {
     std::uint32_t paceMs = 0;  // least time between two blocks taken
     std::optional<AbnormalAt> abnormal;
+    // Feed hold from this block on: it and every later block, the abort block included, are
+    // answered "not taken"; 0: never.
+    std::uint32_t holdFrom = 0;
 };
 
 // Receives the program text of every block taken, in order.

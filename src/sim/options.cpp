@@ -126,6 +126,14 @@ bool ParseOptions(std::span<const std::string_view> args, SimOptions& out, std::
         } else if (option == "--dnc-pace") {
             if (!take()) return false;
             if (!ParseNumber(value, out.nc.dnc.paceMs)) return bad("expected milliseconds");
+        } else if (option == "--dnc-hold") {
+            if (!take()) return false;
+            if (!ParseNumber(value, out.nc.dnc.holdFrom) || out.nc.dnc.holdFrom == 0)
+                return bad("expected a block number from 1");
+        } else if (option == "--silent-from") {
+            if (!take()) return false;
+            if (!ParseNumber(value, out.nc.silentFrom) || out.nc.silentFrom == 0)
+                return bad("expected a request number from 1");
         } else if (option == "--abnormal") {
             if (!take()) return false;
             AbnormalAt abnormal;
@@ -171,7 +179,8 @@ std::string HelpText() {
     std::string text =
         "Usage: ncferry-sim [--udp ADDRESS:PORT] [--pty | --serial DEVICE [--baud SPEED]]\n"
         "                   [--root DIR] [--ids 1,2,4] [--trace FILE] [--dnc-out FILE]\n"
-        "                   [--dnc-pace MS] [--abnormal BLOCK:CODE] [--state HEX]\n"
+        "                   [--dnc-pace MS] [--dnc-hold BLOCK] [--abnormal BLOCK:CODE]\n"
+        "                   [--state HEX] [--silent-from REQUEST]\n"
         "                   [--fault KIND:PROBABILITY | --fault KIND@REQUEST ...] [--seed N]\n"
         "                   [--fault-delay MS]\n"
         "\n"
@@ -196,10 +205,15 @@ std::string HelpText() {
         "  --ids LIST           device IDs to answer for (1); others get no answer\n"
         "  --state HEX          the state record, 16 to 1020 bytes (16 zero bytes)\n"
         "  --dnc-pace MS        least time between two DNC blocks taken (0)\n"
+        "  --dnc-hold BLOCK     feed hold: DNC block BLOCK and all after it, the abort block\n"
+        "                       too, are answered \"not taken\"\n"
         "  --abnormal BLOCK:CODE  report abnormal code CODE when DNC block BLOCK comes\n"
         "  --dnc-out FILE       append the DNC program text taken to FILE\n"
         "  --trace FILE         one line per request: link, ID, function, block, reply, faults\n"
         "                       and command text\n"
+        "\n"
+        "  --silent-from N      from request N on (counted from 1 over all links) answer\n"
+        "                       nothing and do nothing, as a hung NC or a pulled cable\n"
         "\n"
         "Faults (repeatable; requests counted from 1 over all links; --seed N makes the\n"
         "probabilities reproducible, 1 unless given):\n";

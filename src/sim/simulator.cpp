@@ -46,6 +46,7 @@ std::span<const std::uint8_t> TraceText(const Request& request) {
 Simulator::Simulator(const NcSettings& settings, DncTextSink dncText, TraceSink trace)
     : faults_(settings.faults, settings.seed),
       faultDelayMs_(settings.faultDelayMs),
+      silentFrom_(settings.silentFrom),
       trace_(std::move(trace)) {
     DeviceSettings device;
     device.dnc = settings.dnc;
@@ -84,6 +85,14 @@ const WireReply& Simulator::Handle(LinkKind link, std::span<const std::uint8_t> 
 
     if (device != nullptr) {
         entry.faults = faults_.Next();
+        if (silentFrom_ != 0 && faults_.Requests() >= silentFrom_) {
+            // Seen (and traced) but neither carried out nor answered.
+            if (trace_) {
+                FormatTrace(entry, traceLine_);
+                trace_(traceLine_);
+            }
+            return wire_;
+        }
         if (entry.faults.Has(FaultKind::Exception)) {
             reply_.Refuse(exception::kBusy);
         } else if (request_.status == ParseStatus::LengthMismatch) {

@@ -36,6 +36,9 @@ struct NcSettings {
     std::vector<FaultRule> faults;
     std::uint64_t seed = 1;
     std::uint32_t faultDelayMs = kDefaultFaultDelayMs;
+    // From this request on (counted from 1 over all links) the NC answers nothing and does
+    // nothing, as a hung controller or a pulled cable; 0: never.
+    std::uint64_t silentFrom = 0;
 };
 
 class Simulator {
@@ -58,6 +61,7 @@ class Simulator {
     std::array<std::unique_ptr<NcDevice>, 256> devices_;
     FaultDecider faults_;
     std::uint32_t faultDelayMs_;
+    std::uint64_t silentFrom_;
     TraceSink trace_;
     Request request_;
     Reply reply_;

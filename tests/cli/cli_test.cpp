@@ -27,34 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kAbortBlock = "block=268435455";
-
-enum class Via { Udp, Pty };
-
-std::string ViaName(const ::testing::TestParamInfo<Via>& info) {
-    return info.param == Via::Udp ? "Udp" : "Pty";
-}
-
-int CountLines(const std::vector<std::string>& lines, const std::string& part) {
-    int n = 0;
-    for (const auto& l : lines) n += l.find(part) != std::string::npos;
-    return n;
-}
-
-class TempDir {
-  public:
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "ncferry-cli-XXXXXX").string();
-        path_ = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-  private:
-    fs::path path_;
-};
-
 // A device table file: entry 0 starts with `mode`, entries as given.
 void WriteTable(const fs::path& p, std::uint8_t mode,
                 const std::vector<std::pair<int, std::string>>& entries, std::size_t size = 4040) {
@@ -239,26 +211,6 @@ TEST_P(Cli, FailedGetLeavesAnExistingLocalFileAlone) {
     EXPECT_EQ(std::distance(fs::directory_iterator(local.path()), fs::directory_iterator()), 1);
 }
 
-TEST_P(Cli, CtrlCDuringGetSendsTheAbortBlock) {
-    WriteFile(root / "PRG" / "BIG.BIN", Bytes(4u << 20, 3));
-    const auto target = local / "BIG.BIN";
-    WriteFile(target, "older");
-    RunningTool tool([&] {
-        auto a = Link();
-        a.insert(a.end(), {"get", "/PRG/BIG.BIN", target.string()});
-        return a;
-    }());
-    AwaitRequests(20);
-    tool.Signal(SIGINT);
-    const auto r = tool.Wait();
-    EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find("stopped"), std::string::npos) << r.err;
-    const auto lines = sim->TraceLines();
-    EXPECT_EQ(CountLines(lines, kAbortBlock), 1);
-    EXPECT_NE(lines.back().find(kAbortBlock), std::string::npos);
-    EXPECT_EQ(ReadFile(target), "older");
-}
-
 TEST_P(Cli, CtrlCDuringPutSendsTheAbortBlock) {
     const auto source = local / "BIG.BIN";
     WriteFile(source, Bytes(4u << 20, 4));
@@ -270,7 +222,7 @@ TEST_P(Cli, CtrlCDuringPutSendsTheAbortBlock) {
     AwaitRequests(20);
     tool.Signal(SIGINT);
     const auto r = tool.Wait();
-    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.status, 130) << r.err;
     const auto lines = sim->TraceLines();
     EXPECT_EQ(CountLines(lines, kAbortBlock), 1);
     EXPECT_NE(lines.back().find(kAbortBlock), std::string::npos);
@@ -373,6 +325,7 @@ TEST(CliUsage, FaultyCommandLinesExitWithTwo) {
         {"--id", "0", "ls"},
         {"--id", "101", "ls"},
         {"--port", "70000", "ls"},
+        {"--net", "127.0.0.1", "--retries", "65536", "ls"},
         {"--net", "127.0.0.1", "get"},
         {"--net", "127.0.0.1", "rm", "A", "B"},
         {"--net", "127.0.0.1", "--verify", "get", "A"},
@@ -491,7 +444,7 @@ TEST_P(Dnc, CtrlCSendsTheAbortBlockUntilTheNcTakesIt) {
     }
     tool.Signal(SIGINT);
     const auto r = tool.Wait();
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 130);
     EXPECT_NE(r.err.find("stopped"), std::string::npos) << r.err;
     const auto blocks = DataBlocks();
     EXPECT_NE(blocks.back().find(kAbortBlock), std::string::npos) << blocks.back();

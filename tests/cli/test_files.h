@@ -1,13 +1,48 @@
-// Files for the tool's end-to-end tests: seeded random content, whole-file reads and writes.
+// What the tool's end-to-end tests share: seeded random content, whole-file reads and writes,
+// temporary folders, the two links and counts of trace lines.
 #pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace ncferry::testing {
+
+inline constexpr const char* kAbortBlock = "block=268435455";
+
+enum class Via { Udp, Pty };
+
+inline std::string ViaName(const ::testing::TestParamInfo<Via>& info) {
+    return info.param == Via::Udp ? "Udp" : "Pty";
+}
+
+inline int CountLines(const std::vector<std::string>& lines, const std::string& part) {
+    int n = 0;
+    for (const auto& l : lines) n += l.find(part) != std::string::npos;
+    return n;
+}
+
+class TempDir {
+  public:
+    TempDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "ncferry-cli-XXXXXX").string();
+        path_ = ::mkdtemp(tmpl.data());
+    }
+    ~TempDir() { std::filesystem::remove_all(path_); }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+  private:
+    std::filesystem::path path_;
+};
 
 inline std::string Bytes(std::size_t n, unsigned seed) {
     std::mt19937 random(seed);

@@ -227,3 +227,62 @@ TEST_F(EngineFixture, LineTimeStretchesOnlyByteMode) {
 
 }  // namespace
 }  // namespace ncferry::protocol
+
+namespace ncferry::protocol {
+namespace {
+
+// A clock that never waits: a silent poll costs nothing, so long runs of retries are quick.
+struct InstantClock final : EngineClock {
+    std::int64_t now = 0;
+    std::int64_t NowMs() override { return now; }
+    void SleepMs(std::int32_t ms) override { now += ms; }
+};
+
+// A stop lowers the retry count from another thread while an exchange waits on a silent NC;
+// the exchange reads the count at every failure and ends once that many retries are spent.
+TEST(EngineStop, LoweredRetryCountEndsTheExchangeUnderWay) {
+    struct Case {
+        int loweredAtAttempt;  // counted from 1
+        std::int32_t lowered;
+        std::size_t expectedSends;
+    };
+    const Case cases[] = {
+        {3, 5, 6},     // fewer retries spent than the new count: goes on up to it
+        {10, 5, 10},   // more spent already: ends at this very failure
+        {1, 0, 1},     // no retries: the first failure ends it
+        {7, 10, 11},
+    };
+    for (const Case& c : cases) {
+        TransactionEngine engine;
+        InstantClock clock;
+        engine.SetClock(clock);
+        engine.SetLinkSettings(1, 0, 1800);
+        std::size_t sends = 0;
+        engine.SetSendFrameFn([&](const char*) {
+            if (static_cast<int>(++sends) == c.loweredAtAttempt) engine.SetRetryCount(c.lowered);
+        });
+        engine.SetReceiveFrameFn([](char*, std::int32_t&) { return kNoData; });
+        std::array<std::uint8_t, kMaxBodyLength> buffer{};
+        std::uint16_t length = 4;
+        EXPECT_EQ(engine.DataExchange(1, length, buffer), result::kNoReply);
+        EXPECT_EQ(sends, c.expectedSends) << "lowered at attempt " << c.loweredAtAttempt;
+    }
+}
+
+// The attempt counter is as wide as the count: a count past 65,535 still ends.
+TEST(EngineStop, RetryCountsPastSixteenBitsEnd) {
+    TransactionEngine engine;
+    InstantClock clock;
+    engine.SetClock(clock);
+    engine.SetLinkSettings(1, 0, 70000);
+    std::int64_t sends = 0;
+    engine.SetSendFrameFn([&](const char*) { ++sends; });
+    engine.SetReceiveFrameFn([](char*, std::int32_t&) { return kNoData; });
+    std::array<std::uint8_t, kMaxBodyLength> buffer{};
+    std::uint16_t length = 4;
+    EXPECT_EQ(engine.CommandExchange(1, length, buffer), result::kNoReply);
+    EXPECT_EQ(sends, 70001);
+}
+
+}  // namespace
+}  // namespace ncferry::protocol

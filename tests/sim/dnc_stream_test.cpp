@@ -127,6 +127,17 @@ TEST_F(DncTest, PaceHoldsBlocksBackUntilTheyAreDue) {
     EXPECT_EQ(taken_.size(), 3u * 246u);
 }
 
+TEST_F(DncTest, FeedHoldRefusesItsBlockAndTheAbortBlock) {
+    Make({.paceMs = 0, .abnormal = {}, .holdFrom = 2});
+    ASSERT_EQ(Header(246 * 3), 0);
+    EXPECT_TRUE(Offer(1, Pattern(246)).taken);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(Offer(2, Pattern(246)).taken);
+        EXPECT_FALSE(Offer(kAbort, Pattern(246)).taken);
+    }
+    EXPECT_EQ(taken_.size(), 246u);
+}
+
 TEST_F(DncTest, WithoutPaceEveryBlockIsTakenAtOnce) {
     Make({});
     ASSERT_EQ(Header(246 * 2), 0);

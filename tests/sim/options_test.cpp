@@ -76,6 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "--fault",       "drop:0.5",
                     "--fault",       "lrc@4",
                     "--fault-delay", "800",
+                    "--dnc-hold",    "5",
+                    "--silent-from", "12",
                     "--trace",       "t.txt",
                     "--dnc-out",     "d.txt"},
                    true,
@@ -92,6 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                        ASSERT_EQ(o.nc.faults.size(), 2u);
                        EXPECT_EQ(o.nc.faults[1].atRequest, 4u);
                        EXPECT_EQ(o.nc.faultDelayMs, 800u);
+                       EXPECT_EQ(o.nc.dnc.holdFrom, 5u);
+                       EXPECT_EQ(o.nc.silentFrom, 12u);
                        EXPECT_EQ(o.tracePath, "t.txt");
                        EXPECT_EQ(o.dncOutPath, "d.txt");
                    }},
@@ -107,6 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"StateTooShort", {"--state", "00010203"}, false, nullptr},
         OptionCase{"StateNotHex", {"--state", "ZZ0102030405060708090A0B0C0D0E0F"}, false, nullptr},
         OptionCase{"AbnormalBlockZero", {"--abnormal", "0:5"}, false, nullptr},
+        OptionCase{"HoldFromZero", {"--dnc-hold", "0"}, false, nullptr},
+        OptionCase{"SilentFromZero", {"--silent-from", "0"}, false, nullptr},
         OptionCase{"BadFault", {"--fault", "melt:0.5"}, false, nullptr},
         OptionCase{"MissingValue", {"--root"}, false, nullptr},
         OptionCase{"Unknown", {"--turbo"}, false, nullptr}),

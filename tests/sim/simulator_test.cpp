@@ -328,6 +328,23 @@ TEST(Simulator, ADroppedRequestIsCarriedOutAndAnExceptionOneIsNot) {
     EXPECT_EQ(sim.Device(1)->Tree().List(d2, entries), TreeStatus::NotFound);
 }
 
+TEST(Simulator, FromItsSilentRequestOnItAnswersAndDoesNothing) {
+    NcSettings settings;
+    settings.silentFrom = 2;
+    TracedSimulator t(settings);
+    EXPECT_GT(t.sim.Handle(LinkKind::Udp, Datagram(1, 0x24, CommandBody("%CreateDir%\\D1")), {}).size,
+              0);
+    EXPECT_EQ(t.sim.Handle(LinkKind::Udp, Datagram(1, 0x24, CommandBody("%CreateDir%\\D2")), {}).size,
+              0);
+    EXPECT_EQ(t.sim.Handle(LinkKind::Udp, Datagram(1, 0x24, CommandBody("%SearchId")), {}).size, 0);
+    NcPath d2;
+    ASSERT_TRUE(ParseDirPath("\\D2", d2));
+    std::vector<DirEntry> entries;
+    EXPECT_EQ(t.sim.Device(1)->Tree().List(d2, entries), TreeStatus::NotFound);
+    ASSERT_EQ(t.trace.size(), 3u);  // still traced, so a test sees what reached it
+    EXPECT_NE(t.trace[2].find("reply=silent"), std::string::npos) << t.trace[2];
+}
+
 // Valid requests of every kind, then bytes flipped, cut off or added at random (seeded): the
 // simulator answers or stays silent, never reads or writes out of bounds (the sanitizers
 // watch), and every reply fits its link.
