@@ -320,6 +320,7 @@ void TForm1::FormCreate(QObject* sender) {
     const int baud = CB2->ItemIndex();
     const bool opened = s.OpenSerial(port, baud);
     StatusBar1->SetPanelText(0, QString::fromStdString(StartupPortText(opened, port, baud)));
+    if (!opened) ShowPortFailure(port);
 }
 
 void TForm1::FormClose() {
@@ -349,6 +350,13 @@ void TForm1::ChangePort() {
     const int port = CB1->ItemIndex() + 1;
     const bool opened = State().OpenSerial(port, baud);
     StatusBar1->SetPanelText(0, QString::fromStdString(PortChangeText(opened, port, baud)));
+    if (!opened) ShowPortFailure(port);
+}
+
+void TForm1::ShowPortFailure(int port) {
+    const protocol::SerialLink& serial = State().serial;
+    StatusBar1->SetPanelText(1, QString::fromStdString(PortFailureText(
+                                    port, State().serial.Paths().PathOf(port), serial.OpenError())));
 }
 
 void TForm1::ReportResult(protocol::ResultCode code) {

@@ -142,6 +142,8 @@ class TForm1 : public QWidget {
     void CreateControls();
     void FillDeviceIdList();
     void ChangePort();
+    // Panel 1 says why the port did not open (panel 0 keeps its own text).
+    void ShowPortFailure(int port);
     // Labels size themselves to their captions, as the design's labels do; the radio buttons
     // grow where this machine's face runs wider than the design's.
     void FitCaptions();

@@ -50,4 +50,8 @@ std::string PortChangeText(bool opened, int portNumber, int baudIndex) {
     return "COM" + std::to_string(portNumber) + " 波特率:" + BaudName(baudIndex) + " 数据位:8";
 }
 
+std::string PortFailureText(int portNumber, const std::string& path, const std::string& reason) {
+    return "COM" + std::to_string(portNumber) + " (" + path + "): " + reason;
+}
+
 }  // namespace ncferry::app

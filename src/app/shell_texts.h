@@ -25,5 +25,7 @@ std::string StartupPortText(bool opened, int portNumber, int baudIndex);
 // The same after a change of port or speed, in Chinese: "COM3 波特率:115200 数据位:8" or
 // "打开COM3错误".
 std::string PortChangeText(bool opened, int portNumber, int baudIndex);
+// Why a port did not open, for panel 1 beside those texts: "COM7 (/dev/ttyS6): no such device".
+std::string PortFailureText(int portNumber, const std::string& path, const std::string& reason);
 
 }  // namespace ncferry::app

@@ -100,7 +100,7 @@ int Connection::OpenSerial(const std::string& device, int baudIndex) {
     serial_.SerialSetup(port, baudIndex);
     if (!serial_.SerialOpen()) {
         Complain("cannot open the serial port " + serial_.Paths().PathOf(port) + " at " +
-                 protocol::BaudTable[baudIndex].name + " baud");
+                 protocol::BaudTable[baudIndex].name + " baud: " + serial_.OpenError());
         return kExitNcFailed;
     }
     return kExitOk;

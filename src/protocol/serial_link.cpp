@@ -38,8 +38,15 @@ void SerialLink::SerialSetup(std::int32_t portNumber, std::int32_t baudIndex) {
 }
 
 bool SerialLink::SerialOpen() {
-    if (port_->Open(paths_.PathOf(portNumber_)) != 0) return false;
+    openError_.clear();
+    if (port_->Open(paths_.PathOf(portNumber_)) != 0) {
+        openError_ = port_->ErrorText();
+        return false;
+    }
     if (!SerialConfigure()) {
+        openError_ = port_->ErrorText();
+        if (openError_.empty() && (baudCode_ < 0 || baudCode_ >= kBaudCount))
+            openError_ = "no such speed";
         port_->Close();
         return false;
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -47,6 +48,9 @@ public:
     // Installs the pump; the calling thread is taken as the user-interface thread.
     void SetMessagePump(MessagePump pump);
 
+    // Why the last SerialOpen failed, as the port layer words it (empty after a success).
+    const std::string& OpenError() const { return openError_; }
+
     PortPaths& Paths() { return paths_; }
     bool IsOpen() const { return open_; }
     std::int32_t PortNumber() const { return portNumber_; }
@@ -69,6 +73,7 @@ private:
     bool dtr_ = true;
     bool rts_ = true;
     bool open_ = false;
+    std::string openError_;
     std::array<char, kRequestFrameCapacity> sendBuffer_{};
     MessagePump pump_;
     std::thread::id uiThread_;

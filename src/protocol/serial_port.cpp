@@ -8,18 +8,28 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
+
+#include "protocol/serial_speed.h"
 
 namespace ncferry::protocol {
 
 namespace {
 
-// Terminal speeds by baud-table code. 7200 has no terminal speed on Linux, so a port set to it
-// fails to open instead of running at some other speed.
+// Terminal speeds by baud-table code. 7200 has no terminal constant on Linux: it is set in
+// bits per second through termios2.
 constexpr speed_t kNoSpeed = static_cast<speed_t>(-1);
-constexpr speed_t kSpeeds[20] = {
-    B50,   B75,   B110,   B134,   B150,   B300,   B600,    B1200,   B1800,   B2400,
-    B4800, kNoSpeed, B9600, B19200, B38400, B57600, B115200, B230400, B460800, B921600,
+struct Speed {
+    speed_t constant;
+    unsigned bitsPerSecond;
+};
+constexpr Speed kSpeeds[20] = {
+    {B50, 50},         {B75, 75},         {B110, 110},       {B134, 134},
+    {B150, 150},       {B300, 300},       {B600, 600},       {B1200, 1200},
+    {B1800, 1800},     {B2400, 2400},     {B4800, 4800},     {kNoSpeed, 7200},
+    {B9600, 9600},     {B19200, 19200},   {B38400, 38400},   {B57600, 57600},
+    {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B921600, 921600},
 };
 
 // Modem-line requests on a device without modem lines (a pseudo-terminal) have nothing to do.
@@ -27,12 +37,43 @@ bool NoModemLines(int err) { return err == ENOTTY || err == EINVAL; }
 
 }  // namespace
 
+std::string PortErrorText(int err) {
+    switch (err) {
+        case EACCES:
+        case EPERM:
+            return "permission denied: is the user in group dialout?";
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+            return "no such device";
+        case EBUSY:
+            return "in use by another program";
+        case ENOTTY:
+            return "not a serial port";
+        default:
+            return std::strerror(err);
+    }
+}
+
+int TermiosPort::Fail(const char* what) {
+    const int err = errno;
+    error_ = std::string(what) + PortErrorText(err);
+    errno = err;
+    return -1;
+}
+
 int TermiosPort::Open(const std::string& path) {
     Close();
-    if (path.empty()) return -1;
+    error_.clear();
+    if (path.empty()) {
+        errno = ENOENT;
+        return Fail("");
+    }
     fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0) return -1;
+    if (fd_ < 0) return Fail("");
     if (!::isatty(fd_)) {
+        errno = ENOTTY;
+        Fail("");
         Close();
         return -1;
     }
@@ -50,9 +91,14 @@ void TermiosPort::Close() {
 }
 
 int TermiosPort::SetSpeed(std::int32_t baudCode, std::int32_t lineControl) {
-    if (fd_ < 0 || baudCode < 0 || baudCode >= 20 || kSpeeds[baudCode] == kNoSpeed) return -1;
+    if (fd_ < 0) return -1;
+    if (baudCode < 0 || baudCode >= 20) {
+        error_ = "no such speed";
+        return -1;
+    }
+    const Speed speed = kSpeeds[baudCode];
     termios tio{};
-    if (::tcgetattr(fd_, &tio) != 0) return -1;
+    if (::tcgetattr(fd_, &tio) != 0) return Fail("");
     ::cfmakeraw(&tio);
     tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB);
     static constexpr tcflag_t kSizes[4] = {CS5, CS6, CS7, CS8};
@@ -65,9 +111,16 @@ int TermiosPort::SetSpeed(std::int32_t baudCode, std::int32_t lineControl) {
     }
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
-    if (::cfsetispeed(&tio, kSpeeds[baudCode]) != 0 || ::cfsetospeed(&tio, kSpeeds[baudCode]) != 0)
-        return -1;
-    return ::tcsetattr(fd_, TCSANOW, &tio) == 0 ? 0 : -1;
+    // A speed without a constant goes in after the rest, in bits per second.
+    const speed_t constant = speed.constant == kNoSpeed ? B38400 : speed.constant;
+    if (::cfsetispeed(&tio, constant) != 0 || ::cfsetospeed(&tio, constant) != 0 ||
+        ::tcsetattr(fd_, TCSANOW, &tio) != 0) {
+        return Fail("cannot set the line: ");
+    }
+    if (speed.constant == kNoSpeed && SetAnySpeed(fd_, speed.bitsPerSecond) != 0) {
+        return Fail("the port does not take this speed: ");
+    }
+    return 0;
 }
 
 int TermiosPort::SetFlowControl(std::int32_t word) {
@@ -78,21 +131,21 @@ int TermiosPort::SetFlowControl(std::int32_t word) {
     tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
     if (word & 3) tio.c_cflag |= CRTSCTS;
     if (word & 12) tio.c_iflag |= IXON | IXOFF;
-    return ::tcsetattr(fd_, TCSANOW, &tio) == 0 ? 0 : -1;
+    return ::tcsetattr(fd_, TCSANOW, &tio) == 0 ? 0 : Fail("cannot set flow control: ");
 }
 
 int TermiosPort::SetDtr(bool on) {
     if (fd_ < 0) return -1;
     int bit = TIOCM_DTR;
     if (::ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bit) == 0 || NoModemLines(errno)) return 0;
-    return -1;
+    return Fail("cannot set DTR: ");
 }
 
 int TermiosPort::SetRts(bool on) {
     if (fd_ < 0) return -1;
     int bit = TIOCM_RTS;
     if (::ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bit) == 0 || NoModemLines(errno)) return 0;
-    return -1;
+    return Fail("cannot set RTS: ");
 }
 
 bool TermiosPort::Fill() {

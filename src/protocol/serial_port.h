@@ -26,7 +26,12 @@ public:
     virtual void FlushInput() = 0;
     // Waits up to `ms` milliseconds for input; true when some is waiting.
     virtual bool WaitReadable(int ms) = 0;
+    // Why the last Open or setting failed, in words an operator can act on; empty if unknown.
+    virtual std::string ErrorText() const { return {}; }
 };
+
+// The system's reason for a port that would not open, as an operator reads it.
+std::string PortErrorText(int err);
 
 // termios on a tty device (or a pseudo-terminal).
 class TermiosPort final : public SerialPort {
@@ -47,12 +52,15 @@ public:
     int Write(const char* buffer, int count) override;
     void FlushInput() override;
     bool WaitReadable(int ms) override;
+    std::string ErrorText() const override { return error_; }
 
     int fd() const { return fd_; }
 
 private:
     bool Fill();  // reads what is waiting into the small input buffer
+    int Fail(const char* what);  // keeps the reason for errno; returns -1
 
+    std::string error_;
     int fd_ = -1;
     // Bytes already taken from the driver in one read but not yet handed out.
     std::uint8_t in_[256] = {};

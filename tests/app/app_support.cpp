@@ -14,6 +14,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "protocol/serial_speed.h"
+
 namespace ncferry::app::testing {
 
 namespace {
@@ -159,25 +161,8 @@ PseudoTerminal::~PseudoTerminal() {
 }
 
 unsigned PseudoTerminal::Speed() const {
-    // The far side reads and sets the terminal side's settings.
-    termios tio{};
-    if (::tcgetattr(master_, &tio) != 0) return 0;
-    switch (::cfgetospeed(&tio)) {
-        case B134:
-            return 134;
-        case B9600:
-            return 9600;
-        case B19200:
-            return 19200;
-        case B57600:
-            return 57600;
-        case B115200:
-            return 115200;
-        case B230400:
-            return 230400;
-        default:
-            return 1;
-    }
+    // The far side reads the terminal side's settings, whichever way they were set.
+    return protocol::LineSpeed(master_).value_or(0);
 }
 
 std::string PseudoTerminal::Drain() {

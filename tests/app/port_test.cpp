@@ -58,7 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SpeedCase{"B9600", 12, "COM3 波特率:9600 数据位:8", 9600},
                       // The box shows 134.5; the speed table names it 134.
                       SpeedCase{"B134", 3, "COM3 波特率:134 数据位:8", 134},
-                      SpeedCase{"B230400", 17, "COM3 波特率:230400 数据位:8", 230400}),
+                      SpeedCase{"B230400", 17, "COM3 波特率:230400 数据位:8", 230400},
+                      // No terminal constant on Linux: set in bits per second.
+                      SpeedCase{"B7200", 11, "COM3 波特率:7200 数据位:8", 7200}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PortChoice, AnotherPortOpensThereAndComThreeIsLetGo) {
@@ -79,10 +81,12 @@ TEST_F(PortChoice, APortThatDoesNotExistFailsAndExchangesGetNoReply) {
     EXPECT_TRUE(w.platform.shown.empty());
 }
 
-TEST_F(PortChoice, ASpeedThisSystemHasNoneForFailsToOpen) {
-    SelectItem(Form().CB2, 11);  // 7200
-    EXPECT_EQ(Form().StatusBar1->PanelText(0), QStringLiteral("打开COM3错误"));
-    EXPECT_FALSE(State().serial.IsOpen());
+TEST_F(PortChoice, APortThatFailsSaysWhyInPanelOne) {
+    SelectItem(Form().CB1, 6);
+    EXPECT_EQ(Form().StatusBar1->PanelText(0), QStringLiteral("打开COM7错误"));
+    EXPECT_EQ(Form().StatusBar1->PanelText(1),
+              QString::fromStdString("COM7 (" + (scratch / "no-such-tty").string() +
+                                     "): no such device"));
 }
 
 TEST_F(PortChoice, TypedTextNamingAnItemUsesItAndOtherTextFails) {

@@ -203,7 +203,29 @@ TEST_F(DncFixture, StopWhileRefusedOffersTheAbortBlockUntilTaken) {
         EXPECT_EQ(blocks[i].Data(), Bytes(text.begin(), text.begin() + 246));
     }
     EXPECT_GE(refusedStops, 1);
-    EXPECT_EQ(full, 1);
+    // The bar stays where the stream stopped: no block of the program was taken.
+    EXPECT_TRUE(out.aborted);
+    EXPECT_EQ(full, 0);
+    EXPECT_EQ(steps, 0);
+    EXPECT_EQ(out.bytesTaken, 0);
+}
+
+// Closing the window gives up on an NC that will not take the abort block.
+TEST_F(DncFixture, AbandonEndsAStopThatTheNcNeverTakes) {
+    Program(600);
+    int polls = 0;
+    hooks.abandonRequested = [&] { return ++polls == 4; };
+    nc.answer = [&](const NcRequest& r) -> std::optional<Bytes> {
+        if (r.Block() == 0) return Echo(0);
+        stop = true;
+        return Echo(r.Block(), State(0, 0));
+    };
+    const auto out = Run();
+    EXPECT_EQ(out.end, DncEnd::Abandoned);
+    EXPECT_TRUE(out.aborted);
+    // Block 1, then the abort block offered until the fourth poll gave up.
+    EXPECT_EQ(DataBlocks().size(), 5u);
+    EXPECT_EQ(full, 0);
 }
 
 TEST_F(DncFixture, StopWhileTakingSendsOneAbortBlockWithTheNextData) {
@@ -218,6 +240,24 @@ TEST_F(DncFixture, StopWhileTakingSendsOneAbortBlockWithTheNextData) {
     ASSERT_EQ(blocks.size(), 2u);
     EXPECT_EQ(blocks[1].Block(), kAbort);
     EXPECT_EQ(blocks[1].Data(), Bytes(text.begin() + 246, text.begin() + 492));
+    EXPECT_TRUE(out.aborted);
+    EXPECT_EQ(out.bytesTaken, 246);
+    EXPECT_EQ(steps, 1);
+    EXPECT_EQ(full, 0);
+}
+
+// A stop that comes with the last block already out changes nothing: no abort, a full bar.
+TEST_F(DncFixture, StopAfterTheLastBlockIsNoAbort) {
+    Program(300);
+    nc.answer = [&](const NcRequest& r) -> std::optional<Bytes> {
+        if (r.Block() == 2) stop = true;
+        return Echo(r.Block(), State(0, 1));
+    };
+    const auto out = Run();
+    EXPECT_EQ(out.end, DncEnd::Completed);
+    EXPECT_FALSE(out.aborted);
+    EXPECT_EQ(out.bytesTaken, 300);
+    EXPECT_EQ(full, 1);
 }
 
 TEST_F(DncFixture, TestRunEndsWhenStoppedWhileRefused) {

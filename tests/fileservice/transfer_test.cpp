@@ -284,3 +284,45 @@ TEST_F(TransferTest, FailedWriteEndsAtOnceWithTheCode) {
 
 }  // namespace
 }  // namespace ncferry::fileservice
+
+namespace ncferry::fileservice {
+namespace {
+
+// A stop that cut an exchange short (the tool's Ctrl-C during a silent wait) ends the transfer
+// with the abort block, not with the failure of the exchange it cut short.
+TEST_F(TransferTest, ExchangeCutShortByAStopSendsTheAbortBlock) {
+    struct Case {
+        const char* name;
+        std::int64_t failingBlock;  // the block whose exchange the stop cut short
+        bool read;
+    };
+    const Case cases[] = {
+        {"ReadHeader", 0, true}, {"ReadBlock", 2, true}, {"WriteHeader", 0, false},
+        {"WriteBlock", 2, false}};
+    for (const Case& c : cases) {
+        nc.requests.clear();
+        auto serve = ServeBlocks({Bytes(246), Bytes(246), Bytes(1)}, 493);
+        nc.script = [&](const Request& r, FakeNc& n) {
+            if (r.BlockNumber() == c.failingBlock)
+                n.Exception(r, 0x06);
+            else if (c.read)
+                serve(r, n);
+            else
+                n.Reply(r, {});
+        };
+        TransferEvents events;
+        events.interrupted = [] { return true; };
+        Received got;
+        const TransferResult r =
+            c.read ? ReadRemoteFile(service, 1, "\\A", Collect(got), events)
+                   : WriteText(service, 1, "\\X", std::vector<std::uint8_t>(1000, 'a'), events);
+        EXPECT_TRUE(r.stopped) << c.name;
+        EXPECT_TRUE(r.cutShort) << c.name;
+        EXPECT_EQ(r.code, 0) << c.name;
+        ASSERT_FALSE(nc.requests.empty());
+        EXPECT_EQ(nc.requests.back().BlockNumber(), kAbortBlockNumber) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace ncferry::fileservice

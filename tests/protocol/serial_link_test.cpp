@@ -4,12 +4,15 @@
 #include <termios.h>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 #include "protocol/engine.h"
 #include "protocol/fake_link.h"
 #include "protocol/link.h"
 #include "protocol/pty_pair.h"
+#include "protocol/serial_speed.h"
 
 namespace ncferry::protocol {
 namespace {
@@ -65,17 +68,44 @@ TEST_F(SerialFixture, ClosedPortSendsNothingAndExchangesTimeOut) {
     EXPECT_EQ(pty.ReadFor(30), "");
 }
 
-TEST_F(SerialFixture, PortsThatCannotOpen) {
-    serial.Paths().Map(4, "/nonexistent/tty");
-    serial.SerialSetup(4, kDefaultBaudIndex);
-    EXPECT_FALSE(serial.SerialOpen());
-    EXPECT_FALSE(serial.IsOpen());
-    // No terminal speed for 7200 here: the open fails rather than run at another speed.
-    EXPECT_FALSE(Open(11));
-    EXPECT_FALSE(serial.IsOpen());
-    EXPECT_FALSE(Open(-1));  // a typed speed selects no row
+TEST_F(SerialFixture, PortsThatCannotOpenSayWhy) {
+    const std::string notATerminal =
+        std::string(NCFERRY_BINARY_DIR) + "/CMakeCache.txt";  // a plain file
+    const struct {
+        std::string path;
+        int baudIndex;
+        const char* reason;
+    } cases[] = {
+        {"/nonexistent/tty", kDefaultBaudIndex, "no such device"},
+        {notATerminal, kDefaultBaudIndex, "not a serial port"},
+        {pty.path, -1, "no such speed"},  // a typed speed selects no row
+    };
+    for (const auto& c : cases) {
+        serial.Paths().Map(4, c.path);
+        serial.SerialSetup(4, c.baudIndex);
+        EXPECT_FALSE(serial.SerialOpen()) << c.path;
+        EXPECT_FALSE(serial.IsOpen());
+        EXPECT_EQ(serial.OpenError(), c.reason) << c.path;
+    }
     EXPECT_TRUE(Open());
+    EXPECT_EQ(serial.OpenError(), "");
     EXPECT_EQ(SerialLink().Paths().PathOf(3), "/dev/ttyS2");
+}
+
+TEST(SerialPortErrors, TheSystemsReasonInAnOperatorsWords) {
+    EXPECT_EQ(PortErrorText(EACCES), "permission denied: is the user in group dialout?");
+    EXPECT_EQ(PortErrorText(EPERM), "permission denied: is the user in group dialout?");
+    EXPECT_EQ(PortErrorText(ENODEV), "no such device");
+    EXPECT_EQ(PortErrorText(EBUSY), "in use by another program");
+    EXPECT_EQ(PortErrorText(EIO), std::strerror(EIO));
+}
+
+// Every speed of the table opens, those without a terminal constant (7200) in bits per second.
+TEST_F(SerialFixture, EverySpeedOfTheTableOpens) {
+    for (int index = 0; index < kBaudCount; ++index) {
+        ASSERT_TRUE(Open(index)) << BaudTable[index].name << ": " << serial.OpenError();
+        EXPECT_EQ(LineSpeed(pty.master), BaudTable[index].bitsPerSecond) << BaudTable[index].name;
+    }
 }
 
 TEST_F(SerialFixture, ChangingTheSpeedReopensAtTheNewSpeed) {
