@@ -17,6 +17,7 @@
 #include "app/gbk_text.h"
 #include "app/icons.h"
 #include "app/shell_texts.h"
+#include "dnc/dnc_stream.h"
 #include "dnc/gui/dnc_worker.h"
 
 namespace ncferry::app {
@@ -324,9 +325,25 @@ void TForm1::FormCreate(QObject* sender) {
 }
 
 void TForm1::FormClose() {
-    // A DNC run ends (with its abort block) before the port goes.
-    if (dncWorker_) dncWorker_->Finish();
+    // A DNC run ends (with its abort block) before the port goes. The wait is bounded by the
+    // normal retries; an NC that still has not taken the abort block then (a feed hold, say)
+    // leaves the choice to the operator. Meanwhile the window takes no input.
+    if (dncWorker_ && dncWorker_->Running()) {
+        GuardHold hold(guard_);
+        dncWorker_->Finish([this] {
+            return Plat().MessageBox(this, FromUtf8(dnc::kCloseAnywayText),
+                                     FromUtf8(dnc::kCloseAnywayCaption),
+                                     Platform::Buttons::OkCancel) == kModalOk;
+        });
+        guard_.ForgetCloseRequest();
+    }
     State().serial.SerialClose();
+}
+
+bool TForm1::StopRequested() {
+    // Esc first: asking for it lets the window see a close as well.
+    const bool escape = Plat().EscapePressed();
+    return escape || guard_.CloseRequested();
 }
 
 void TForm1::CB1Change() {

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/input_guard.h"
 #include "app/platform.h"
 #include "app/udp_test_client.h"
 #include "app/widgets.h"
@@ -100,6 +101,10 @@ class TForm1 : public QWidget {
     QString Memo1Text() const;
     // The DNC run's worker (one for the window's life; it runs one run at a time).
     dnc::DncWorker& Dnc();
+    // Keeps the window's input away while an operation of its own talks to the NC.
+    InputGuard& Guard() { return guard_; }
+    // The stop request of an operation on the window's thread: Esc, or a close of the window.
+    bool StopRequested();
 
   public slots:
     // Start-up sequence; `sender` is this window at its creation, CB3 or CB4 on a change.
@@ -149,6 +154,7 @@ class TForm1 : public QWidget {
     void FitCaptions();
 
     Application& app_;
+    InputGuard guard_{*this};
     std::unique_ptr<dnc::DncWorker> dncWorker_;
     std::uint8_t testFrameNumber_ = 0;  // of the last test datagram sent
 };

@@ -38,7 +38,9 @@ StatusBar::StatusBar(QWidget* parent, const std::vector<int>& widths) : QStatusB
 }
 
 void StatusBar::SetPanelText(int panel, const QString& text) {
-    if (panel >= 0 && panel < PanelCount()) panels_[static_cast<std::size_t>(panel)]->setText(text);
+    if (panel < 0 || panel >= PanelCount()) return;
+    panels_[static_cast<std::size_t>(panel)]->setText(text);
+    emit PanelChanged(panel);
 }
 
 QString StatusBar::PanelText(int panel) const {

@@ -37,6 +37,9 @@ class StatusBar : public QStatusBar {
     QString PanelText(int panel) const;
     int PanelCount() const { return static_cast<int>(panels_.size()); }
 
+  signals:
+    void PanelChanged(int panel);
+
   private:
     std::vector<QLabel*> panels_;
 };

@@ -27,6 +27,12 @@ inline constexpr std::string_view kFileMissingText = "此文件不存在!!!!";
 inline constexpr std::string_view kFileErrorCaption = "文件操作错误";
 inline constexpr std::string_view kFileUnreadableText = "Part program could not be read to its end";
 inline constexpr std::string_view kFileTooLargeText = "Part program is too large for the NC (2 GiB at most)";
+inline constexpr std::string_view kCloseAnywayCaption = "DNC";
+inline constexpr std::string_view kCloseAnywayText =
+    "The NC has not taken the abort block of the DNC run yet.\n\n"
+    "OK: close anyway (the NC keeps what it has received).\n"
+    "Cancel: keep waiting.";
+inline constexpr std::string_view kNoThreadText = "The DNC run could not start: no thread for it";
 
 // "下位机出现异常状态 异常代码:%d" with the code in signed decimal.
 std::string AbnormalText(std::int32_t code);

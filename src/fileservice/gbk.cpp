@@ -72,4 +72,10 @@ std::size_t GbkWholeCharsPrefix(std::string_view gbk) {
     return i;
 }
 
+std::size_t GbkShowablePrefix(std::string_view gbk) {
+    std::size_t whole = GbkWholeCharsPrefix(gbk);
+    if (whole > 0 && gbk[whole - 1] == '\r') --whole;
+    return whole;
+}
+
 }  // namespace ncferry::fileservice

@@ -18,4 +18,8 @@ std::optional<std::string> Utf8ToGbk(std::string_view utf8);
 // arriving in blocks can be converted block by block with the split character carried over.
 std::size_t GbkWholeCharsPrefix(std::string_view gbk);
 
+// The same, less a CR at its end: that CR may be the first half of a CR LF whose LF is still
+// to come, and shown alone it would end a line of its own.
+std::size_t GbkShowablePrefix(std::string_view gbk);
+
 }  // namespace ncferry::fileservice

@@ -98,6 +98,12 @@ int ScriptedPlatform::ShowModal(QDialog& dialog) {
     return dialog.result();
 }
 
+bool ScriptedPlatform::EscapePressed() {
+    ++escapePolls;
+    QCoreApplication::processEvents();
+    return escape || (escapeFromPoll > 0 && escapePolls >= escapeFromPoll);
+}
+
 void ScriptedPlatform::ProcessMessages() {
     ++pumps;
     QCoreApplication::processEvents();

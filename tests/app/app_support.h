@@ -45,10 +45,8 @@ class ScriptedPlatform final : public Platform {
     // result. Without a script the dialog is closed by its frame.
     int ShowModal(QDialog& dialog) override;
     // Esc is held from poll `escapeFromPoll` on (counted from 1), or all along when `escape`.
-    bool EscapePressed() override {
-        ++escapePolls;
-        return escape || (escapeFromPoll > 0 && escapePolls >= escapeFromPoll);
-    }
+    // Like the real key poll, it lets the window handle its events.
+    bool EscapePressed() override;
     void ProcessMessages() override;
 
     std::vector<Shown> Of(Shown::Kind kind) const;

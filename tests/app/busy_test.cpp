@@ -19,6 +19,9 @@ const QString kBusy = FromUtf8(kBusyText);
 struct Clicked {
     const char* name;
     std::function<void(SimWindow&)> act;
+    // Real key or mouse events: the window takes no input while the exchange runs, so they
+    // do not even reach the handler.
+    bool input = false;
 };
 
 void Select(TForm1& f, const char* row) {
@@ -69,7 +72,8 @@ TEST(Busy, OtherControlsWaitForTheExchangeOnTheSerialLink) {
              n.Form().N7->trigger();
          }},
         {"Search", [](SimWindow& n) { n.Form().BitBtn2->click(); }},
-        {"ChooseDevice", [](SimWindow& n) { DoubleClickDevice(n.Form(), QStringLiteral("1")); }},
+        {"ChooseDevice", [](SimWindow& n) { DoubleClickDevice(n.Form(), QStringLiteral("1")); },
+         true},
         {"Net", [](SimWindow& n) { n.Form().RB2->click(); }},
         {"Port", [](SimWindow& n) { SelectItem(n.Form().CB1, 4); }},
         {"Speed", [](SimWindow& n) { SelectItem(n.Form().CB2, 12); }},
@@ -77,7 +81,8 @@ TEST(Busy, OtherControlsWaitForTheExchangeOnTheSerialLink) {
          [](SimWindow& n) {
              PressKey(n.Form().CB3->lineEdit(), Qt::Key_A, Qt::ControlModifier);
              TypeText(n.Form().CB3->lineEdit(), QStringLiteral("2"));
-         }},
+         },
+         true},
     };
     std::vector<QString> panels;
     bool ran = false;
@@ -94,7 +99,7 @@ TEST(Busy, OtherControlsWaitForTheExchangeOnTheSerialLink) {
     ASSERT_TRUE(ran) << "the listing did not wait";
     ASSERT_EQ(panels.size(), clicks.size());
     for (std::size_t i = 0; i < clicks.size(); ++i) {
-        EXPECT_EQ(panels[i], kBusy) << clicks[i].name;
+        EXPECT_EQ(panels[i], clicks[i].input ? QString() : kBusy) << clicks[i].name;
     }
     // Nothing was asked for, nothing else went to the NC, and the link is as it was.
     EXPECT_TRUE(nc.Platform().shown.empty());

@@ -100,6 +100,18 @@ TEST(DncWindow, EmptyProgramSendsTheHeaderOnly) {
     ASSERT_TRUE(d.RunToEnd());
     EXPECT_EQ(d.Panel1(), "Operation Successful");
     EXPECT_TRUE(DataBlockLines(d.sim).empty());
+    // A full bar, not Qt's busy animation of a 0..0 range.
+    EXPECT_GT(d.Form().ProgressBar1->maximum(), 0);
+    EXPECT_EQ(d.Form().ProgressBar1->value(), d.Form().ProgressBar1->maximum());
+}
+
+// A line end whose CR closes one block and whose LF opens the next is one line break.
+TEST(DncWindow, EchoJoinsACrLfSplitAcrossBlocks) {
+    DncWindow d({});
+    const std::string text = std::string(245, 'A') + "\r\n" + "B\r\n";
+    d.Platform().fileAnswers.push_back(QString::fromStdString(d.Program("S.NC", text)));
+    ASSERT_TRUE(d.RunToEnd());
+    EXPECT_EQ(d.Form().Memo1->toPlainText(), QString(245, QLatin1Char('A')) + "\nB\n");
 }
 
 TEST(DncWindow, AbnormalStateEndsTheRunWithItsText) {
@@ -146,7 +158,8 @@ TEST(DncWindow, StopWhileTheNcRefusesOffersTheAbortBlockUntilTaken) {
     ASSERT_GE(blocks.size(), 2u);
     EXPECT_NE(blocks.back().find(kAbortBlock), std::string::npos) << blocks.back();
     EXPECT_EQ(d.Panel1(), "Operation Successful");
-    EXPECT_EQ(d.Form().ProgressBar1->value(), d.Form().ProgressBar1->maximum());
+    // The bar stays where the stream stopped: the NC took no block.
+    EXPECT_EQ(d.Form().ProgressBar1->value(), 0);
 }
 
 TEST(DncWindow, StopWhileTheNcTakesEveryBlockSendsOneAbortBlock) {

@@ -10,7 +10,7 @@
 namespace ncferry::app {
 
 void TForm1::BitBtn7Click() {
-    GateTicket ticket(State().gate);
+    OperationTicket ticket(State().gate, Guard());
     if (!ticket.Entered()) return ReportBusy(*this);
     ListRoot(*this);
 }
@@ -18,7 +18,7 @@ void TForm1::BitBtn7Click() {
 void TForm1::ListView1DblClick() {
     const browser::DirEntry* row = CurrentRow(*this);
     if (!row || !(row->IsDirectory() || row->IsFile())) return;
-    GateTicket ticket(State().gate);
+    OperationTicket ticket(State().gate, Guard());
     if (!ticket.Entered()) return ReportBusy(*this);
     AppState& s = State();
     // The row goes with the next listing; the name is needed after it.
@@ -50,7 +50,7 @@ void TForm1::ListView1DblClick() {
 }
 
 void TForm1::BitBtn8Click() {
-    GateTicket ticket(State().gate);
+    OperationTicket ticket(State().gate, Guard());
     if (!ticket.Entered()) return ReportBusy(*this);
     AppState& s = State();
     // Both cuts stand whatever the listing brings; at the root nothing is sent.

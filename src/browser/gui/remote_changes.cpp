@@ -43,7 +43,7 @@ void RefuseLong(TForm1& f, std::string_view prefix, const std::string& name) {
 void TForm1::N5Click() {
     const browser::DirEntry* row = CurrentRow(*this);
     if (!row || !row->IsFile()) return;
-    GateTicket ticket(State().gate);
+    OperationTicket ticket(State().gate, Guard());
     if (!ticket.Entered()) return ReportBusy(*this);
     const std::string name = row->FileText();
     const auto command = browser::DeleteFileCommand(State().directory.RemotePath(), name);
@@ -60,7 +60,7 @@ void TForm1::N5Click() {
 
 void TForm1::NC1Click() {
     if (!CurrentRow(*this)) return;
-    GateTicket ticket(State().gate);
+    OperationTicket ticket(State().gate, Guard());
     if (!ticket.Entered()) return ReportBusy(*this);
 
     TForm2& form2 = App().Form2();
@@ -84,7 +84,7 @@ void TForm1::NC1Click() {
 void TForm1::N7Click() {
     const browser::DirEntry* row = CurrentRow(*this);
     if (!row || !row->IsDirectory()) return;
-    GateTicket ticket(State().gate);
+    OperationTicket ticket(State().gate, Guard());
     if (!ticket.Entered()) return ReportBusy(*this);
     const std::string name = row->FileText();
     const auto command = browser::DeleteDirCommand(State().directory.RemotePath(), name);

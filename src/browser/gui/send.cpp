@@ -45,7 +45,7 @@ fileservice::TransferEvents WriteEvents(TForm1& f, PaintPacer& pacer, bool pump)
     events.stopRequested = [&f, &pacer, pump] {
         if (pump) f.Plat().ProcessMessages();
         pacer.Due();
-        return f.Plat().EscapePressed();
+        return f.StopRequested();
     };
     events.blockDone = [&f](std::int32_t) { StepProgress(f.ProgressBar1); };
     return events;
@@ -71,7 +71,7 @@ void FinishSend(TForm1& f, const fileservice::TransferResult& r, ShowLocalError 
 }  // namespace
 
 void TForm1::BitBtn4Click() {
-    GateTicket ticket(State().gate);
+    OperationTicket ticket(State().gate, Guard());
     if (!ticket.Entered()) return ReportBusy(*this);
     AppState& s = State();
     if (!Plat().ExecuteOpen(this, OpenDialog1)) {
@@ -104,7 +104,7 @@ void TForm1::BitBtn4Click() {
 }
 
 void TForm1::BitBtn10Click() {
-    GateTicket ticket(State().gate);
+    OperationTicket ticket(State().gate, Guard());
     if (!ticket.Entered()) return ReportBusy(*this);
     AppState& s = State();
     if (Memo1->document()->isEmpty()) {

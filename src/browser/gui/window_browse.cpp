@@ -87,7 +87,7 @@ ResultCode ReadRemoteFile(TForm1& f, std::uint8_t deviceId, std::string_view rem
     };
     events.stopRequested = [&f, &pacer, &memo] {
         if (pacer.Due()) memo.Show();
-        return f.Plat().EscapePressed();
+        return f.StopRequested();
     };
     events.blockDone = [&f](std::int32_t) { StepProgress(f.ProgressBar1); };
     const auto sink = [&memo](std::int32_t, std::span<const std::uint8_t>,

@@ -74,10 +74,7 @@ void MemoAppender::Show() {
 
 void MemoAppender::Append(std::string_view block) {
     pending_.append(block.data(), ::strnlen(block.data(), block.size()));
-    std::size_t whole = fileservice::GbkWholeCharsPrefix(pending_);
-    // A CR at the end may be the first half of a CR LF; alone in an insertion of its own it
-    // would end a line and the LF would end another.
-    if (whole > 0 && pending_[whole - 1] == '\r') --whole;
+    const std::size_t whole = fileservice::GbkShowablePrefix(pending_);
     Convert(std::string_view(pending_).substr(0, whole));
     pending_.erase(0, whole);
     if (held_.size() >= kHeldChars) Flush();

@@ -25,7 +25,7 @@ std::optional<std::uint8_t> SearchBound(TForm1& f, const QLineEdit* edit) {
 }  // namespace
 
 void TForm1::BitBtn2Click() {
-    GateTicket ticket(State().gate);
+    OperationTicket ticket(State().gate, Guard());
     if (!ticket.Entered()) return ReportBusy(*this);
     const auto first = SearchBound(*this, Edit1);
     if (!first) return;
@@ -61,7 +61,7 @@ void TForm1::ListView2DblClick() {
     for (QListWidgetItem* other : selected) {
         if (ListView2->row(other) < ListView2->row(item)) item = other;
     }
-    GateTicket ticket(State().gate);
+    OperationTicket ticket(State().gate, Guard());
     if (!ticket.Entered()) return ReportBusy(*this);
 
     AppState& s = State();

@@ -2,6 +2,8 @@
 
 #include "app/app_state.h"
 
+#include <algorithm>
+
 namespace ncferry::dnc {
 
 void BindDncLink(app::AppState& s, std::uint8_t deviceId, const std::string& address,
@@ -18,6 +20,17 @@ void BindNormalLink(app::AppState& s, std::uint8_t deviceId, const std::string& 
     BindDncLink(s, deviceId, address,
                 s.CurrentLinkMode() == protocol::LinkMode::Net ? kNormalNetRetries
                                                                : kNormalComRetries);
+}
+
+std::int64_t NormalExchangeBoundMs(const app::AppState& s) {
+    constexpr std::int64_t kMarginMs = 500;
+    if (s.CurrentLinkMode() == protocol::LinkMode::Net) {
+        // The socket's receive time-out and the engine's pause after an empty poll.
+        return (kNormalNetRetries + 1) * (protocol::kUdpReceiveTimeoutMs + 1) + kMarginMs;
+    }
+    // A data block out and its reply back, at the line's speed.
+    const std::int64_t line = s.serial.LineTimeMs(2 * protocol::kDataBlockReplyCharacters);
+    return (kNormalComRetries + 1) * std::max<std::int64_t>(app::kComTimeoutMs, line) + kMarginMs;
 }
 
 }  // namespace ncferry::dnc

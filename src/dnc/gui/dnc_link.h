@@ -19,5 +19,8 @@ void BindDncLink(app::AppState& state, std::uint8_t deviceId, const std::string&
                  std::int32_t retries);
 // The settings after a run and on its stop: Com 600 ms and 5 retries, Net 10 retries.
 void BindNormalLink(app::AppState& state, std::uint8_t deviceId, const std::string& address);
+// The longest an exchange under way may still take once the normal settings are bound (all
+// its attempts, each as long as the link in force waits), with a margin for the NC's turn.
+std::int64_t NormalExchangeBoundMs(const app::AppState& state);
 
 }  // namespace ncferry::dnc

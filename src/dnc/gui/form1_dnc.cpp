@@ -36,7 +36,12 @@ void TForm1::BitBtn11Click() {
     BitBtn11->setEnabled(false);
     Memo1->clear();
     Dnc().ClearStop();
-    Dnc().Start();
+    if (!Dnc().Start()) {
+        // Nothing runs: the NC and the button are free again.
+        State().gate.Leave();
+        BitBtn11->setEnabled(true);
+        StatusBar1->SetPanelText(1, FromUtf8(dnc::kNoThreadText));
+    }
 }
 
 void TForm1::BitBtn12Click() {
@@ -47,7 +52,7 @@ void TForm1::BitBtn12Click() {
 }
 
 void TForm1::BitBtn5Click() {
-    GateTicket ticket(State().gate);
+    OperationTicket ticket(State().gate, Guard());
     if (!ticket.Entered()) {
         ShowBusy(*this);
         return;
@@ -76,7 +81,7 @@ void TForm1::BitBtn5Click() {
             return;
         }
         dnc::DncHooks hooks;
-        hooks.stopRequested = [this] { return Plat().EscapePressed(); };
+        hooks.stopRequested = [this] { return StopRequested(); };
         hooks.progressStart = [this](std::int64_t max) {
             ProgressBar1->setRange(0, static_cast<int>(max));
             ProgressBar1->setValue(0);
@@ -105,6 +110,7 @@ void TForm1::BitBtn5Click() {
                 StatusBar1->SetPanelText(1, FromUtf8(dnc::AbnormalText(out.abnormalCode)));
                 return;
             case dnc::DncEnd::StoppedRefused:
+            case dnc::DncEnd::Abandoned:
                 return;
             case dnc::DncEnd::ReadError:
             case dnc::DncEnd::TooLarge:
@@ -119,7 +125,7 @@ void TForm1::BitBtn5Click() {
 }
 
 void TForm1::BitBtn3Click() {
-    GateTicket ticket(State().gate);
+    OperationTicket ticket(State().gate, Guard());
     if (!ticket.Entered()) {
         ShowBusy(*this);
         return;

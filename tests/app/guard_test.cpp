@@ -1,0 +1,194 @@
+// Nothing re-enters while the window's own operation talks to the NC: real clicks and key
+// presses are not taken, a close becomes a stop followed by the close; and closing the window
+// during a DNC run is bounded, asking the operator only when the NC will not take the abort
+// block.
+#include <gtest/gtest.h>
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QTimer>
+#include <chrono>
+#include <system_error>
+#include <thread>
+
+#include "app/form2.h"
+#include "app/gbk_text.h"
+#include "dnc/dnc_stream.h"
+#include "dnc/gui/dnc_worker.h"
+#include "nc_window.h"
+
+namespace ncferry::app::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr const char* kAbortBlock = "block=268435455";
+
+// A left click in the middle of a widget, as a person's mouse gives it.
+void ClickOn(QWidget* w) {
+    const QPointF at = QRectF(w->rect()).center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &e);
+    }
+}
+
+bool PumpUntil(const std::function<bool()>& done, int ms = 30000) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (Clock::now() > end) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+int CountAborts(const std::vector<Traced>& requests) {
+    int n = 0;
+    for (const Traced& r : requests) n += r.block == 0x0FFFFFFF;
+    return n;
+}
+
+// During a send: a real click on the device table editor's button, a real click on the root
+// button, and a key press go nowhere; the send runs to its end undisturbed.
+TEST(InputGuard, ClicksAndKeysDuringATransferAreNotTaken) {
+    SimWindow nc;
+    TForm1& f = nc.Form();
+    ASSERT_TRUE(f.BitBtn9->isEnabled());  // Net mode
+    const fs::path local = nc.tmp / "BIG.NC";
+    WriteBytes(local, std::string(246 * 400, 'b'));
+    nc.Platform().fileAnswers.push_back(QString::fromStdString(local.string()));
+    std::size_t seenThen = 0;
+    nc.Platform().modalScripts.push_back([&](QDialog& d) {
+        // Comes with the first event the send lets through, once it is under way.
+        QTimer::singleShot(0, &f, [&] {
+            seenThen = nc.sim->TraceLines().size();
+            ClickOn(f.BitBtn9);
+            ClickOn(f.BitBtn7);
+            PressKey(f.CB3->lineEdit(), Qt::Key_5);
+        });
+        static_cast<TForm2&>(d).BitBtn1->click();
+    });
+    f.BitBtn4->click();
+    ASSERT_GT(seenThen, 0u) << "the clicks came before the transfer";
+    ASSERT_LT(seenThen, 400u) << "the clicks came after the transfer";
+    // Only the send's own dialogs: the file choice and the save-path dialog.
+    const auto modals = nc.Platform().Of(Shown::Kind::Modal);
+    ASSERT_EQ(modals.size(), 1u);
+    EXPECT_EQ(modals[0].text, QStringLiteral("Form2"));
+    EXPECT_EQ(f.CB3->Text(), QStringLiteral("1"));
+    EXPECT_EQ(ReadBytes(nc.Nc("BIG.NC")), std::string(246 * 400, 'b'));
+    EXPECT_EQ(nc.Panel1(), QStringLiteral("Operation Successful"));
+    // After it the same button works again.
+    ClickOn(f.BitBtn9);
+    EXPECT_EQ(nc.Platform().Of(Shown::Kind::Modal).size(), 2u);
+}
+
+// A close during a read stops it with the abort block, then the window closes and lets the
+// port go; over the serial link, where the wait itself lets the window handle its events.
+TEST(InputGuard, CloseDuringAReadStopsItThenCloses) {
+    for (const Via via : {Via::Udp, Via::Serial}) {
+        SimWindow nc(via);
+        WriteBytes(nc.Nc("BIG.NC"), std::string(246 * 2000, 'r'));
+        TForm1& f = nc.Form();
+        f.BitBtn7->click();
+        nc.Requests();
+        bool refused = false;
+        QTimer::singleShot(0, &f, [&] { refused = !f.close(); });
+
+        DoubleClickRow(f, QStringLiteral("BIG.NC"));
+        EXPECT_TRUE(refused) << "the window closed under the read";
+        // The read ended with the abort block, long before its 2,000 blocks.
+        const auto requests = nc.Requests();
+        EXPECT_EQ(CountAborts(requests), 1);
+        EXPECT_LT(requests.size(), 1000u);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_TRUE(nc.State().serial.IsOpen() || via == Via::Udp);
+
+        ASSERT_TRUE(PumpUntil([&] { return !f.isVisible(); }));
+        EXPECT_FALSE(nc.State().serial.IsOpen());
+    }
+}
+
+// The DNC run, and closing the window while it runs.
+struct DncClose {
+    explicit DncClose(std::vector<std::string> simArgs) : nc(Via::Udp, std::move(simArgs)) {
+        const fs::path program = nc.tmp / "A.NC";
+        WriteBytes(program, std::string(246 * 20, 'G'));
+        nc.Platform().fileAnswers.push_back(QString::fromStdString(program.string()));
+    }
+    // Starts the run and waits until the NC has seen `requests` requests.
+    void StartAndAwait(std::size_t requests) {
+        nc.Form().BitBtn11->click();
+        ASSERT_TRUE(PumpUntil([&] { return nc.sim->TraceLines().size() >= requests; }));
+    }
+    std::vector<Shown> CloseQuestions() {
+        std::vector<Shown> out;
+        for (const Shown& s : nc.Platform().Of(Shown::Kind::Message))
+            if (s.text == FromUtf8(dnc::kCloseAnywayText)) out.push_back(s);
+        return out;
+    }
+
+    SimWindow nc;
+};
+
+// An NC that falls silent: the close stops the run with the normal settings and the window
+// closes once they are spent, without a question.
+TEST(DncCloseWindow, SilentNcEndsWithinTheNormalRetries) {
+    DncClose d({"--silent-from", "4"});
+    d.StartAndAwait(4);
+    const auto start = Clock::now();
+    EXPECT_TRUE(d.nc.Form().close());
+    const auto waited = Clock::now() - start;
+    EXPECT_LT(waited, std::chrono::seconds(10));
+    EXPECT_FALSE(d.nc.Form().Dnc().Running());
+    EXPECT_TRUE(d.CloseQuestions().empty());
+    EXPECT_FALSE(d.nc.Form().isVisible());
+}
+
+// Feed hold: the NC takes no block, the abort block neither. After the bound the operator is
+// asked; "keep waiting" waits once more, "close anyway" closes.
+TEST(DncCloseWindow, FeedHoldAsksWhetherToCloseAnyway) {
+    DncClose d({"--dnc-hold", "2"});
+    d.StartAndAwait(4);
+    d.nc.Platform().messageAnswers = {kModalCancel, kModalOk};
+    EXPECT_TRUE(d.nc.Form().close());
+    EXPECT_FALSE(d.nc.Form().Dnc().Running());
+    const auto asked = d.CloseQuestions();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].buttons, Platform::Buttons::OkCancel);
+    EXPECT_GE(CountAborts(d.nc.Requests()), 2);
+    EXPECT_FALSE(d.nc.Form().isVisible());
+    EXPECT_FALSE(d.nc.State().serial.IsOpen());
+}
+
+// No thread for the run: nothing is left claimed, and the next start works.
+TEST(DncWorkerStart, AFailedThreadLeavesNothingSet) {
+    DncClose d({});
+    TForm1& f = d.nc.Form();
+    f.Dnc().SetThreadStarter([](std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    });
+    f.BitBtn11->click();
+    EXPECT_FALSE(f.Dnc().Running());
+    EXPECT_FALSE(d.nc.State().gate.Busy());
+    EXPECT_TRUE(f.BitBtn11->isEnabled());
+    EXPECT_EQ(d.nc.Panel1(), FromUtf8(dnc::kNoThreadText));
+
+    f.Dnc().SetThreadStarter([](std::function<void()> fn) { return std::thread(std::move(fn)); });
+    // The run's result is shown once the NC is free again, so no click can cover it.
+    bool freeWhenShown = false;
+    QObject::connect(f.StatusBar1, &StatusBar::PanelChanged, &f, [&](int panel) {
+        if (panel == 1 && f.StatusBar1->PanelText(1) == QStringLiteral("Operation Successful"))
+            freeWhenShown = !d.nc.State().gate.Busy();
+    });
+    f.BitBtn11->click();
+    ASSERT_TRUE(PumpUntil([&] { return !f.Dnc().Running(); }));
+    EXPECT_TRUE(freeWhenShown);
+    EXPECT_EQ(d.nc.Panel1(), QStringLiteral("Operation Successful"));
+}
+
+}  // namespace
+}  // namespace ncferry::app::testing
