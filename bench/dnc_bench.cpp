@@ -15,6 +15,7 @@
 #include "app/application.h"
 #include "app/form1.h"
 #include "app/platform.h"
+#include "bench_platform.h"
 #include "bench_support.h"
 #include "dnc/gui/dnc_worker.h"
 #include "support/sim_process.h"
@@ -23,30 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace ncferry::bench;
-
-// Answers the window's file dialog with the program; nothing else is asked during a run.
-class BenchPlatform final : public ncferry::app::Platform {
-public:
-    explicit BenchPlatform(std::string program) : program_(std::move(program)) {}
-    int MessageBox(QWidget*, const QString& text, const QString&, Buttons) override {
-        std::fprintf(stderr, "message: %s\n", text.toUtf8().constData());
-        return ncferry::app::kModalOk;
-    }
-    void ErrorBox(QWidget*, const QString& text) override {
-        std::fprintf(stderr, "error: %s\n", text.toUtf8().constData());
-    }
-    bool ExecuteOpen(QWidget*, ncferry::app::FileDialog& dialog) override {
-        dialog.FileName = QString::fromStdString(program_);
-        return true;
-    }
-    bool ExecuteSave(QWidget*, ncferry::app::FileDialog&) override { return false; }
-    int ShowModal(QDialog&) override { return ncferry::app::kModalCancel; }
-    bool EscapePressed() override { return false; }
-    void ProcessMessages() override { QCoreApplication::processEvents(); }
-
-private:
-    std::string program_;
-};
 
 // Data block request: header, ID, function, length, block number and 246 bytes; its reply
 // carries the block number and the 16 state bytes.

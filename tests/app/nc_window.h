@@ -56,8 +56,11 @@ class SimWindow {
   public:
     // Device 1 is the NC at 127.0.0.1 in Net mode (Udp), or on COM3 in Com mode (Serial).
     // `simArgs` go to the simulator after its links and root; `entries` fill the device table.
+    // `shown` false keeps the window off the (offscreen) screen: Qt then starts none of its
+    // own helper threads, which the thread checker cannot see into.
     explicit SimWindow(Via via = Via::Udp, std::vector<std::string> simArgs = {},
-                       std::vector<std::pair<int, std::string>> entries = {{1, "127.0.0.1"}}) {
+                       std::vector<std::pair<int, std::string>> entries = {{1, "127.0.0.1"}},
+                       bool shown = true) {
         fs::create_directories(root);
         std::vector<std::string> args = {"--udp", "127.0.0.1:0", "--pty", "--root", root.string()};
         args.insert(args.end(), simArgs.begin(), simArgs.end());
@@ -66,7 +69,7 @@ class SimWindow {
                                      sim->UdpPort());
         WriteBytes(w->TableFile(), TableImage(via == Via::Udp ? 1 : 0, entries));
         w->Start();
-        Form().show();
+        if (shown) Form().show();
         QCoreApplication::processEvents();
         w->platform.shown.clear();
     }

@@ -57,11 +57,7 @@ class Cli : public ::testing::TestWithParam<Via> {
             "--udp", "127.0.0.1:0", "--pty", "--root", root.path().string()});
     }
 
-    std::vector<std::string> Link() const {
-        if (GetParam() == Via::Udp)
-            return {"--net", "127.0.0.1", "--port", std::to_string(sim->UdpPort())};
-        return {"--serial", sim->PtyPath()};
-    }
+    std::vector<std::string> Link() const { return LinkArgs(GetParam(), *sim); }
 
     ToolRun Run(std::vector<std::string> args, const std::string& cwd = "") {
         auto all = Link();
@@ -392,11 +388,7 @@ class Dnc : public ::testing::TestWithParam<Via> {
     }
     fs::path taken() const { return local / "taken.nc"; }
     std::vector<std::string> Args(std::vector<std::string> rest) const {
-        std::vector<std::string> all;
-        if (GetParam() == Via::Udp)
-            all = {"--net", "127.0.0.1", "--port", std::to_string(sim->UdpPort())};
-        else
-            all = {"--serial", sim->PtyPath()};
+        std::vector<std::string> all = LinkArgs(GetParam(), *sim);
         all.insert(all.end(), rest.begin(), rest.end());
         return all;
     }

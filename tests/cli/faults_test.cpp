@@ -43,10 +43,10 @@ std::string Tail(const SimProcess& sim) {
 class Faults : public ::testing::TestWithParam<FaultCase> {
   protected:
     void SetUp() override {
-        char rootTmpl[] = "/tmp/ncferry-faults-XXXXXX";
-        char localTmpl[] = "/tmp/ncferry-faults-XXXXXX";
-        root = ::mkdtemp(rootTmpl);
-        local = ::mkdtemp(localTmpl);
+        std::string rootTmpl = (fs::temp_directory_path() / "ncferry-faults-XXXXXX").string();
+        std::string localTmpl = rootTmpl;
+        root = ::mkdtemp(rootTmpl.data());
+        local = ::mkdtemp(localTmpl.data());
     }
     void TearDown() override {
         fs::remove_all(root);

@@ -35,11 +35,7 @@ class Stop : public ::testing::TestWithParam<Via> {
         sim = std::make_unique<SimProcess>(args);
     }
     std::vector<std::string> Args(std::vector<std::string> rest) const {
-        std::vector<std::string> all;
-        if (GetParam() == Via::Udp)
-            all = {"--net", "127.0.0.1", "--port", std::to_string(sim->UdpPort())};
-        else
-            all = {"--serial", sim->PtyPath()};
+        std::vector<std::string> all = LinkArgs(GetParam(), *sim);
         all.insert(all.end(), rest.begin(), rest.end());
         return all;
     }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/sim_process.h"
+
 namespace ncferry::testing {
 
 inline constexpr const char* kAbortBlock = "block=268435455";
@@ -20,6 +22,12 @@ enum class Via { Udp, Pty };
 
 inline std::string ViaName(const ::testing::TestParamInfo<Via>& info) {
     return info.param == Via::Udp ? "Udp" : "Pty";
+}
+
+// The tool's options that reach `sim` over the link `via`.
+inline std::vector<std::string> LinkArgs(Via via, const SimProcess& sim) {
+    if (via == Via::Udp) return {"--net", "127.0.0.1", "--port", std::to_string(sim.UdpPort())};
+    return {"--serial", sim.PtyPath()};
 }
 
 inline int CountLines(const std::vector<std::string>& lines, const std::string& part) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -38,8 +39,8 @@ struct DncFixture : ::testing::Test {
     void SetUp() override {
         engine.SetLinkSettings(1, 0, 0);
         nc.Bind(engine);
-        char name[] = "/tmp/ncferry-dnc-XXXXXX";
-        const int fd = mkstemp(name);
+        std::string name = (std::filesystem::temp_directory_path() / "ncferry-dnc-XXXXXX").string();
+        const int fd = mkstemp(name.data());
         close(fd);
         path = name;
         hooks.stopRequested = [this] { return stop; };

@@ -13,8 +13,9 @@ namespace ncferry::sim::testing {
 class TempDir {
   public:
     TempDir() {
-        char name[] = "/tmp/ncferry-sim-test-XXXXXX";
-        if (::mkdtemp(name) != nullptr) path_ = name;
+        std::string name =
+            (std::filesystem::temp_directory_path() / "ncferry-sim-test-XXXXXX").string();
+        if (::mkdtemp(name.data()) != nullptr) path_ = name;
     }
     ~TempDir() {
         std::error_code ignored;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <thread>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -53,8 +54,9 @@ inline bool StoredEquals(const std::string& path, const std::vector<std::uint8_t
 }
 
 inline SoakCounts RunFaultSoak(const SoakConfig& config, std::ostream* log = nullptr) {
-    char dirTemplate[] = "/tmp/ncferry-soak-XXXXXX";
-    const std::string root = ::mkdtemp(dirTemplate);
+    std::string dirTemplate =
+        (std::filesystem::temp_directory_path() / "ncferry-soak-XXXXXX").string();
+    const std::string root = ::mkdtemp(dirTemplate.data());
     const std::string p = std::to_string(config.probability);
     std::vector<std::string> args = {"--root", root, "--seed", std::to_string(config.seed),
                                      "--fault-delay", std::to_string(config.delayMs)};

@@ -11,8 +11,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 extern char** environ;
@@ -67,8 +69,8 @@ SimProcess::SimProcess(std::vector<std::string> args, std::string program) {
     if (traceArg != args.end() && traceArg + 1 != args.end()) {
         tracePath_ = *(traceArg + 1);
     } else {
-        char dir[] = "/tmp/ncferry-sim-XXXXXX";
-        if (::mkdtemp(dir) == nullptr) throw std::runtime_error("mkdtemp failed");
+        std::string dir = (std::filesystem::temp_directory_path() / "ncferry-sim-XXXXXX").string();
+        if (::mkdtemp(dir.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         tempDir_ = dir;
         tracePath_ = tempDir_ + "/trace.txt";
         args.push_back("--trace");

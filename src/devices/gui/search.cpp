@@ -48,6 +48,8 @@ void TForm1::BitBtn2Click() {
         // Each find shows at once, however long the rest of the search takes.
         ListView2->repaint();
     };
+    // Closing the window ends the search at the next ID rather than after all of them.
+    hooks.stopRequested = [this] { return Guard().CloseRequested(); };
     devices::SearchDevices(s.files, s.DeviceTable, s.CurrentDeviceId, s.CurrentLinkMode(), *first,
                            *last, hooks);
     FillProgress(ProgressBar1);
