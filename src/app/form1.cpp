@@ -75,6 +75,13 @@ TForm1::TForm1(Application& app) : QWidget(nullptr), app_(app) {
 }
 
 TForm1::~TForm1() {
+    // A run still going (the window was never closed) ends before the controls go, without
+    // the window taking input meanwhile.
+    if (dncWorker_) {
+        GuardHold hold(guard_);
+        dncWorker_->Finish();
+        guard_.ForgetCloseRequest();
+    }
     State().udp.SetLog(nullptr);
 }
 
