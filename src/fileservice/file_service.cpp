@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "protocol/codec.h"
 
@@ -20,55 +21,57 @@ std::uint32_t FieldAt(const std::uint8_t* body, std::uint16_t offset) {
 
 }  // namespace
 
-ResultCode FileService::FirstRequest(std::uint8_t deviceId, std::string_view text) {
+ResultCode FileService::FirstRequest(std::uint8_t deviceId, std::string_view text,
+                                     const protocol::EchoCheck* echo) {
     replyLength_ = 0;
     if (text.size() > kMaxCommandText) return protocol::result::kRequestTooLong;
     std::uint16_t cursor = 0;
     PackBigEndian(message_.data(), 0, 4, cursor);
     if (!text.empty()) std::memcpy(message_.data() + cursor, text.data(), text.size());
     std::uint16_t length = static_cast<std::uint16_t>(cursor + text.size());
-    const ResultCode code = engine_.CommandExchange(deviceId, length, message_);
+    const ResultCode code = engine_.CommandExchange(deviceId, length, message_, echo);
     if (code == protocol::result::kOk) replyLength_ = length;
     return code;
 }
 
 ResultCode FileService::SendCommand(std::uint8_t deviceId, std::string_view text) {
-    return FirstRequest(deviceId, text);
+    return FirstRequest(deviceId, text, nullptr);
 }
 
 ResultCode FileService::OpenRead(std::uint8_t deviceId, std::string_view text) {
-    // The header echoes block 0 and carries BlockCount and TotalSize. Anything else is a late
-    // reply to an earlier request: taking it would read the wrong number of blocks, so the
-    // read is opened again, at most as often as the engine would retry.
+    // The header echoes block 0 (the engine skips replies that echo another block) and
+    // carries BlockCount and TotalSize. A reply too short for them is asked again, at most as
+    // often as the engine would retry.
+    static constexpr protocol::EchoCheck kHeaderEcho{0, true};
     const std::int32_t asks = std::max<std::int32_t>(engine_.RetryCount(), 0);
     for (std::int32_t ask = 0;; ++ask) {
-        const ResultCode code = FirstRequest(deviceId, text);
+        const ResultCode code = FirstRequest(deviceId, text, &kHeaderEcho);
         if (code != protocol::result::kOk) return code;
-        if (replyLength_ >= kTransferHeaderSize && FieldAt(message_.data(), 0) == 0) return code;
+        if (replyLength_ >= kTransferHeaderSize) break;
         if (ask >= asks) return result::kShortTransferHeader;
     }
+    // A header that contradicts itself would read a wrong number of blocks, maybe billions.
+    const auto blockCount = static_cast<std::int32_t>(FieldAt(message_.data(), 4));
+    const std::uint32_t totalSize = FieldAt(message_.data(), 8);
+    if (totalSize > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()) ||
+        blockCount != BlockCountOf(static_cast<std::int32_t>(totalSize))) {
+        return result::kShortTransferHeader;
+    }
+    return protocol::result::kOk;
 }
 
 ResultCode FileService::FetchBlock(std::uint8_t deviceId, std::int32_t n) {
     replyLength_ = 0;
-    // The NC echoes the number of the block it answers. A reply with another echo (one that
-    // came late, or twice) is not this block: it is dropped and the block asked for again, at
-    // most as often as the engine would retry. The abort block is not checked.
-    const std::int32_t asks = std::max<std::int32_t>(engine_.RetryCount(), 0);
-    for (std::int32_t ask = 0;; ++ask) {
-        std::uint16_t cursor = 0;
-        PackBigEndian(message_.data(), n, 4, cursor);
-        std::uint16_t length = cursor;
-        const ResultCode code = engine_.CommandExchange(deviceId, length, message_);
-        if (code != protocol::result::kOk) return code;
-        const bool matches = length >= kBlockNumberSize &&
-                             static_cast<std::int32_t>(FieldAt(message_.data(), 0)) == n;
-        if (matches || n == kAbortBlockNumber) {
-            replyLength_ = length;
-            return protocol::result::kOk;
-        }
-        if (ask >= asks) return result::kBlockNumberMismatch;
-    }
+    // The NC echoes the number of the block it answers; the engine skips replies with another
+    // echo (late or repeated ones). The abort block is not checked.
+    std::uint16_t cursor = 0;
+    PackBigEndian(message_.data(), n, 4, cursor);
+    std::uint16_t length = cursor;
+    const protocol::EchoCheck echo{static_cast<std::uint32_t>(n), true};
+    const ResultCode code = engine_.CommandExchange(deviceId, length, message_,
+                                                    n == kAbortBlockNumber ? nullptr : &echo);
+    if (code == protocol::result::kOk) replyLength_ = length;
+    return code;
 }
 
 ResultCode FileService::ReadBlocks(std::uint8_t deviceId, std::string_view text,
@@ -158,7 +161,12 @@ ResultCode FileService::WriteBlock(std::uint8_t deviceId, std::string_view name,
         PackBigEndian(message_.data(), blockNumber, 4, cursor);
         length = static_cast<std::uint16_t>(cursor + data.size());
     }
-    const ResultCode code = engine_.DataExchange(deviceId, length, message_);
+    // A reply that holds a block number must echo this one: a late acknowledgement of an
+    // earlier block would count a refused block as sent. An empty reply is taken as it is.
+    // The abort block is not checked.
+    const protocol::EchoCheck echo{static_cast<std::uint32_t>(blockNumber), false};
+    const ResultCode code = engine_.DataExchange(deviceId, length, message_,
+                                                 blockNumber == kAbortBlockNumber ? nullptr : &echo);
     if (code == protocol::result::kOk) replyLength_ = length;
     return code;
 }

@@ -68,10 +68,12 @@ class FileService {
     protocol::TransactionEngine& Engine() { return engine_; }
 
   private:
-    // Asks for data block n until a reply echoes n, within the retries in force.
+    // Asks for data block n; replies that echo another block are skipped by the engine.
     ResultCode FetchBlock(std::uint8_t deviceId, std::int32_t n);
-    ResultCode FirstRequest(std::uint8_t deviceId, std::string_view text);
-    // The first request of a block read, until its reply is a transfer header.
+    ResultCode FirstRequest(std::uint8_t deviceId, std::string_view text,
+                            const protocol::EchoCheck* echo);
+    // The first request of a block read, until its reply is a transfer header whose
+    // BlockCount fits its TotalSize (else kShortTransferHeader).
     ResultCode OpenRead(std::uint8_t deviceId, std::string_view text);
 
     protocol::TransactionEngine& engine_;

@@ -11,7 +11,7 @@ using protocol::ResultCode;
 namespace result {
 // A block reply kept echoing another block number (or carried none) after the retries in
 // force: taking it would shift the data.
-inline constexpr ResultCode kBlockNumberMismatch = 0xAA;
+inline constexpr ResultCode kBlockNumberMismatch = protocol::result::kEchoMismatch;
 // The reply to the first request of a read is no transfer header: too short to hold
 // BlockCount and TotalSize, or echoing another block, after the retries in force.
 inline constexpr ResultCode kShortTransferHeader = 0xAB;

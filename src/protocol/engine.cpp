@@ -39,18 +39,27 @@ void TransactionEngine::SetLinkSettings(std::uint8_t deviceId, std::int32_t time
     }
 }
 
+bool EchoCheck::Accepts(const std::uint8_t* body, std::uint16_t length) const {
+    if (length < 4) return !required;
+    std::uint32_t echo = 0;
+    std::uint16_t cursor = 0;
+    UnpackBigEndian(body, echo, 4, cursor);
+    return echo == blockNumber;
+}
+
 ResultCode TransactionEngine::CommandExchange(std::uint8_t deviceId, std::uint16_t& length,
-                                              Body buffer) {
-    return Exchange(kCommandFunction, commandSaved_, deviceId, length, buffer);
+                                              Body buffer, const EchoCheck* echo) {
+    return Exchange(kCommandFunction, commandSaved_, deviceId, length, buffer, echo);
 }
 
 ResultCode TransactionEngine::DataExchange(std::uint8_t deviceId, std::uint16_t& length,
-                                           Body buffer) {
-    return Exchange(kDataFunction, dataSaved_, deviceId, length, buffer);
+                                           Body buffer, const EchoCheck* echo) {
+    return Exchange(kDataFunction, dataSaved_, deviceId, length, buffer, echo);
 }
 
 ResultCode TransactionEngine::Exchange(std::uint8_t function, Saved& saved, std::uint8_t deviceId,
-                                       std::uint16_t& length, Body buffer) {
+                                       std::uint16_t& length, Body buffer,
+                                       const EchoCheck* echo) {
     if (length > kMaxBodyLength) return result::kRequestTooLong;
     // Without both links there is nothing to talk to.
     if (!receive_ || !send_) return result::kNoReply;
@@ -75,12 +84,26 @@ ResultCode TransactionEngine::Exchange(std::uint8_t function, Saved& saved, std:
 
         ResultCode code = result::kNoReply;
         bool accepted = false;
-        if (ReceiveFrame(timeout)) code = Validate(function, deviceId, length, buffer, accepted);
+        const std::int64_t start = clock_->NowMs();
+        for (int stale = 0; ReceiveFrame(timeout, start);) {
+            code = Validate(function, deviceId, length, buffer, accepted);
+            if (!accepted || !echo || echo->Accepts(buffer.data(), length)) break;
+            // A valid reply to something else: this attempt waits on for its own.
+            ++staleReplies_;
+            accepted = false;
+            code = result::kEchoMismatch;
+            std::memcpy(buffer.data(), saved.body.data(), saved.length);
+            length = saved.length;
+            if (++stale >= kStaleRepliesPerAttempt) break;
+        }
         if (accepted) return result::kOk;
 
         // A valid exception reply counts as a failed attempt like any other. The count is read
         // afresh each time: a stop lowers it from another thread to end this exchange early.
-        if (attempt >= retries_.load()) return code;
+        if (attempt >= retries_.load()) {
+            // A refusal is never success, whatever code it carries.
+            return code == result::kOk ? result::kExceptionWithoutCode : code;
+        }
         ++attempt;
     }
 }
@@ -142,7 +165,7 @@ ResultCode TransactionEngine::Validate(std::uint8_t function, std::uint8_t devic
     return result::kWrongFunction;
 }
 
-bool TransactionEngine::ReceiveFrame(std::int32_t timeoutMs) {
+bool TransactionEngine::ReceiveFrame(std::int32_t timeoutMs, std::int64_t startMs) {
     replyLength_ = 0;
     frameComplete_ = false;
 
@@ -158,8 +181,7 @@ bool TransactionEngine::ReceiveFrame(std::int32_t timeoutMs) {
         return reply_[0] == kFrameStart && reply_[length - 2] == kCr && reply_[length - 1] == kLf;
     }
 
-    const std::int64_t start = clock_->NowMs();
-    std::int64_t elapsed = 0;
+    std::int64_t elapsed = clock_->NowMs() - startMs;
     char scratch[4];
     std::int32_t scratchLength = 0;
     while (!frameComplete_ && elapsed < timeoutMs) {
@@ -168,7 +190,7 @@ bool TransactionEngine::ReceiveFrame(std::int32_t timeoutMs) {
         if (replyLength_ >= kReplyFrameCapacity) replyLength_ = 0;
         if (ch == static_cast<std::uint8_t>(kLf)) frameComplete_ = true;
         if (ch == kNoData) {
-            elapsed = clock_->NowMs() - start;
+            elapsed = clock_->NowMs() - startMs;
         } else {
             reply_[replyLength_++] = static_cast<char>(ch);
         }

@@ -44,6 +44,21 @@ EngineClock& SystemEngineClock();
 // Characters of a reply carrying a full data block (4 + 246 body bytes).
 inline constexpr std::uint32_t kDataBlockReplyCharacters = 13 + 2 * (4 + 246);
 
+// What the reply to a file-service request must echo: every body there opens with the block
+// number it answers. A valid reply that echoes another number is a late or repeated reply to
+// something else; it is dropped and the same attempt waits on for the right one.
+struct EchoCheck {
+    std::uint32_t blockNumber = 0;
+    // A reply too short to hold a block number fails the check too (reads); otherwise it is
+    // taken as it is (writes, which an NC may answer with an empty body).
+    bool required = false;
+
+    bool Accepts(const std::uint8_t* body, std::uint16_t length) const;
+};
+
+// At most this many stale replies are dropped within one attempt; more fail it.
+inline constexpr int kStaleRepliesPerAttempt = 16;
+
 class TransactionEngine {
 public:
     using Body = std::span<std::uint8_t, kMaxBodyLength>;
@@ -62,10 +77,16 @@ public:
     // many retries are spent: this is how a stop cuts a long wait short.
     void SetRetryCount(std::int32_t retries) { retries_.store(retries); }
 
-    // Function code 0x24: commands and reads.
-    ResultCode CommandExchange(std::uint8_t deviceId, std::uint16_t& length, Body buffer);
+    // Function code 0x24: commands and reads. With `echo`, replies that do not echo its block
+    // number are skipped (see EchoCheck).
+    ResultCode CommandExchange(std::uint8_t deviceId, std::uint16_t& length, Body buffer,
+                               const EchoCheck* echo = nullptr);
     // Function code 0x25: data sent to the NC.
-    ResultCode DataExchange(std::uint8_t deviceId, std::uint16_t& length, Body buffer);
+    ResultCode DataExchange(std::uint8_t deviceId, std::uint16_t& length, Body buffer,
+                            const EchoCheck* echo = nullptr);
+
+    // Valid replies dropped as stale since the engine was made.
+    std::uint64_t StaleReplies() const { return staleReplies_; }
 
     std::uint8_t DeviceId() const { return deviceId_.load(); }
     std::int32_t TimeoutMs() const { return timeoutMs_.load(); }
@@ -78,11 +99,13 @@ private:
     };
 
     ResultCode Exchange(std::uint8_t function, Saved& saved, std::uint8_t deviceId,
-                        std::uint16_t& length, Body buffer);
+                        std::uint16_t& length, Body buffer, const EchoCheck* echo);
     // Checks the reply in the reply buffer; `accepted` is set only for a valid normal reply.
     ResultCode Validate(std::uint8_t function, std::uint8_t deviceId, std::uint16_t& length,
                         Body buffer, bool& accepted) const;
-    bool ReceiveFrame(std::int32_t timeoutMs);
+    // Waits for a frame until `timeoutMs` past `startMs` (byte mode) or for one receive call
+    // (frame mode).
+    bool ReceiveFrame(std::int32_t timeoutMs, std::int64_t startMs);
 
     std::atomic<std::uint8_t> deviceId_{0};
     std::atomic<std::int32_t> timeoutMs_{0};
@@ -100,6 +123,7 @@ private:
     bool frameComplete_ = false;
     Saved commandSaved_;
     Saved dataSaved_;
+    std::uint64_t staleReplies_ = 0;
 };
 
 }  // namespace ncferry::protocol

@@ -12,7 +12,7 @@ struct Described {
     std::string_view text;
 };
 
-constexpr std::array<Described, 29> kDescribed{{
+constexpr std::array<Described, 30> kDescribed{{
     {0x00, "0x00,Successful"},
     {0x01, "0x01,Invalid Function Code"},
     {0x02, "0x02,Invalid ID Number"},
@@ -36,6 +36,7 @@ constexpr std::array<Described, 29> kDescribed{{
     {0xAA, "0xaa,Responses Block Number Error"},
     {0xAB, "0xab,Responses Transfer Header Error"},
     {0xAC, "0xac,Responses Data Exceed Buffer"},
+    {0xAD, "0xad,Responses Exception Without Code"},
     {0xE0, "0xe0,Transmission Error Or Lawless Modbus DataFrame"},
     {0xE1, "0xe1,Undecided Operation"},
     {0xE2, "0xe2,Open File Error"},

@@ -22,6 +22,12 @@ inline constexpr ResultCode kExceptionLrcMismatch = 0xA6;
 inline constexpr ResultCode kExceptionNoCr = 0xA7;
 inline constexpr ResultCode kExceptionNoLf = 0xA8;
 inline constexpr ResultCode kWrongFunction = 0xA9;
+// Codes of the workstation's own (0xAA..0xDF, a range the NC never uses).
+// Every valid reply of the attempts echoed another block number than the request's: late or
+// repeated replies to something else.
+inline constexpr ResultCode kEchoMismatch = 0xAA;
+// The NC refused with an exception reply whose code is 0; a refusal all the same.
+inline constexpr ResultCode kExceptionWithoutCode = 0xAD;
 inline constexpr ResultCode kNoReply = 0xFF;
 }  // namespace result
 

@@ -115,14 +115,29 @@ TEST_P(Faults, TransfersEndExactOrFailVisibly) {
     EXPECT_GT(faulted, 0);
 }
 
+// A late acknowledgement of block 1 arrives while block 2 is refused: taking it for block 2's
+// acknowledgement once let a 300-byte put exit 0 with the NC holding nothing.
+TEST(WriteEcho, LateReplyIsNotTakenForTheNextBlock) {
+    TempDir root;
+    TempDir local;
+    const std::string content = Bytes(300, 21);
+    WriteFile(local / "P.BIN", content);
+    SimProcess sim({"--root", root.path().string(), "--udp", "127.0.0.1:0", "--fault", "delay@2",
+                    "--fault", "exception@4", "--fault", "delay@4", "--fault-delay", "150"});
+    const auto put = RunTool({"--net", "127.0.0.1", "--port", std::to_string(sim.UdpPort()), "put",
+                              (local / "P.BIN").string(), "/P.BIN"});
+    ASSERT_EQ(put.status, 0) << put.err << Tail(sim);
+    EXPECT_EQ(ReadFile(root / "P.BIN"), content);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cli, Faults,
     ::testing::Values(
         FaultCase{"UdpDropped", true, {"--fault", "drop:0.1"}, true},
         FaultCase{"UdpLate", true, {"--fault", "delay:0.1", "--fault-delay", "150"}, true},
-        // A second copy that comes after the next request passes for that request's reply; with
-        // many of them a busy machine can pile up more stale replies than the retries cover.
-        FaultCase{"UdpDuplicated", true, {"--fault", "duplicate:0.3"}, false},
+        // A second copy that comes after the next request echoes the block before: it is
+        // dropped while the attempt waits on for its own reply, so it costs no retry.
+        FaultCase{"UdpDuplicated", true, {"--fault", "duplicate:0.5"}, true},
         FaultCase{"UdpLateAndDuplicated",
                   true,
                   {"--fault", "delay:0.1", "--fault", "duplicate:0.3", "--fault-delay", "120"},
@@ -132,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"UdpCorrupted", true, {"--fault", "corrupt:0.05"}, false, true},
         FaultCase{"PtyDropped", false, {"--fault", "drop:0.05"}, true},
         FaultCase{"PtyLate", false, {"--fault", "delay:0.05", "--fault-delay", "200"}, true},
-        FaultCase{"PtyDuplicated", false, {"--fault", "duplicate:0.3"}, false},
+        FaultCase{"PtyDuplicated", false, {"--fault", "duplicate:0.5"}, true},
         FaultCase{"PtyCorrupted", false, {"--fault", "corrupt:0.1", "--fault", "lrc:0.1"}, true},
         FaultCase{"PtyNoise",
                   false,

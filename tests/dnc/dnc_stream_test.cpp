@@ -327,9 +327,8 @@ TEST_F(DncFixture, ProgramThatCannotBeReadOnEndsWithTheAbortBlock) {
 TEST_F(DncFixture, StateQueryFillsTheRecordFromItsStart) {
     state.bytes.fill(0xEE);
     nc.answer = [](const NcRequest& r) -> std::optional<Bytes> {
-        if (r.Block() == 0) return Bytes{0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 16};
-        if (r.Block() == 1) return Echo(1, Bytes{0, 1, 2, 3, 4, 5, 6, 7, 3, 0});
-        return Echo(2, Bytes{0, 0, 0, 0, 0, 1});
+        if (r.Block() == 0) return Bytes{0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 16};
+        return Echo(1, Bytes{0, 1, 2, 3, 4, 5, 6, 7, 3, 0, 0, 0, 0, 0, 0, 1});
     };
     EXPECT_EQ(QueryNCState(service, 1, state), 0);
     EXPECT_EQ(nc.requests[0].function, 0x24);

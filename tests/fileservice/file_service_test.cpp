@@ -89,7 +89,8 @@ TEST_F(FileServiceTest, ReadBlocksWithNoBlocksWritesNothing) {
 
 TEST_F(FileServiceTest, ReadBlocksJoinsTheBlocksAndReportsTheHeadersSize) {
     const auto b1 = Bytes(246, 1), b2 = Bytes(246, 2), b3 = Bytes(10, 3);
-    nc.script = ServeBlocks({b1, b2, b3}, 777);  // the header's word is taken as it stands
+    // The header's size is reported as it stands (the blocks' 502 bytes could differ).
+    nc.script = ServeBlocks({b1, b2, b3}, 500);
     std::vector<std::uint8_t> dest(1024);
     std::uint32_t total = 0;
     std::size_t received = 0;
@@ -100,7 +101,7 @@ TEST_F(FileServiceTest, ReadBlocksJoinsTheBlocksAndReportsTheHeadersSize) {
         EXPECT_EQ(nc.requests[n].BlockNumber(), n);
         EXPECT_EQ(nc.requests[n].body.size(), 4u);
     }
-    EXPECT_EQ(total, 777u);
+    EXPECT_EQ(total, 500u);
     ASSERT_EQ(received, 502u);
     std::vector<std::uint8_t> want = b1;
     want.insert(want.end(), b2.begin(), b2.end());
@@ -142,7 +143,7 @@ TEST_F(FileServiceTest, ReadBlocksRefusesAHeaderThatCannotFit) {
         const char* name;
         std::uint32_t blockCount;
         std::uint32_t totalSize;
-    } const cases[] = {{"more bytes than room", 2, 301}, {"more blocks than bytes of room", 1000000000, 10}};
+    } const cases[] = {{"more bytes than room", 2, 301}, {"far more bytes", 8730, 2147483}};
     for (const auto& c : cases) {
         nc.requests.clear();
         nc.script = [&](const Request& r, FakeNc& n) {
@@ -152,6 +153,31 @@ TEST_F(FileServiceTest, ReadBlocksRefusesAHeaderThatCannotFit) {
         std::uint32_t total = 0;
         EXPECT_EQ(service.ReadBlocks(1, "x", dest, total), result::kDestinationFull) << c.name;
         EXPECT_EQ(nc.requests.size(), 1u) << c.name;  // no block asked for
+    }
+}
+
+// BlockCount must be (TotalSize + 245) / 246: a header that contradicts itself ends the read
+// at once, before a block is asked for.
+TEST_F(FileServiceTest, HeaderThatContradictsItselfIsRefused) {
+    struct {
+        std::uint32_t blockCount;
+        std::uint32_t totalSize;
+    } const cases[] = {{2147483647, 10}, {1000000000, 10}, {0, 10}, {1, 0},
+                       {2, 246},         {1, 247},         {8730, 0x80000000u}, {0xFFFFFFFFu, 5}};
+    for (const auto& c : cases) {
+        nc.requests.clear();
+        nc.script = [&](const Request& r, FakeNc& n) {
+            n.Reply(r, r.BlockNumber() == 0 ? HeaderBody(0, c.blockCount, c.totalSize)
+                                            : Body(r.BlockNumber()));
+        };
+        std::vector<std::uint8_t> dest(1 << 20);
+        std::uint32_t total = 0;
+        EXPECT_EQ(service.ReadBlocks(1, "x", dest, total), result::kShortTransferHeader)
+            << c.blockCount << " blocks for " << c.totalSize;
+        BlockBuffer text{};
+        BlockStep step;
+        EXPECT_EQ(service.ReadBlockStep(1, "x", text, step), result::kShortTransferHeader);
+        EXPECT_EQ(nc.requests.size(), 2u);  // the two first requests, no block
     }
 }
 
@@ -367,6 +393,53 @@ TEST_F(FileServiceTest, DataBlocksCarryNumberAndBytes) {
     ASSERT_EQ(nc.requests.size(), 2u);
     EXPECT_EQ(nc.requests[0].body, Body(3));
     EXPECT_EQ(nc.requests[1].body, Body(kAbortBlockNumber, data));
+}
+
+}  // namespace
+}  // namespace ncferry::fileservice
+
+namespace ncferry::fileservice {
+namespace {
+
+using testing::FakeNc;
+using testing::Request;
+
+// An exception reply with code 0 is a refusal: never success, never data. Before, a read
+// took its own request for the reply (the echo matched, BlockCount came from the path text).
+TEST(ExceptionZero, IsARefusalWhereverItComes) {
+    struct Case {
+        const char* name;
+        std::int32_t refusedBlock;
+        bool write;
+    };
+    const Case cases[] = {{"OpeningRequest", 0, false}, {"DataBlock", 1, false},
+                          {"WriteHeader", 0, true},     {"WriteBlock", 1, true}};
+    for (const Case& c : cases) {
+        protocol::TransactionEngine engine;
+        FakeNc nc;
+        nc.Bind(engine);
+        engine.SetLinkSettings(1, 0, 2);
+        FileService service(engine);
+        nc.script = [&](const Request& r, FakeNc& n) {
+            if (r.BlockNumber() == c.refusedBlock)
+                n.Exception(r, 0);
+            else if (r.BlockNumber() == 0)
+                n.Reply(r, testing::HeaderBody(0, 1, 100));
+            else
+                n.Reply(r, testing::Body(static_cast<std::uint32_t>(r.BlockNumber())));
+        };
+        ResultCode code = 0;
+        if (c.write) {
+            code = service.WriteBlock(1, "\\A.NC", 100, 0, {});
+            if (code == 0) code = service.WriteBlock(1, {}, 100, 1, std::vector<std::uint8_t>(100));
+        } else {
+            std::vector<std::uint8_t> dest(1024);
+            std::uint32_t total = 0;
+            code = service.ReadBlocks(1, "\\PRG\\A.NC", dest, total);
+        }
+        EXPECT_EQ(code, protocol::result::kExceptionWithoutCode) << c.name;
+        EXPECT_EQ(nc.CountOf(c.refusedBlock), 3) << c.name;  // refused like any failure
+    }
 }
 
 }  // namespace

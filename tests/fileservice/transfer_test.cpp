@@ -104,7 +104,7 @@ TEST_F(TransferTest, ReadPassesEveryByteAndTheWindowsText) {
 }
 
 TEST_F(TransferTest, ReadThatBringsOtherThanTheAnnouncedBytesIsNotComplete) {
-    for (const std::uint32_t announced : {300u, 200u}) {
+    for (const std::uint32_t announced : {300u, 400u}) {
         nc.script = ServeBlocks({Bytes(246), Bytes(10)}, announced);
         Received got;
         const auto r = ReadRemoteFile(service, 1, "\\A", Collect(got));

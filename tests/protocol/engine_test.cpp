@@ -86,11 +86,13 @@ TEST_F(EngineFixture, ExceptionIsRetriedThenReturned) {
     EXPECT_EQ(link.sent.size(), 6u);
 }
 
-TEST_F(EngineFixture, ExceptionCodeZeroLeavesTheRequestInTheBuffer) {
+// An exception reply is a refusal whatever its code: code 0 must not pass for success (the
+// buffer still holds the request, which a caller would take for the reply).
+TEST_F(EngineFixture, ExceptionCodeZeroIsARefusalNotSuccess) {
     Bind(0, 1);
     link.frames = {Exception(1, 0x24, 0), Exception(1, 0x24, 0)};
     Request({5, 6, 7});
-    EXPECT_EQ(Command(), 0);
+    EXPECT_EQ(Command(), result::kExceptionWithoutCode);
     EXPECT_EQ(link.sent.size(), 2u);  // retried like any refusal
     EXPECT_EQ(length, 3);
     EXPECT_EQ(buffer[0], 5);
@@ -282,6 +284,96 @@ TEST(EngineStop, RetryCountsPastSixteenBitsEnd) {
     std::uint16_t length = 4;
     EXPECT_EQ(engine.CommandExchange(1, length, buffer), result::kNoReply);
     EXPECT_EQ(sends, 70001);
+}
+
+}  // namespace
+}  // namespace ncferry::protocol
+
+namespace ncferry::protocol {
+namespace {
+
+using testing::FakeLink;
+using testing::Reply;
+
+std::vector<std::uint8_t> Echoing(std::uint32_t block, std::size_t extra = 2) {
+    std::vector<std::uint8_t> body = {static_cast<std::uint8_t>(block >> 24),
+                                      static_cast<std::uint8_t>(block >> 16),
+                                      static_cast<std::uint8_t>(block >> 8),
+                                      static_cast<std::uint8_t>(block)};
+    body.resize(4 + extra, 0x5A);
+    return body;
+}
+
+// A valid reply that echoes another block is a late or repeated one: the same attempt waits
+// on for its own reply instead of counting a failure, in frame mode and in byte mode alike.
+TEST(EngineEcho, StaleRepliesAreSkippedWithinTheAttempt) {
+    for (const bool byteMode : {false, true}) {
+        TransactionEngine engine;
+        FakeLink link;
+        engine.SetLinkSettings(1, byteMode ? 200 : 0, 0);
+        link.Bind(engine);
+        const std::string stale1 = Reply(1, 0x24, Echoing(3));
+        const std::string stale2 = Reply(1, 0x24, Echoing(4));
+        const std::string good = Reply(1, 0x24, Echoing(5));
+        if (byteMode)
+            link.bytes = "noise" + stale1 + stale2 + good;
+        else
+            link.frames = {stale1, stale2, good};
+        std::array<std::uint8_t, kMaxBodyLength> buffer{};
+        std::uint16_t length = 4;
+        buffer = {0, 0, 0, 5};
+        const EchoCheck echo{5, true};
+        EXPECT_EQ(engine.CommandExchange(1, length, buffer, &echo), result::kOk) << byteMode;
+        EXPECT_EQ(link.sent.size(), 1u) << byteMode;  // no resend for the stale ones
+        EXPECT_EQ(engine.StaleReplies(), 2u);
+        EXPECT_EQ(length, 6);
+        EXPECT_EQ(buffer[3], 5);
+    }
+}
+
+TEST(EngineEcho, WhatTheCheckTakesAndRefuses) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> reply;
+        bool required;
+        ResultCode expected;
+    };
+    const Case cases[] = {
+        {"EchoMatches", Echoing(9), true, result::kOk},
+        {"OtherEchoOnly", Echoing(8), false, result::kEchoMismatch},
+        {"EmptyBodyOfAWrite", {}, false, result::kOk},
+        {"ShortBodyOfAWrite", {0, 9}, false, result::kOk},
+        {"ShortBodyOfARead", {0, 9}, true, result::kEchoMismatch},
+    };
+    for (const Case& c : cases) {
+        TransactionEngine engine;
+        FakeLink link;
+        engine.SetLinkSettings(1, 0, 1);
+        link.Bind(engine);
+        link.frames = {Reply(1, 0x25, c.reply), "", Reply(1, 0x25, c.reply), ""};
+        std::array<std::uint8_t, kMaxBodyLength> buffer{0, 0, 0, 9};
+        std::uint16_t length = 4;
+        const EchoCheck echo{9, c.required};
+        EXPECT_EQ(engine.DataExchange(1, length, buffer, &echo), c.expected) << c.name;
+        if (c.expected != result::kOk) {
+            EXPECT_EQ(link.sent.size(), 2u) << c.name;  // each attempt waited out, then resent
+            EXPECT_EQ(length, 4) << c.name;              // the request, not the stale reply
+        }
+    }
+}
+
+// A flood of stale replies cannot hold an attempt open for ever.
+TEST(EngineEcho, StaleRepliesPerAttemptAreBounded) {
+    TransactionEngine engine;
+    FakeLink link;
+    engine.SetLinkSettings(1, 0, 0);
+    link.Bind(engine);
+    for (int i = 0; i < 100; ++i) link.frames.push_back(Reply(1, 0x24, Echoing(1)));
+    std::array<std::uint8_t, kMaxBodyLength> buffer{0, 0, 0, 2};
+    std::uint16_t length = 4;
+    const EchoCheck echo{2, true};
+    EXPECT_EQ(engine.CommandExchange(1, length, buffer, &echo), result::kEchoMismatch);
+    EXPECT_EQ(engine.StaleReplies(), static_cast<std::uint64_t>(kStaleRepliesPerAttempt));
 }
 
 }  // namespace

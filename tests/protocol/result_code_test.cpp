@@ -37,7 +37,8 @@ TEST(ResultText, TableRows) {
     EXPECT_EQ(ResultTableRow(0x10), "0x10");
     EXPECT_EQ(ResultTableRow(0x11), "");
     EXPECT_EQ(ResultTableRow(0x31), "");
-    EXPECT_EQ(ResultTableRow(0xAD), "0xad");
+    EXPECT_EQ(ResultTableRow(0xAD), "0xad,Responses Exception Without Code");
+    EXPECT_EQ(ResultTableRow(0xAE), "0xae");
     EXPECT_EQ(ResultTableRow(0xE3), "0xe3");
     // Every code has a text, and each row opens with its code.
     for (int c = 0; c < 256; ++c) {
