@@ -363,7 +363,9 @@ int RunPut(Connection& connection, const Options& options, SignalWatch& signals)
     target.append(BaseName(local));
     if (options.args.size() > 1) {
         target = options.args[1];
-        if (EndsInSeparator(target)) target += BaseName(local);
+        // Judged in the NC's code page, where the separators are whole characters.
+        const auto nc = fileservice::Utf8ToGbk(target);
+        if (nc && EndsInSeparator(*nc)) target += BaseName(local);
     }
     const auto remote = RemoteFile(target);
     if (!remote) return kExitUsage;

@@ -1,5 +1,7 @@
 #include "cli/remote_path.h"
 
+#include "protocol/nc_text.h"
+
 namespace ncferry::cli {
 
 namespace {
@@ -11,15 +13,20 @@ bool IsSeparator(char c) {
 }  // namespace
 
 std::vector<std::string> RemoteComponents(std::string_view path) {
+    // Character by character: the second byte of a GBK character may be a backslash.
     std::vector<std::string> parts;
-    std::size_t i = 0;
-    while (i < path.size()) {
-        while (i < path.size() && IsSeparator(path[i])) ++i;
-        std::size_t end = i;
-        while (end < path.size() && !IsSeparator(path[end])) ++end;
-        if (end > i) parts.emplace_back(path.substr(i, end - i));
-        i = end;
+    std::string part;
+    for (std::size_t i = 0; i < path.size();) {
+        const std::size_t width = protocol::GbkCharWidth(path, i);
+        if (width == 1 && IsSeparator(path[i])) {
+            if (!part.empty()) parts.push_back(std::move(part));
+            part.clear();
+        } else {
+            part.append(path.substr(i, width));
+        }
+        i += width;
     }
+    if (!part.empty()) parts.push_back(std::move(part));
     return parts;
 }
 
@@ -34,7 +41,7 @@ RemoteName SplitRemote(std::string_view path) {
 }
 
 bool EndsInSeparator(std::string_view path) {
-    return !path.empty() && IsSeparator(path.back());
+    return protocol::GbkEndsWith(path, '/') || protocol::GbkEndsWith(path, '\\');
 }
 
 }  // namespace ncferry::cli

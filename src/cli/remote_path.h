@@ -8,6 +8,9 @@
 
 namespace ncferry::cli {
 
+// All of these take the NC's form of the text (code page 936) and split it on whole
+// characters only: the second byte of a character may be a backslash.
+
 // The components of `path`, empty ones (doubled or leading separators) left out.
 std::vector<std::string> RemoteComponents(std::string_view path);
 

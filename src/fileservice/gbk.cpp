@@ -1,5 +1,7 @@
 #include "fileservice/gbk.h"
 
+#include "protocol/nc_text.h"
+
 #include <iconv.h>
 
 #include <cerrno>
@@ -63,9 +65,8 @@ std::optional<std::string> Utf8ToGbk(std::string_view utf8) {
 std::size_t GbkWholeCharsPrefix(std::string_view gbk) {
     std::size_t i = 0;
     while (i < gbk.size()) {
-        const auto b = static_cast<unsigned char>(gbk[i]);
         // 0x81..0xFE open a two-byte character; everything else stands alone.
-        const std::size_t width = (b >= 0x81 && b <= 0xFE) ? 2 : 1;
+        const std::size_t width = protocol::IsGbkLeadByte(static_cast<unsigned char>(gbk[i])) ? 2 : 1;
         if (i + width > gbk.size()) break;
         i += width;
     }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "protocol/nc_text.h"
+
 namespace ncferry::sim {
 
 namespace {
@@ -25,16 +27,21 @@ bool AllowedInName(unsigned char c) {
     }
 }
 
+bool EndsInBackslash(std::string_view text) {
+    return protocol::GbkEndsWith(text, '\\');
+}
+
 // Splits "\A\B\C" (trailing backslash allowed when `trailingSlash`) into components.
 bool ParseComponents(std::string_view text, bool trailingSlash, NameKind leafKind, NcPath& out) {
     out.depth = 0;
     if (text.empty() || text.front() != '\\') return false;
     text.remove_prefix(1);
     // "\A\" names the same directory as "\A"; a lone second backslash is an empty component.
-    if (trailingSlash && text.size() > 1 && text.back() == '\\') text.remove_suffix(1);
+    if (trailingSlash && text.size() > 1 && EndsInBackslash(text)) text.remove_suffix(1);
     if (text.empty()) return true;
     while (true) {
-        const std::size_t cut = text.find('\\');
+        // On character boundaries: a GBK character may end in a backslash byte.
+        const std::size_t cut = protocol::GbkFind(text, '\\');
         const std::string_view part = text.substr(0, cut);
         const bool last = cut == std::string_view::npos;
         if (out.depth == kMaxPathDepth) return false;
@@ -61,8 +68,10 @@ bool ParseNcName(std::string_view text, NameKind kind, NcName& out) {
     }
     if (name.empty() || name.size() > kMaxNameLength) return false;
     if (extension.size() > kMaxExtensionLength) return false;
-    for (const char c : text) {
-        if (c != '.' && !AllowedInName(static_cast<unsigned char>(c))) return false;
+    for (std::size_t i = 0; i < text.size(); i += protocol::GbkCharWidth(text, i)) {
+        // The second byte of a two-byte character is part of it, whatever its value.
+        if (protocol::GbkCharWidth(text, i) == 2) continue;
+        if (text[i] != '.' && !AllowedInName(static_cast<unsigned char>(text[i]))) return false;
     }
     std::memcpy(out.text.data(), name.data(), name.size());
     out.nameLength = static_cast<std::uint8_t>(name.size());
@@ -85,7 +94,7 @@ bool ParseSubdirPath(std::string_view text, NcPath& out) {
 }
 
 bool ParseFilePath(std::string_view text, NcPath& out) {
-    if (!text.empty() && text.back() == '\\') return false;
+    if (EndsInBackslash(text)) return false;
     return ParseComponents(text, false, NameKind::File, out) && out.depth >= 1;
 }
 

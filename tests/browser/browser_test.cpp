@@ -45,7 +45,11 @@ TEST(FindLast, FindsTheRightmostWholeMatch) {
                        {"abab", "ab", 2},
                        {"aba", "ba", 1},
                        {"ab", "abc", -1},
-                       {"C:\\dir\\DROPGLUE.CNC", "\\", 6}};
+                       {"C:\\dir\\DROPGLUE.CNC", "\\", 6},
+                       // GBK 運 is DF 5C: its second byte is no separator.
+                       {"\\PRG\\\xDF\x5C", "\\", 4},
+                       {"\\\xDF\x5C\\", "\\", 3},
+                       {"\xD5\x5C", "\\", -1}};
     for (const auto& c : cases) EXPECT_EQ(FindLast(c.text, c.pattern), c.at) << c.text;
 }
 
@@ -121,6 +125,22 @@ TEST(DirectoryState, MovesDownAndUpKeepingBothTextsInStep) {
     s.PathUp();
     EXPECT_EQ(s.DirCommand(), "%DirList%%\\");
     EXPECT_EQ(s.RemotePath(), "\\");
+}
+
+// Directories whose GBK names end in a 0x5C byte (錦 E5 5C, 運 DF 5C) go up whole.
+TEST(DirectoryState, UpCutsWholeCharactersOnly) {
+    DirectoryState s;
+    ASSERT_TRUE(s.Enter("\xE5\x5C"));
+    ASSERT_TRUE(s.Enter("A\xDF\x5C"));
+    EXPECT_EQ(s.RemotePath(), "\\\xE5\x5C\\A\xDF\x5C\\");
+    s.CommandUp();
+    s.PathUp();
+    EXPECT_EQ(s.DirCommand(), "%DirList%%\\\xE5\x5C\\");
+    EXPECT_EQ(s.RemotePath(), "\\\xE5\x5C\\");
+    s.CommandUp();
+    s.PathUp();
+    EXPECT_TRUE(s.CommandIsRoot());
+    EXPECT_TRUE(s.PathIsRoot());
 }
 
 TEST(DirectoryState, RefusesAPathPast255Characters) {

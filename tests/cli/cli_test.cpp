@@ -145,6 +145,32 @@ TEST_P(Cli, ChangesTheNcsDirectories) {
     EXPECT_EQ(CountLines(lines, "text=%DeleteFile%\\PRG\\DROPGLUE.CNC"), 1);
 }
 
+// Names whose GBK form has a 0x5C second byte (錦 E5 5C, 誠 D5 5C, 運 DF 5C): put, ls, get,
+// rm, mkdir and rmdir keep them whole instead of splitting at that byte.
+TEST_P(Cli, GbkNamesWithABackslashByteStayWhole) {
+    const std::string content = Bytes(600, 9);
+    WriteFile(local / "L.TXT", content);
+    ASSERT_EQ(Run({"mkdir", "錦"}).status, 0);
+    EXPECT_TRUE(fs::is_directory(root / "\xE5\x5C"));
+    ASSERT_EQ(Run({"put", (local / "L.TXT").string(), "錦/誠A.NC"}).status, 0);
+    ASSERT_EQ(Run({"put", (local / "L.TXT").string(), "\\運.NC"}).status, 0);
+    EXPECT_EQ(ReadFile(root / "\xE5\x5C" / "\xD5\x5C" "A.NC"), content);
+    EXPECT_EQ(ReadFile(root / "\xDF\x5C.NC"), content);
+
+    const auto ls = Run({"ls", "/錦/"});
+    ASSERT_EQ(ls.status, 0) << ls.err;
+    EXPECT_NE(ls.out.find("誠A.NC"), std::string::npos) << ls.out;
+    const auto back = local / "BACK";
+    ASSERT_EQ(Run({"get", "錦\\誠A.NC", back.string()}).status, 0);
+    EXPECT_EQ(ReadFile(back), content);
+
+    ASSERT_EQ(Run({"rm", "/錦/誠A.NC"}).status, 0);
+    ASSERT_EQ(Run({"rm", "運.NC"}).status, 0);
+    ASSERT_EQ(Run({"rmdir", "錦/"}).status, 0);
+    EXPECT_FALSE(fs::exists(root / "\xE5\x5C"));
+    EXPECT_FALSE(fs::exists(root / "\xDF\x5C.NC"));
+}
+
 TEST_P(Cli, ProtectedNamesAreRefusedBeforeAnythingIsSent) {
     struct {
         std::vector<std::string> args;

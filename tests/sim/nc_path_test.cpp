@@ -42,7 +42,12 @@ INSTANTIATE_TEST_SUITE_P(
                       GoodPath{"NoExtension", "\\README", true, "/README"},
                       GoodPath{"TrailingPointIsNoExtension", "\\README.", true, "/README"},
                       GoodPath{"EightBitName", "\\\xB3\xCC\xD0\xF2.NC", true,
-                               "/\xB3\xCC\xD0\xF2.NC"}),
+                               "/\xB3\xCC\xD0\xF2.NC"},
+                      // GBK characters whose second byte is a backslash or "|": 誠 D5 5C, 運 DF 5C.
+                      GoodPath{"GbkBackslashByte", "\\\xD5\x5C" "A.NC", true, "/\xD5\x5C" "A.NC"},
+                      GoodPath{"GbkBackslashDir", "\\\xDF\x5C\\\xD5\x7C.NC", true,
+                               "/\xDF\x5C/\xD5\x7C.NC"},
+                      GoodPath{"GbkBackslashDirSlash", "\\\xDF\x5C\\", false, "/\xDF\x5C"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every one of these could reach outside the root or cannot stand in a directory record.
