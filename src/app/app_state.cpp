@@ -48,4 +48,13 @@ bool AppState::StoreLinkMode() {
     return SaveTable();
 }
 
+bool AppState::ClaimNc(protocol::NcLock& lock, const std::string& holder) {
+    const std::string key =
+        CurrentLinkMode() == protocol::LinkMode::Net
+            ? protocol::UdpLockKey(DeviceAddressText(CurrentDeviceId),
+                                   options.ncPort.value_or(protocol::kDefaultNcPort), CurrentDeviceId)
+            : protocol::SerialLockKey(serial.Paths().PathOf(serial.PortNumber()));
+    return lock.Acquire(key, holder, 0);
+}
+
 }  // namespace ncferry::app

@@ -17,6 +17,7 @@
 #include "fileservice/file_service.h"
 #include "protocol/engine.h"
 #include "protocol/link.h"
+#include "protocol/nc_lock.h"
 #include "protocol/serial_link.h"
 #include "protocol/udp_link.h"
 
@@ -67,6 +68,10 @@ class AppState {
         return static_cast<protocol::LinkMode>(link.Mode());
     }
     std::string DeviceAddressText(int id) const { return DeviceTable.EntryText(id); }
+
+    // Takes the lock of the NC the window works with (its link mode, device and address, or
+    // its serial port), so no other program talks to it meanwhile.
+    bool ClaimNc(protocol::NcLock& lock, const std::string& holder);
 
     protocol::TransactionEngine engine;
     protocol::SerialLink serial;

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "app/input_guard.h"
+#include "app/operation_ticket.h"
 #include "app/platform.h"
 #include "app/udp_test_client.h"
 #include "app/widgets.h"

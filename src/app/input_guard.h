@@ -52,22 +52,4 @@ class GuardHold {
     InputGuard& guard_;
 };
 
-// A handler's claim on the NC: the exchange gate, and while it is held the input guard.
-class OperationTicket {
-  public:
-    OperationTicket(ExchangeGate& gate, InputGuard& guard) : ticket_(gate), guard_(guard) {
-        if (ticket_.Entered()) guard_.Hold();
-    }
-    ~OperationTicket() {
-        if (ticket_.Entered()) guard_.Release();
-    }
-    OperationTicket(const OperationTicket&) = delete;
-    OperationTicket& operator=(const OperationTicket&) = delete;
-    bool Entered() const { return ticket_.Entered(); }
-
-  private:
-    GateTicket ticket_;
-    InputGuard& guard_;
-};
-
 }  // namespace ncferry::app

@@ -26,7 +26,8 @@ void Complain(const std::string& text) {
     [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
 }
 
-int Connection::Open(const Options& options) {
+int Connection::Open(const Options& options, std::function<bool()> cancelled) {
+    cancelled_ = std::move(cancelled);
     id_ = options.id;
     std::string tablePath = options.deviceTable.value_or(devices::kDeviceTableFile);
     if (options.deviceTable || (!options.net && !options.serial)) {
@@ -79,8 +80,12 @@ int Connection::Open(const Options& options) {
     link_.SetMode(mode_);
     link_.BindTo(engine_);
 
-    if (mode_ == protocol::LinkMode::Com) return OpenSerial(serialDevice, options.baudIndex);
+    if (mode_ == protocol::LinkMode::Com) return OpenSerial(serialDevice, options.baudIndex, options);
 
+    if (const int status = Claim(protocol::UdpLockKey(netAddress_, options.port, id_), options);
+        status != kExitOk) {
+        return status;
+    }
     udp_.SetPort(options.port);
     udp_.SetLog([](std::string_view line) { Complain(std::string(line)); });
     udp_.UdpSetup(netAddress_);
@@ -91,11 +96,25 @@ int Connection::Open(const Options& options) {
     return kExitOk;
 }
 
-int Connection::OpenSerial(const std::string& device, int baudIndex) {
+int Connection::Claim(const std::string& key, const Options& options) {
+    std::string holder = "ncferry " + options.command;
+    for (const std::string& arg : options.args) holder += " " + arg;
+    if (holder.size() > 160) holder.resize(160);
+    if (lock_.Acquire(key, holder, options.waitMs, cancelled_)) return kExitOk;
+    Complain(lock_.Refusal());
+    return lock_.Busy() ? kExitBusy : kExitLocalFile;
+}
+
+int Connection::OpenSerial(const std::string& device, int baudIndex, const Options& options) {
     int port = 0;
     if (!ComPortNumber(device, port)) {
         port = 1;
         serial_.Paths().Map(port, device);
+    }
+    // Before the port is touched: opening it sets the line under the holder's exchange.
+    if (const int status = Claim(protocol::SerialLockKey(serial_.Paths().PathOf(port)), options);
+        status != kExitOk) {
+        return status;
     }
     serial_.SerialSetup(port, baudIndex);
     if (!serial_.SerialOpen()) {

@@ -2,6 +2,7 @@
 // set up from the options as the window's start-up sets up its own.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "cli/options.h"
@@ -9,6 +10,7 @@
 #include "fileservice/file_service.h"
 #include "protocol/engine.h"
 #include "protocol/link.h"
+#include "protocol/nc_lock.h"
 #include "protocol/serial_link.h"
 #include "protocol/udp_link.h"
 
@@ -21,7 +23,8 @@ class Connection {
     Connection& operator=(const Connection&) = delete;
 
     // Chooses and opens the link; an exit status other than kExitOk after saying why on stderr.
-    int Open(const Options& options);
+    // `cancelled` ends a wait for another program's hold on the NC (Ctrl-C).
+    int Open(const Options& options, std::function<bool()> cancelled = {});
 
     fileservice::FileService& Service() { return service_; }
     const devices::DeviceTable& Table() const { return table_; }
@@ -32,7 +35,9 @@ class Connection {
     void TargetDevice(std::uint8_t id);
 
   private:
-    int OpenSerial(const std::string& device, int baudIndex);
+    int OpenSerial(const std::string& device, int baudIndex, const Options& options);
+    // The NC's lock, before the first exchange and for the whole command.
+    int Claim(const std::string& key, const Options& options);
 
     protocol::TransactionEngine engine_;
     protocol::SerialLink serial_;
@@ -44,6 +49,8 @@ class Connection {
     protocol::LinkMode mode_ = protocol::LinkMode::Com;
     std::uint8_t id_ = 1;
     std::string netAddress_;
+    protocol::NcLock lock_;
+    std::function<bool()> cancelled_;
 };
 
 // Writes "ncferry: " and the text to stderr.

@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
     // Before any other thread, so that every thread the tool makes leaves the signals to it;
     // after the connection, so that it goes first and no signal acts on a connection gone.
     SignalWatch signals;
-    if (const int status = connection.Open(options); status != kExitOk) {
+    if (const int status = connection.Open(options, [&signals] { return signals.Requested(); });
+        status != kExitOk) {
         return signals.Requested() ? signals.ExitStatus() : status;
     }
     // By default a stop ends the exchange under way at its next failed attempt.

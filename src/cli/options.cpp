@@ -63,6 +63,7 @@ std::string UsageText() {
            "  --timeout MS          serial reply time-out in milliseconds (600)\n"
            "  --retries N           resends after a failed attempt, 0 to 65535 (5)\n"
            "  --device-table FILE   the device table (IpAddr.dat format)\n"
+           "  --wait SECONDS        wait this long for another program that holds the NC (0)\n"
            "  --json                machine-readable output of ls, search and state\n"
            "  --verify              put: read the file back and compare\n"
            "  --help                this text\n"
@@ -75,7 +76,8 @@ std::string UsageText() {
            "the tool at once.\n"
            "\n"
            "Exit status: 0 done; 1 the NC or the link failed (the status text on stderr);\n"
-           "2 usage, or a name the NC must keep; 3 a local file error. dnc exits 1 when the\n"
+           "2 usage, or a name the NC must keep; 3 a local file error; 4 the NC is busy with\n"
+           "another program of this workstation. dnc exits 1 when the\n"
            "NC reports an abnormal state, with its code on stderr. 128 + the signal when a\n"
            "signal stopped it: 130 Ctrl-C, 143 SIGTERM, 129 SIGHUP.\n";
 }
@@ -176,6 +178,14 @@ bool ParseOptions(const std::vector<std::string>& argv, Options& out, std::strin
                 error = "--retries " + v + ": expected 0 to 65535";
                 return false;
             }
+        } else if (name == "--wait") {
+            if (!value(v)) return false;
+            std::int64_t seconds = 0;
+            if (!Number(v, seconds, 0, 86400)) {
+                error = "--wait " + v + ": expected seconds from 0 to 86400";
+                return false;
+            }
+            out.waitMs = seconds * 1000;
         } else if (name == "--device-table") {
             if (!value(v)) return false;
             out.deviceTable = v;

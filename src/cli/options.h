@@ -16,6 +16,7 @@ struct Options {
     std::uint8_t id = 1;
     std::int32_t timeoutMs = 600;
     std::int32_t retries = 5;
+    std::int64_t waitMs = 0;  // for another program's hold on the NC
     std::optional<std::string> deviceTable;
     bool json = false;
     bool verify = false;

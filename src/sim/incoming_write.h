@@ -21,6 +21,8 @@ class IncomingWrite {
     // again (its reply was lost) and is answered without being taken twice.
     std::uint8_t Take(std::uint32_t block, std::span<const std::uint8_t> data, FileTree& tree);
     void Abort();
+    // Blocks of a started write still to come.
+    bool UnderWay() const { return state_ == State::Receiving; }
 
   private:
     enum class State : std::uint8_t { Idle, Receiving, Done };

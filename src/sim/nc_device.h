@@ -32,6 +32,11 @@ class NcDevice {
                  Reply& reply);
 
     FileTree& Tree() { return *tree_; }
+    // A read, a write or a DNC stream has begun and not ended: a new first request now comes
+    // from another client, or means the last one gave up.
+    bool TransferUnderWay() const {
+        return read_.UnderWay() || write_.UnderWay() || dnc_.Streaming();
+    }
     const StateRecord& State() const { return state_; }
 
   private:

@@ -18,11 +18,14 @@ class OutgoingTransfer {
     void Open(Reply& reply);
     void Close() { open_ = false; }
     // Answers block n; false when no transfer is open or it has no block n.
-    bool Serve(std::uint32_t block, Reply& reply) const;
+    bool Serve(std::uint32_t block, Reply& reply);
+    // Open with blocks still to be asked for.
+    bool UnderWay() const;
 
   private:
     std::vector<std::uint8_t> data_;
     bool open_ = false;
+    std::uint32_t served_ = 0;  // the highest block asked for
 };
 
 }  // namespace ncferry::sim

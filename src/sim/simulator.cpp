@@ -84,6 +84,7 @@ const WireReply& Simulator::Handle(LinkKind link, std::span<const std::uint8_t> 
     entry.text = TraceText(request_);
 
     if (device != nullptr) {
+        entry.interrupts = entry.block == 0u && device->TransferUnderWay();
         entry.faults = faults_.Next();
         if (silentFrom_ != 0 && faults_.Requests() >= silentFrom_) {
             // Seen (and traced) but neither carried out nor answered.

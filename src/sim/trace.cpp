@@ -34,6 +34,7 @@ void FormatTrace(const TraceEntry& entry, std::string& out) {
     }
     out += " faults=";
     AppendFaultNames(entry.faults, out);
+    if (entry.interrupts) out += " interrupts=transfer";
     out += " text=";
     for (const std::uint8_t c : entry.text) {
         if (c >= 0x20 && c < 0x7F) {

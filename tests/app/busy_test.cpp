@@ -2,6 +2,7 @@
 // its events) or a send lets the window work between blocks, every other control that would
 // talk to the NC, or take its link away, says so and does nothing.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QTimer>
 #include <functional>
@@ -9,7 +10,9 @@
 #include "app/exchange_gate.h"
 #include "app/form2.h"
 #include "app/gbk_text.h"
+#include "dnc/gui/dnc_worker.h"
 #include "nc_window.h"
+#include "protocol/nc_lock.h"
 
 namespace ncferry::app::testing {
 namespace {
@@ -155,6 +158,35 @@ TEST(Busy, SendingAFileRefusesOtherExchangesBetweenBlocks) {
     // Header, five blocks, then the one listing of the send itself.
     EXPECT_EQ(blocks, (std::vector<long long>{0, 1, 2, 3, 4, 5, 0, 1}));
     EXPECT_GT(nc.Platform().pumps, 0);
+}
+
+}  // namespace
+}  // namespace ncferry::app::testing
+
+namespace ncferry::app::testing {
+namespace {
+
+// Another program holds the NC (the tool streaming a program, say): the window's operations
+// and its DNC run say who, and send nothing.
+TEST(Busy, AnotherProgramsHoldIsShownAndNothingIsSent) {
+    SimWindow nc;
+    TForm1& f = nc.Form();
+    protocol::NcLock other;
+    ASSERT_TRUE(other.Acquire(protocol::UdpLockKey("127.0.0.1", nc.sim->UdpPort(), 1),
+                              "ncferry dnc PART.NC", 0));
+    const QString held = QStringLiteral("NC busy: held by process %1 (ncferry dnc PART.NC)")
+                             .arg(::getpid());
+    f.BitBtn7->click();
+    EXPECT_EQ(nc.Panel1(), held);
+    f.BitBtn11->click();
+    EXPECT_EQ(nc.Panel1(), held);
+    EXPECT_FALSE(f.Dnc().Running());
+    EXPECT_FALSE(nc.State().gate.Busy());
+    EXPECT_TRUE(nc.Requests().empty());
+
+    other.Release();
+    f.BitBtn7->click();
+    EXPECT_EQ(nc.Panel1(), QStringLiteral("Operation Successful"));
 }
 
 }  // namespace

@@ -328,6 +328,22 @@ TEST(Simulator, ADroppedRequestIsCarriedOutAndAnExceptionOneIsNot) {
     EXPECT_EQ(sim.Device(1)->Tree().List(d2, entries), TreeStatus::NotFound);
 }
 
+// Two clients at once interleave their blocks; the NC's trace shows where one broke into the
+// other's transfer.
+TEST(Simulator, AFirstRequestInTheMiddleOfATransferIsMarked) {
+    TracedSimulator t(NcSettings{});
+    const Bytes list = CommandBody("%DirList%%\\PRG\\");
+    t.sim.Handle(LinkKind::Udp, Datagram(1, 0x24, list), {});               // a listing begins
+    t.sim.Handle(LinkKind::Udp, Datagram(1, 0x24, CommandBody("%SearchId")), {});  // breaks in
+    t.sim.Handle(LinkKind::Udp, Datagram(1, 0x24, list), {});
+    t.sim.Handle(LinkKind::Udp, Datagram(1, 0x24, testing::BlockBody(1, {})), {});
+    t.sim.Handle(LinkKind::Udp, Datagram(1, 0x24, CommandBody("%SearchId")), {});  // after its end
+    ASSERT_EQ(t.trace.size(), 5u);
+    EXPECT_EQ(t.trace[0].find("interrupts="), std::string::npos);
+    EXPECT_NE(t.trace[1].find(" interrupts=transfer text=%SearchId"), std::string::npos) << t.trace[1];
+    EXPECT_EQ(t.trace[4].find("interrupts="), std::string::npos) << t.trace[4];
+}
+
 TEST(Simulator, FromItsSilentRequestOnItAnswersAndDoesNothing) {
     NcSettings settings;
     settings.silentFrom = 2;

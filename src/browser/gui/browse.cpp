@@ -10,16 +10,16 @@
 namespace ncferry::app {
 
 void TForm1::BitBtn7Click() {
-    OperationTicket ticket(State().gate, Guard());
-    if (!ticket.Entered()) return ReportBusy(*this);
+    OperationTicket ticket(*this);
+    if (!ticket.Entered()) return ticket.ShowRefusal();
     ListRoot(*this);
 }
 
 void TForm1::ListView1DblClick() {
     const browser::DirEntry* row = CurrentRow(*this);
     if (!row || !(row->IsDirectory() || row->IsFile())) return;
-    OperationTicket ticket(State().gate, Guard());
-    if (!ticket.Entered()) return ReportBusy(*this);
+    OperationTicket ticket(*this);
+    if (!ticket.Entered()) return ticket.ShowRefusal();
     AppState& s = State();
     // The row goes with the next listing; the name is needed after it.
     const std::string name = row->FileText();
@@ -50,8 +50,8 @@ void TForm1::ListView1DblClick() {
 }
 
 void TForm1::BitBtn8Click() {
-    OperationTicket ticket(State().gate, Guard());
-    if (!ticket.Entered()) return ReportBusy(*this);
+    OperationTicket ticket(*this);
+    if (!ticket.Entered()) return ticket.ShowRefusal();
     AppState& s = State();
     // Both cuts stand whatever the listing brings; at the root nothing is sent.
     if (const auto code = s.remote.GoUp(s.CurrentDeviceId)) ShowListing(*this, *code);

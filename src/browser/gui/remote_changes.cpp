@@ -43,8 +43,8 @@ void RefuseLong(TForm1& f, std::string_view prefix, const std::string& name) {
 void TForm1::N5Click() {
     const browser::DirEntry* row = CurrentRow(*this);
     if (!row || !row->IsFile()) return;
-    OperationTicket ticket(State().gate, Guard());
-    if (!ticket.Entered()) return ReportBusy(*this);
+    OperationTicket ticket(*this);
+    if (!ticket.Entered()) return ticket.ShowRefusal();
     const std::string name = row->FileText();
     const auto command = browser::DeleteFileCommand(State().directory.RemotePath(), name);
     if (!command) return RefuseLong(*this, fileservice::kDeleteFileCommand, name);
@@ -60,8 +60,8 @@ void TForm1::N5Click() {
 
 void TForm1::NC1Click() {
     if (!CurrentRow(*this)) return;
-    OperationTicket ticket(State().gate, Guard());
-    if (!ticket.Entered()) return ReportBusy(*this);
+    OperationTicket ticket(*this);
+    if (!ticket.Entered()) return ticket.ShowRefusal();
 
     TForm2& form2 = App().Form2();
     form2.Edit1->setText(FromUtf8(browser::kNewDirName));
@@ -84,8 +84,8 @@ void TForm1::NC1Click() {
 void TForm1::N7Click() {
     const browser::DirEntry* row = CurrentRow(*this);
     if (!row || !row->IsDirectory()) return;
-    OperationTicket ticket(State().gate, Guard());
-    if (!ticket.Entered()) return ReportBusy(*this);
+    OperationTicket ticket(*this);
+    if (!ticket.Entered()) return ticket.ShowRefusal();
     const std::string name = row->FileText();
     const auto command = browser::DeleteDirCommand(State().directory.RemotePath(), name);
     if (!command) return RefuseLong(*this, fileservice::kDeleteDirCommand, name);

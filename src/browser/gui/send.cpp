@@ -71,8 +71,8 @@ void FinishSend(TForm1& f, const fileservice::TransferResult& r, ShowLocalError 
 }  // namespace
 
 void TForm1::BitBtn4Click() {
-    OperationTicket ticket(State().gate, Guard());
-    if (!ticket.Entered()) return ReportBusy(*this);
+    OperationTicket ticket(*this);
+    if (!ticket.Entered()) return ticket.ShowRefusal();
     AppState& s = State();
     if (!Plat().ExecuteOpen(this, OpenDialog1)) {
         ReportResult(kOk);
@@ -104,8 +104,8 @@ void TForm1::BitBtn4Click() {
 }
 
 void TForm1::BitBtn10Click() {
-    OperationTicket ticket(State().gate, Guard());
-    if (!ticket.Entered()) return ReportBusy(*this);
+    OperationTicket ticket(*this);
+    if (!ticket.Entered()) return ticket.ShowRefusal();
     AppState& s = State();
     if (Memo1->document()->isEmpty()) {
         Plat().ErrorBox(this, FromUtf8(kEmptyMemoText));

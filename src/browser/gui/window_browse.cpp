@@ -15,10 +15,6 @@ namespace ncferry::app {
 using protocol::ResultCode;
 using protocol::result::kOk;
 
-void ReportBusy(TForm1& f) {
-    f.StatusBar1->SetPanelText(1, FromUtf8(kBusyText));
-}
-
 ResultCode ListDirectory(TForm1& f, std::uint8_t deviceId) {
     return ShowListing(f, f.State().remote.ListDirectory(deviceId));
 }

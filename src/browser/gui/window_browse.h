@@ -14,9 +14,6 @@ namespace ncferry::app {
 
 class TForm1;
 
-// Panel 1 says that another operation holds the NC; the handler then does nothing.
-void ReportBusy(TForm1& f);
-
 // Lists DirCommand and rebuilds ListView1 from it; a failed listing leaves the rows as they
 // were. Either way the code goes to panel 1.
 protocol::ResultCode ListDirectory(TForm1& f, std::uint8_t deviceId);

@@ -25,8 +25,8 @@ std::optional<std::uint8_t> SearchBound(TForm1& f, const QLineEdit* edit) {
 }  // namespace
 
 void TForm1::BitBtn2Click() {
-    OperationTicket ticket(State().gate, Guard());
-    if (!ticket.Entered()) return ReportBusy(*this);
+    OperationTicket ticket(*this);
+    if (!ticket.Entered()) return ticket.ShowRefusal();
     const auto first = SearchBound(*this, Edit1);
     if (!first) return;
     const auto last = SearchBound(*this, Edit2);
@@ -63,8 +63,8 @@ void TForm1::ListView2DblClick() {
     for (QListWidgetItem* other : selected) {
         if (ListView2->row(other) < ListView2->row(item)) item = other;
     }
-    OperationTicket ticket(State().gate, Guard());
-    if (!ticket.Entered()) return ReportBusy(*this);
+    OperationTicket ticket(*this);
+    if (!ticket.Entered()) return ticket.ShowRefusal();
 
     AppState& s = State();
     // The exchanges address the ID each is given, so the link settings stay as they are.

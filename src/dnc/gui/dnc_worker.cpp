@@ -164,6 +164,7 @@ void DncWorker::Run() {
     // that no click in between can put its own text over it.
     readDevice();
     BindNormalLink(s, id, address);
+    lock_.Release();
     s.gate.Leave();
     OnWindow([&] {
         if (!abnormal) form_.ReportResult(last);

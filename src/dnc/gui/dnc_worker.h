@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "dnc/gui/window_calls.h"
+#include "protocol/nc_lock.h"
 
 namespace ncferry::app {
 class TForm1;
@@ -40,6 +41,9 @@ public:
     // the NC, which keeps what it has; without it the run is given up at once.
     void Finish(const std::function<bool()>& closeAnyway = {});
 
+    // The NC's lock, taken on the window's thread before Start and let go at the run's end.
+    protocol::NcLock& Lock() { return lock_; }
+
     // How threads are made; tests put in one that fails.
     void SetThreadStarter(ThreadStarter starter) { starter_ = std::move(starter); }
 
@@ -55,6 +59,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> abandon_{false};
     std::atomic<bool> running_{false};
+    protocol::NcLock lock_;
 };
 
 }  // namespace ncferry::dnc

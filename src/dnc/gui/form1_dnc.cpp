@@ -33,11 +33,18 @@ void TForm1::BitBtn11Click() {
         ShowBusy(*this);
         return;
     }
+    // No other program may talk to the NC during the run either.
+    if (!State().ClaimNc(Dnc().Lock(), "ncferry-gui DNC run")) {
+        State().gate.Leave();
+        StatusBar1->SetPanelText(1, QString::fromStdString(Dnc().Lock().Refusal()));
+        return;
+    }
     BitBtn11->setEnabled(false);
     Memo1->clear();
     Dnc().ClearStop();
     if (!Dnc().Start()) {
         // Nothing runs: the NC and the button are free again.
+        Dnc().Lock().Release();
         State().gate.Leave();
         BitBtn11->setEnabled(true);
         StatusBar1->SetPanelText(1, FromUtf8(dnc::kNoThreadText));
@@ -52,11 +59,8 @@ void TForm1::BitBtn12Click() {
 }
 
 void TForm1::BitBtn5Click() {
-    OperationTicket ticket(State().gate, Guard());
-    if (!ticket.Entered()) {
-        ShowBusy(*this);
-        return;
-    }
+    OperationTicket ticket(*this);
+    if (!ticket.Entered()) return ticket.ShowRefusal();
     AppState& s = State();
     const std::uint8_t id = s.CurrentDeviceId;
     dnc::ResultCode last = 0;
@@ -125,11 +129,8 @@ void TForm1::BitBtn5Click() {
 }
 
 void TForm1::BitBtn3Click() {
-    OperationTicket ticket(State().gate, Guard());
-    if (!ticket.Entered()) {
-        ShowBusy(*this);
-        return;
-    }
+    OperationTicket ticket(*this);
+    if (!ticket.Entered()) return ticket.ShowRefusal();
     AppState& s = State();
     const dnc::ResultCode code = dnc::QueryNCState(s.files, s.CurrentDeviceId, s.NCState);
     if (code != 0) ReportResult(code);

@@ -1,0 +1,26 @@
+#include "app/operation_ticket.h"
+
+#include "app/app_state.h"
+#include "app/form1.h"
+#include "app/gbk_text.h"
+
+namespace ncferry::app {
+
+OperationTicket::OperationTicket(TForm1& form) : form_(form), gate_(form.State().gate) {
+    if (!gate_.Entered()) return;
+    if (!form.State().ClaimNc(lock_, "ncferry-gui")) return;
+    form.Guard().Hold();
+    entered_ = true;
+}
+
+OperationTicket::~OperationTicket() {
+    if (entered_) form_.Guard().Release();
+}
+
+void OperationTicket::ShowRefusal() const {
+    const QString text = !gate_.Entered() ? FromUtf8(kBusyText)
+                                          : QString::fromStdString(lock_.Refusal());
+    form_.StatusBar1->SetPanelText(1, text);
+}
+
+}  // namespace ncferry::app
