@@ -326,7 +326,7 @@ int RunGet(Connection& connection, const Options& options, SignalWatch& signals)
 
     LocalOutput output(signals);
     std::string error;
-    if (!output.Open(local, error)) {
+    if (!output.Open(local, options.force, error)) {
         Complain(error);
         return kExitLocalFile;
     }

@@ -1,5 +1,8 @@
 // Where `get` puts a file: stdout, or a temporary file beside the target that replaces it only
-// once every byte has arrived, so a failed or stopped read never spoils an existing file.
+// once every byte has arrived, so a failed or stopped read never spoils an existing file. As
+// cp does: a symbolic link is followed to the file it names; a device, FIFO or socket is
+// written to directly and never replaced; a file whose permissions do not let this user write
+// it is refused (root included) unless forced; the new file keeps the old one's mode and owner.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +23,7 @@ class LocalOutput {
     ~LocalOutput();
 
     // "-" writes to stdout.
-    bool Open(const std::string& path, std::string& error);
+    bool Open(const std::string& path, bool force, std::string& error);
     bool Write(std::span<const std::uint8_t> data, std::string& error);
     // Flushes and puts the file in place.
     bool Commit(std::string& error);
@@ -31,6 +34,7 @@ class LocalOutput {
     SignalWatch& signals_;
     int fd_ = -1;
     bool ownsFd_ = false;
+    bool direct_ = false;  // a device, FIFO or socket: no temporary file, no rename
     std::string path_;
     std::string tempPath_;
     std::vector<std::uint8_t> buffer_;

@@ -66,6 +66,8 @@ std::string UsageText() {
            "  --wait SECONDS        wait this long for another program that holds the NC (0)\n"
            "  --json                machine-readable output of ls, search and state\n"
            "  --verify              put: read the file back and compare\n"
+           "  --force               get: replace a local file even where its permissions\n"
+           "                        would not let this user write it\n"
            "  --help                this text\n"
            "\n"
            "Without --net or --serial the link mode stored in ./IpAddr.dat (or the device\n"
@@ -132,6 +134,8 @@ bool ParseOptions(const std::vector<std::string>& argv, Options& out, std::strin
             if (!flag(out.json)) return false;
         } else if (name == "--verify") {
             if (!flag(out.verify)) return false;
+        } else if (name == "--force") {
+            if (!flag(out.force)) return false;
         } else if (name == "--net") {
             if (!value(v)) return false;
             in_addr parsed{};

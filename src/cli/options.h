@@ -20,6 +20,7 @@ struct Options {
     std::optional<std::string> deviceTable;
     bool json = false;
     bool verify = false;
+    bool force = false;  // get: replace a local file its permissions protect
     bool help = false;
 
     std::string command;

@@ -1,6 +1,7 @@
 #include "devices/device_table.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,8 +35,15 @@ bool DeviceTable::SetEntryText(int id, std::string_view text) {
 }
 
 bool LoadDeviceTable(DeviceTable& table, const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so a FIFO in its place cannot hang the start-up; only a regular file is a
+    // table, and an empty one is as good as none.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
+        Close(fd);
+        return false;
+    }
     // The size is only asked for, as the file format has always done; a file that cannot even
     // be sought is not one to trust.
     bool ok = ::lseek(fd, 0, SEEK_END) >= 0 && ::lseek(fd, 0, SEEK_SET) == 0;

@@ -202,17 +202,36 @@ TransferResult WriteLocalFile(FileService& service, std::uint8_t deviceId,
     }
     const auto size = static_cast<std::int32_t>(st.st_size);
     PieceReader reader(fd.get());
+    std::uint64_t left = static_cast<std::uint64_t>(size);
+    // Exactly the announced bytes go out. A file that is written to meanwhile (it grows,
+    // shrinks or is rewritten) would reach the NC as neither its old nor its new content: the
+    // NC gets the abort block instead.
+    const auto changed = [&] {
+        struct stat now {};
+        return ::fstat(fd.get(), &now) != 0 || now.st_size != st.st_size ||
+               now.st_mtim.tv_sec != st.st_mtim.tv_sec || now.st_mtim.tv_nsec != st.st_mtim.tv_nsec;
+    };
+    const std::string changedText = localPath + ": changed while it was sent";
     FillFn fill = [&](std::int64_t, bool, Piece& piece,
                       std::string& error) -> std::optional<std::size_t> {
-        const auto n = reader.Next(piece);
-        if (!n) error = localPath + ": " + std::strerror(errno);
+        if (changed()) {
+            error = changedText;
+            return std::nullopt;
+        }
+        auto n = reader.Next(piece);
+        if (!n) {
+            error = localPath + ": " + std::strerror(errno);
+            return n;
+        }
+        *n = static_cast<std::size_t>(std::min<std::uint64_t>(*n, left));
+        left -= *n;
         return n;
     };
     r = WriteBlocks(service, deviceId, remoteName, size, fill, events);
-    // A file that shrank while it was sent left the NC short of what the header announced.
+    // A change during the last block's exchange, or bytes missing at the end.
     if (r.code == protocol::result::kOk && !r.stopped && r.localError.empty() &&
-        r.bytes != r.totalSize) {
-        r.localError = localPath + ": the file changed while it was being sent";
+        (r.bytes != r.totalSize || changed())) {
+        r.localError = changedText;
     }
     return r;
 }

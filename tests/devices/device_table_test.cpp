@@ -1,6 +1,7 @@
 #include "devices/device_table.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -78,7 +79,20 @@ TEST_P(FileSizes, LoadFillsAsFarAsTheFileReachesAndSaveKeepsTheTail) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DeviceTable, FileSizes,
-                         ::testing::Values(0u, 39u, 40u, 4039u, 4040u, 4041u, 5000u));
+                         ::testing::Values(1u, 39u, 40u, 4039u, 4040u, 4041u, 5000u));
+
+// An empty file is as good as none, and a FIFO in its place neither hangs nor counts.
+TEST(DeviceTable, EmptyFileAndFifoAreTakenAsMissing) {
+    TempDir dir;
+    const auto empty = dir / "IpAddr.dat";
+    WriteFile(empty, {});
+    auto table = FilledTable('x');
+    EXPECT_FALSE(LoadDeviceTable(*table, empty.string()));
+    const auto fifo = dir / "fifo.dat";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(LoadDeviceTable(*table, fifo.string()));
+    EXPECT_EQ(table->EntryText(5), std::string(39, 'x'));
+}
 
 TEST(DeviceTable, AllOnesSelectsNoLinkModeAndBoundsEveryText) {
     TempDir dir;
