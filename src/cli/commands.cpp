@@ -186,16 +186,6 @@ int CommandOutcome(ResultCode code, const SignalWatch& signals) {
     return NcFailed(code);
 }
 
-int SendCommandText(Connection& connection, const std::optional<std::string>& command,
-                    const std::string& what, const SignalWatch& signals) {
-    if (!command) {
-        Complain(what + ": the command would pass the NC's 99 characters");
-        return kExitUsage;
-    }
-    const ResultCode code = connection.Service().SendCommand(connection.DeviceId(), *command);
-    return CommandOutcome(code, signals);
-}
-
 // Compares what comes back from the NC with the local file, block by block.
 class LocalCompare {
   public:
@@ -257,6 +247,13 @@ int Verify(Connection& connection, const Options& options, SignalWatch& signals,
     if (compare.FirstDifference()) {
         Complain("verify: the NC's copy differs from " + localPath + " at byte " +
                  std::to_string(*compare.FirstDifference()));
+        return kExitNcFailed;
+    }
+    // The NC's "Open File Error" here means the file just sent is not there.
+    constexpr ResultCode kNoSuchFile = 0xE2;
+    if (r.code == kNoSuchFile && !r.stopped) {
+        Complain("verify: the NC does not have the file just sent (" + FromNc(remoteName) +
+                 "): " + protocol::ResultText(r.code));
         return kExitNcFailed;
     }
     if (const int status = Outcome(r, kExitLocalFile, signals); status != kExitOk) return status;
@@ -391,7 +388,26 @@ struct NameCommand {
     bool (*isProtected)(std::string_view name);
     std::string_view protectedText;
     std::optional<std::string> (*build)(std::string_view remotePath, std::string_view name);
+    bool makes;  // mkdir: the name is there afterwards; rm, rmdir: it is gone
 };
+
+// A command that was sent more than once may have been carried out the first time, its reply
+// lost; the NC then refuses the repeat ("exists", "not found"). One listing of the parent
+// tells whether the state asked for is there.
+bool DoneDespiteRefusal(Connection& connection, const RemoteName& split, bool makes) {
+    browser::RemoteBrowser browser(connection.Service());
+    for (const auto& part : RemoteComponents(split.directory)) {
+        if (!browser.State().Enter(part)) return false;
+    }
+    if (browser.ListDirectory(connection.DeviceId()) != protocol::result::kOk) return false;
+    bool present = false;
+    for (const auto& row : browser.Rows()) present = present || row.FileText() == split.name;
+    return present == makes;
+}
+
+bool IsNcRefusal(ResultCode code) {
+    return code != protocol::result::kOk && (code < 0xA0 || (code >= 0xE0 && code != 0xFF));
+}
 
 int RunNameCommand(Connection& connection, const Options& options, const SignalWatch& signals,
                    const NameCommand& c) {
@@ -407,8 +423,18 @@ int RunNameCommand(Connection& connection, const Options& options, const SignalW
         Complain(std::string(c.protectedText));
         return kExitUsage;
     }
-    return SendCommandText(connection, c.build(split.directory, split.name), options.args[0],
-                           signals);
+    const auto command = c.build(split.directory, split.name);
+    if (!command) {
+        Complain(options.args[0] + ": the command would pass the NC's 99 characters");
+        return kExitUsage;
+    }
+    const ResultCode code = connection.Service().SendCommand(connection.DeviceId(), *command);
+    const protocol::TransactionEngine& engine = connection.Service().Engine();
+    if (IsNcRefusal(code) && engine.LastAttempts() > 1 && !IsNcRefusal(engine.FirstAttemptCode()) &&
+        !signals.Requested() && DoneDespiteRefusal(connection, split, c.makes)) {
+        return kExitOk;
+    }
+    return CommandOutcome(code, signals);
 }
 
 }  // namespace
@@ -416,18 +442,18 @@ int RunNameCommand(Connection& connection, const Options& options, const SignalW
 int RunRemove(Connection& connection, const Options& options, SignalWatch& signals) {
     return RunNameCommand(connection, options, signals,
                           {"file", browser::IsProtectedFile, browser::kProtectedFileText,
-                           browser::DeleteFileCommand});
+                           browser::DeleteFileCommand, false});
 }
 
 int RunMakeDir(Connection& connection, const Options& options, SignalWatch& signals) {
     return RunNameCommand(connection, options, signals,
-                          {"directory", nullptr, {}, browser::CreateDirCommand});
+                          {"directory", nullptr, {}, browser::CreateDirCommand, true});
 }
 
 int RunRemoveDir(Connection& connection, const Options& options, SignalWatch& signals) {
     return RunNameCommand(connection, options, signals,
                           {"directory", browser::IsProtectedDirectory, browser::kProtectedDirText,
-                           browser::DeleteDirCommand});
+                           browser::DeleteDirCommand, false});
 }
 
 int RunSearch(Connection& connection, const Options& options, SignalWatch& signals) {

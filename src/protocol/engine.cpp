@@ -60,6 +60,8 @@ ResultCode TransactionEngine::DataExchange(std::uint8_t deviceId, std::uint16_t&
 ResultCode TransactionEngine::Exchange(std::uint8_t function, Saved& saved, std::uint8_t deviceId,
                                        std::uint16_t& length, Body buffer,
                                        const EchoCheck* echo) {
+    lastAttempts_ = 0;
+    firstAttemptCode_ = 0;
     if (length > kMaxBodyLength) return result::kRequestTooLong;
     // Without both links there is nothing to talk to.
     if (!receive_ || !send_) return result::kNoReply;
@@ -76,6 +78,7 @@ ResultCode TransactionEngine::Exchange(std::uint8_t function, Saved& saved, std:
         const std::uint16_t requestChars =
             BuildFrame(request_.data(), deviceId, function, buffer.data(), length);
         send_(request_.data());
+        lastAttempts_ = attempt + 1;
 
         std::int32_t timeout = timeoutMs_.load();
         if (timeout >= 1 && lineTime_) {
@@ -97,6 +100,7 @@ ResultCode TransactionEngine::Exchange(std::uint8_t function, Saved& saved, std:
             if (++stale >= kStaleRepliesPerAttempt) break;
         }
         if (accepted) return result::kOk;
+        if (attempt == 0) firstAttemptCode_ = code;
 
         // A valid exception reply counts as a failed attempt like any other. The count is read
         // afresh each time: a stop lowers it from another thread to end this exchange early.

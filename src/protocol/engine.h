@@ -87,6 +87,10 @@ public:
 
     // Valid replies dropped as stale since the engine was made.
     std::uint64_t StaleReplies() const { return staleReplies_; }
+    // Requests the last exchange sent, and how its first attempt failed (0: it did not). A
+    // first attempt that got no valid reply may have been carried out all the same.
+    std::int64_t LastAttempts() const { return lastAttempts_; }
+    ResultCode FirstAttemptCode() const { return firstAttemptCode_; }
 
     std::uint8_t DeviceId() const { return deviceId_.load(); }
     std::int32_t TimeoutMs() const { return timeoutMs_.load(); }
@@ -124,6 +128,8 @@ private:
     Saved commandSaved_;
     Saved dataSaved_;
     std::uint64_t staleReplies_ = 0;
+    std::int64_t lastAttempts_ = 0;
+    ResultCode firstAttemptCode_ = 0;
 };
 
 }  // namespace ncferry::protocol

@@ -130,6 +130,37 @@ TEST(WriteEcho, LateReplyIsNotTakenForTheNextBlock) {
     EXPECT_EQ(ReadFile(root / "P.BIN"), content);
 }
 
+// The reply to the first mkdir, rm or rmdir is lost though the NC carried it out; the resend is
+// refused ("exists", "not found"). The listing shows the state asked for: success.
+TEST(LostReply, CommandsThatTookEffectSucceed) {
+    for (const bool udp : {true, false}) {
+        TempDir root;
+        WriteFile(root / "GONE.NC", "x");
+        // mkdir: 1 (carried out, reply lost), 2 (refused), 3 and 4 the listing; rm: 5 (lost),
+        // 6 (refused), 7 and 8 the listing; rmdir: 9.
+        std::vector<std::string> simArgs = {"--root", root.path().string(), "--fault", "drop@1",
+                                            "--fault", "drop@5"};
+        simArgs.insert(simArgs.end(), udp ? std::initializer_list<std::string>{"--udp", "127.0.0.1:0"}
+                                          : std::initializer_list<std::string>{"--pty"});
+        SimProcess sim(simArgs);
+        const auto run = [&](std::vector<std::string> args) {
+            std::vector<std::string> all = LinkArgs(udp ? Via::Udp : Via::Pty, sim);
+            all.insert(all.end(), {"--timeout", "150"});
+            all.insert(all.end(), args.begin(), args.end());
+            return RunTool(all);
+        };
+        const auto made = run({"mkdir", "/NEWDIR"});
+        EXPECT_EQ(made.status, 0) << made.err << Tail(sim);
+        EXPECT_TRUE(fs::is_directory(root / "NEWDIR"));
+        const auto removed = run({"rm", "/GONE.NC"});
+        EXPECT_EQ(removed.status, 0) << removed.err << Tail(sim);
+        EXPECT_FALSE(fs::exists(root / "GONE.NC"));
+        // A refusal at the first attempt is the NC's answer: no listing, a failure.
+        const auto refused = run({"rmdir", "/NOSUCH"});
+        EXPECT_EQ(refused.status, 1);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cli, Faults,
     ::testing::Values(
