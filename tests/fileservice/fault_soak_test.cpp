@@ -35,5 +35,25 @@ TEST(FaultSoak, NoTransferIsSilentlyCorrupted) {
     }
 }
 
+// Every other reply comes twice: the copies are dropped as stale, never counted as failures,
+// so every transfer ends byte-exact; and two clients on one NC at once take turns.
+TEST(FaultSoak, DuplicatesCostNothingAndTwoClientsTakeTurns) {
+    const SoakConfig duplicates{.serial = false,
+                                .transfers = 25,
+                                .maxSize = 8 * 1024,
+                                .seed = 5,
+                                .probability = 0.5,
+                                .delayMs = 150,
+                                .kinds = {"duplicate"}};
+    const SoakCounts d = RunFaultSoak(duplicates, &std::cerr);
+    EXPECT_EQ(d.exact, 50);
+
+    const SoakConfig two{
+        .serial = false, .transfers = 6, .maxSize = 16 * 1024, .seed = 9, .delayMs = 150, .clients = 2};
+    const SoakCounts c = RunFaultSoak(two, &std::cerr);
+    EXPECT_EQ(c.silent, 0);
+    EXPECT_EQ(c.exact + c.visible, 2 * 2 * 6);
+}
+
 }  // namespace
 }  // namespace ncferry::testing

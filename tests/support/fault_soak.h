@@ -3,15 +3,16 @@
 // corrupted. Shared by the short test and the long benchmark.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 #include "fileservice/file_service.h"
 #include "fileservice/transfer.h"
 #include "protocol/link.h"
+#include "protocol/nc_lock.h"
 #include "support/sim_process.h"
 
 namespace ncferry::testing {
@@ -34,6 +36,9 @@ struct SoakConfig {
     double probability = 0.05;     // of each fault kind
     int delayMs = 700;             // how late a delayed reply comes
     std::vector<std::string> kinds = {"drop", "delay", "duplicate", "corrupt", "lrc"};
+    // Clients talking to the one NC at once, each from its own link and engine, each taking
+    // the NC's lock for a transfer as every program of the project does.
+    int clients = 1;
 };
 
 struct SoakCounts {
@@ -53,25 +58,10 @@ inline bool StoredEquals(const std::string& path, const std::vector<std::uint8_t
     return ReadWholeFile(path, exists) == content && exists;
 }
 
-inline SoakCounts RunFaultSoak(const SoakConfig& config, std::ostream* log = nullptr) {
-    std::string dirTemplate =
-        (std::filesystem::temp_directory_path() / "ncferry-soak-XXXXXX").string();
-    const std::string root = ::mkdtemp(dirTemplate.data());
-    const std::string p = std::to_string(config.probability);
-    std::vector<std::string> args = {"--root", root, "--seed", std::to_string(config.seed),
-                                     "--fault-delay", std::to_string(config.delayMs)};
-    for (const auto& kind : config.kinds) {
-        args.push_back("--fault");
-        args.push_back(kind + ":" + p);
-    }
-    if (config.serial) {
-        args.push_back("--pty");
-    } else {
-        args.push_back("--udp");
-        args.push_back("127.0.0.1:0");
-    }
-    SimProcess sim(args);
-
+// One client's transfers against the NC `sim` serves from `root`; `tag` keeps its file names
+// apart from another client's.
+inline SoakCounts RunSoakClient(const SoakConfig& config, const SimProcess& sim,
+                                const std::string& root, int tag, std::ostream* log) {
     protocol::SerialLink serial;
     protocol::UdpLink udp;
     protocol::Link link(serial, udp);
@@ -81,7 +71,6 @@ inline SoakCounts RunFaultSoak(const SoakConfig& config, std::ostream* log = nul
     if (config.serial) {
         serial.Paths().Map(1, sim.PtyPath());
         serial.SerialSetup(1, protocol::kDefaultBaudIndex);
-        serial.SerialOpen();
         link.SetMode(protocol::LinkMode::Com);
     } else {
         udp.SetPort(sim.UdpPort());
@@ -89,8 +78,10 @@ inline SoakCounts RunFaultSoak(const SoakConfig& config, std::ostream* log = nul
         link.SetMode(protocol::LinkMode::Net);
     }
     fileservice::FileService service(engine);
+    const std::string lockKey = config.serial ? protocol::SerialLockKey(sim.PtyPath())
+                                              : protocol::UdpLockKey("127.0.0.1", sim.UdpPort(), 1);
 
-    std::mt19937_64 random(config.seed);
+    std::mt19937_64 random(config.seed + static_cast<std::uint64_t>(tag) * 104729u);
     SoakCounts counts;
     auto count = [&](bool complete, bool equal, const char* what, std::size_t size) {
         if (complete && equal) {
@@ -106,12 +97,17 @@ inline SoakCounts RunFaultSoak(const SoakConfig& config, std::ostream* log = nul
         const std::size_t size = random() % (config.maxSize + 1);
         std::vector<std::uint8_t> content(size);
         for (auto& b : content) b = static_cast<std::uint8_t>(random());
-        const std::string name = "S" + std::to_string(t % 1000) + ".DAT";
+        const std::string name = "S" + std::to_string(tag) + "_" + std::to_string(t % 100) + ".DAT";
         const std::string onDisk = root + "/" + name;
 
-        // Up: what the NC stored is read from its folder directly. Write replies are not
-        // read, so a late reply may end the write while its last block is still on its way
-        // to the NC: give the NC time to take it before judging.
+        protocol::NcLock lock;
+        if (config.clients > 1) lock.Acquire(lockKey, "soak", 600000);
+        // The serial port is this client's while it holds the NC, as in the tool.
+        if (config.serial && !serial.IsOpen()) serial.SerialOpen();
+
+        // Up: what the NC stored is read from its folder directly. A late reply to the last
+        // block may end the write while that block is still on its way: give the NC time to
+        // take it before judging.
         const auto up = fileservice::WriteText(service, 1, "\\" + name, content);
         bool stored = false;
         const auto settle = std::chrono::steady_clock::now() +
@@ -140,6 +136,43 @@ inline SoakCounts RunFaultSoak(const SoakConfig& config, std::ostream* log = nul
             });
         count(down.Complete(), got == content, "download", size);
         ::unlink(onDisk.c_str());
+        if (config.serial && config.clients > 1) serial.SerialClose();
+    }
+    return counts;
+}
+
+inline SoakCounts RunFaultSoak(const SoakConfig& config, std::ostream* log = nullptr) {
+    std::string dirTemplate =
+        (std::filesystem::temp_directory_path() / "ncferry-soak-XXXXXX").string();
+    const std::string root = ::mkdtemp(dirTemplate.data());
+    const std::string p = std::to_string(config.probability);
+    std::vector<std::string> args = {"--root", root, "--seed", std::to_string(config.seed),
+                                     "--fault-delay", std::to_string(config.delayMs)};
+    for (const auto& kind : config.kinds) {
+        args.push_back("--fault");
+        args.push_back(kind + ":" + p);
+    }
+    if (config.serial) {
+        args.push_back("--pty");
+    } else {
+        args.push_back("--udp");
+        args.push_back("127.0.0.1:0");
+    }
+    SimProcess sim(args);
+
+    std::vector<SoakCounts> each(static_cast<std::size_t>(std::max(config.clients, 1)));
+    std::vector<std::thread> threads;
+    for (std::size_t c = 0; c < each.size(); ++c) {
+        threads.emplace_back([&, c] {
+            each[c] = RunSoakClient(config, sim, root, static_cast<int>(c), log);
+        });
+    }
+    SoakCounts counts;
+    for (std::size_t c = 0; c < each.size(); ++c) {
+        threads[c].join();
+        counts.exact += each[c].exact;
+        counts.visible += each[c].visible;
+        counts.silent += each[c].silent;
     }
     ::rmdir(root.c_str());
     return counts;
