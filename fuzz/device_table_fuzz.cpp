@@ -1,25 +1,22 @@
-// Any file as IpAddr.dat: loaded into the table, every entry read as text, saved back.
-#include <unistd.h>
-
+// Any file as IpAddr.dat: its bytes loaded into the table (in memory, as the loader takes
+// them from the file), every entry read as text.
 #include <cstdint>
-#include <cstdio>
-#include <string>
+#include <cstring>
+#include <memory>
 
 #include "devices/device_table.h"
 
 using namespace ncferry::devices;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string path = "/tmp/ncferry-fuzz-table-" + std::to_string(::getpid());
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
+    // An exact-size copy, so a read past the input is caught.
+    auto input = std::make_unique<std::uint8_t[]>(size ? size : 1);
+    std::memcpy(input.get(), data, size);
     DeviceTable table;
-    LoadDeviceTable(table, path);
+    LoadDeviceTableImage(table, {input.get(), size});
     for (int id = -1; id <= kDeviceCount; ++id) {
         if (table.EntryText(id).size() > kEntryTextMax) __builtin_trap();
     }
-    SaveDeviceTable(table, path);
+    (void)table.StoredLinkMode();
     return 0;
 }

@@ -1,10 +1,12 @@
-// Any reply frame buffer into the engine's validation, through both exchanges.
+// Any reply frame buffer into the engine's validation and its echo check, through both
+// exchanges.
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
+#include "instant_clock.h"
 #include "protocol/engine.h"
 
 using namespace ncferry::protocol;
@@ -17,6 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t frameSize = size - 1;
 
     static TransactionEngine engine;
+    static ncferry::fuzzing::InstantClock clock;
+    engine.SetClock(clock);
     engine.SetLinkSettings(1, 0, 0);
     engine.SetSendFrameFn([](const char*) {});
     engine.SetReceiveFrameFn([&](char* buffer, std::int32_t& length) -> std::uint8_t {
@@ -27,8 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     std::array<std::uint8_t, kMaxBodyLength> body{};
     std::uint16_t length = static_cast<std::uint16_t>(input[0] % 8);
-    const ResultCode code = (input[0] & 0x80) ? engine.DataExchange(1, length, body)
-                                               : engine.CommandExchange(1, length, body);
+    // Bit 0x40 checks the echo of block 1 (bit 0x20: required, as a read does), the way
+    // writes and reads of the file service do.
+    const EchoCheck echo{1, (input[0] & 0x20) != 0};
+    const EchoCheck* check = (input[0] & 0x40) ? &echo : nullptr;
+    const ResultCode code = (input[0] & 0x80) ? engine.DataExchange(1, length, body, check)
+                                               : engine.CommandExchange(1, length, body, check);
+    if (code == 0 && check && !check->Accepts(body.data(), length)) __builtin_trap();
     if (code == 0 && length > kMaxBodyLength) __builtin_trap();
     return 0;
 }

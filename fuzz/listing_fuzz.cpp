@@ -1,6 +1,8 @@
 // Any transfer header and block data into the listing's rows. The input's first 8 bytes are
-// the header's BlockCount and TotalSize; each block then takes a length byte and that many
-// bytes of what follows.
+// the header's BlockCount and TotalSize (with the top bit of the first byte clear, BlockCount
+// is made to fit TotalSize, so the blocks are reached; set, the header stands as it came and
+// the consistency check meets it); each block then takes a length byte and four times that
+// many bytes of what follows.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "browser/remote_browser.h"
+#include "instant_clock.h"
 #include "protocol/codec.h"
 #include "protocol/engine.h"
 
@@ -18,8 +21,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 8) return 0;
     auto input = std::make_unique<std::uint8_t[]>(size);
     std::memcpy(input.get(), data, size);
+    std::array<std::uint8_t, 8> header{};
+    std::memcpy(header.data(), input.get(), 8);
+    if (!(header[0] & 0x80)) {
+        // TotalSize up to 64 KiB, and the count that fits it.
+        const std::uint32_t total = (std::uint32_t{header[6]} << 8 | header[7]) * (header[5] % 2 + 1);
+        const std::uint32_t count = (total + 245) / 246;
+        header = {static_cast<std::uint8_t>(count >> 24), static_cast<std::uint8_t>(count >> 16),
+                  static_cast<std::uint8_t>(count >> 8),  static_cast<std::uint8_t>(count),
+                  static_cast<std::uint8_t>(total >> 24), static_cast<std::uint8_t>(total >> 16),
+                  static_cast<std::uint8_t>(total >> 8),  static_cast<std::uint8_t>(total)};
+    }
 
     protocol::TransactionEngine engine;
+    fuzzing::InstantClock clock;
+    engine.SetClock(clock);
     engine.SetLinkSettings(1, 0, 0);
     std::size_t next = 8;
     std::vector<std::uint8_t> reply;
@@ -32,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (auto& b : number) protocol::DecodeHexByte(b, request, cursor);
         reply.assign(number.begin(), number.end());
         if (number == std::array<std::uint8_t, 4>{0, 0, 0, 0}) {
-            reply.insert(reply.end(), input.get(), input.get() + 8);
+            reply.insert(reply.end(), header.begin(), header.end());
         } else if (next < size) {
             const std::size_t n = std::min<std::size_t>(input[next] * 4u, size - next - 1);
             reply.insert(reply.end(), input.get() + next + 1, input.get() + next + 1 + n);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "instant_clock.h"
 #include "protocol/engine.h"
 
 using namespace ncferry::protocol;
@@ -18,7 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t inChunk = 0;
 
     static TransactionEngine engine;
-    engine.SetLinkSettings(1, 1, 0);
+    static ncferry::fuzzing::InstantClock clock;
+    engine.SetClock(clock);
+    // A 20 ms time-out on a clock that moves a millisecond per look: a few quiet polls end it.
+    engine.SetLinkSettings(1, 20, 0);
     engine.SetSendFrameFn([](const char*) {});
     engine.SetReceiveFrameFn([&](char*, std::int32_t&) -> std::uint8_t {
         if (next >= size) return kNoData;

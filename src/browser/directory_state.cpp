@@ -1,6 +1,9 @@
 #include "browser/directory_state.h"
 
+#include <string>
+
 #include "browser/find_last.h"
+#include "protocol/nc_text.h"
 
 namespace ncferry::browser {
 
@@ -25,6 +28,11 @@ void DirectoryState::ResetToRoot() {
 }
 
 bool DirectoryState::Enter(std::string_view name) {
+    // A name that ends in the first byte of a two-byte character would swallow the backslash
+    // behind it, and the way up would be lost.
+    std::string joined(name);
+    joined.push_back('\\');
+    if (!protocol::GbkEndsWith(joined, '\\')) return false;
     if (command_.size() + name.size() + 1 > kMaxDirText) return false;
     if (path_.size() + name.size() + 1 > kMaxDirText) return false;
     command_.append(name).push_back('\\');

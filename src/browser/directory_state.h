@@ -22,7 +22,7 @@ class DirectoryState {
     // "%DirList%%\" and "\".
     void ResetToRoot();
     // Appends `name` and a backslash to both texts. Refused (false, nothing changed) when
-    // either would pass 255 characters.
+    // either would pass 255 characters, or the name ends inside a two-byte character.
     bool Enter(std::string_view name);
     // One level up: each text is cut at its last backslash, then behind the new last one.
     // A text already at the root stays as it is.

@@ -60,8 +60,12 @@ bool LoadDeviceTable(DeviceTable& table, const std::string& path) {
     }
     ok = Close(fd) && ok;
     if (!ok) return false;
-    std::memcpy(table.Bytes(), image.data(), got);
+    LoadDeviceTableImage(table, {image.data(), got});
     return true;
+}
+
+void LoadDeviceTableImage(DeviceTable& table, std::span<const std::uint8_t> image) {
+    std::memcpy(table.Bytes(), image.data(), std::min(image.size(), kTableSize));
 }
 
 bool SaveDeviceTable(const DeviceTable& table, const std::string& path) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,9 @@ static_assert(sizeof(DeviceTable) == kTableSize);
 // the file cannot be opened, sought, read or closed; the caller shows kLoadErrorText with
 // kLoadErrorCaption. The table keeps what it held for the bytes not read.
 bool LoadDeviceTable(DeviceTable& table, const std::string& path = kDeviceTableFile);
+// The table from a file's bytes: as many as the file holds, up to the table's size; what lies
+// beyond stays as it was.
+void LoadDeviceTableImage(DeviceTable& table, std::span<const std::uint8_t> image);
 
 // Writes the 4,040 bytes at the start of the existing file, never creating or shortening it.
 // False when it cannot be opened for writing; the caller shows kSaveErrorText.

@@ -96,15 +96,19 @@ std::uint8_t UdpLink::Receive(char* frame, std::int32_t& length) {
         }
         return kNoDataByte;
     }
-    const auto size = static_cast<std::size_t>(n);
+    if (sender_.sin_addr.s_addr != targetAddress_.load()) return kNoDataByte;
+    return DatagramToFrame(receiveBuffer_.data(), static_cast<std::size_t>(n), frame, length);
+}
+
+std::uint8_t DatagramToFrame(const std::uint8_t* datagram, std::size_t size, char* frame,
+                             std::int32_t& length) {
     if (size == 0 || size >= kRefusedDatagram) return kNoDataByte;
     // Too long to become a frame in the reply buffer: dropped like an oversized datagram.
     if (size > kLargestUsableDatagram) return kNoDataByte;
-    if (sender_.sin_addr.s_addr != targetAddress_.load()) return kNoDataByte;
 
     std::uint16_t cursor = 0;
     frame[cursor++] = kFrameStart;
-    const std::uint8_t* content = receiveBuffer_.data() + kHeaderSize;
+    const std::uint8_t* content = datagram + kHeaderSize;
     const std::size_t contentSize = size > kHeaderSize ? size - kHeaderSize : 0;
     for (std::size_t i = 0; i < contentSize; ++i) EncodeHexByte(content[i], frame, cursor);
     EncodeHexByte(BinaryLrc(content, contentSize), frame, cursor);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -15,6 +16,12 @@ namespace ncferry::protocol {
 
 inline constexpr std::uint16_t kDefaultNcPort = 502;
 inline constexpr int kUdpReceiveTimeoutMs = 100;
+
+// A reply datagram from the NC's address as the ASCII frame the engine's frame mode reads: 0
+// and the frame in `frame` (2048 characters), or 0xFF (NoData) for a datagram that cannot be
+// one (empty, or too large for the frame buffer).
+std::uint8_t DatagramToFrame(const std::uint8_t* datagram, std::size_t size, char* frame,
+                             std::int32_t& length);
 
 class UdpLink {
 public:

@@ -141,6 +141,9 @@ TEST(DirectoryState, UpCutsWholeCharactersOnly) {
     s.PathUp();
     EXPECT_TRUE(s.CommandIsRoot());
     EXPECT_TRUE(s.PathIsRoot());
+    // A name that ends in a first byte would swallow the separator behind it.
+    EXPECT_FALSE(s.Enter("AB\xE5"));
+    EXPECT_TRUE(s.PathIsRoot());
 }
 
 TEST(DirectoryState, RefusesAPathPast255Characters) {

@@ -97,7 +97,12 @@ inline SoakCounts RunSoakClient(const SoakConfig& config, const SimProcess& sim,
         const std::size_t size = random() % (config.maxSize + 1);
         std::vector<std::uint8_t> content(size);
         for (auto& b : content) b = static_cast<std::uint8_t>(random());
-        const std::string name = "S" + std::to_string(tag) + "_" + std::to_string(t % 100) + ".DAT";
+        // Built piece by piece: one expression of + trips a false -Wrestrict of GCC 12.
+        std::string name = "S";
+        name += std::to_string(tag);
+        name += '_';
+        name += std::to_string(t % 100);
+        name += ".DAT";
         const std::string onDisk = root + "/" + name;
 
         protocol::NcLock lock;
