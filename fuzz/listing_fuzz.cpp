@@ -1,6 +1,7 @@
 // Any transfer header and block data into the listing's rows. The input's first 8 bytes are
-// the header's BlockCount and TotalSize (with the top bit of the first byte clear, BlockCount
-// is made to fit TotalSize, so the blocks are reached; set, the header stands as it came and
+// the header's BlockCount and TotalSize (with the top bit of the first byte clear, TotalSize is
+// made small and BlockCount to fit it, so the blocks are reached; set, the header stands as it
+// came and
 // the consistency check meets it); each block then takes a length byte and four times that
 // many bytes of what follows.
 #include <algorithm>
@@ -24,8 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::array<std::uint8_t, 8> header{};
     std::memcpy(header.data(), input.get(), 8);
     if (!(header[0] & 0x80)) {
-        // TotalSize up to 64 KiB, and the count that fits it.
-        const std::uint32_t total = (std::uint32_t{header[6]} << 8 | header[7]) * (header[5] % 2 + 1);
+        // TotalSize up to 8 KiB (33 blocks; larger listings only repeat them), and the count
+        // that fits it; now and then one past the buffer.
+        const std::uint32_t total = header[5] == 0xFF ? 20481u
+                                                      : (std::uint32_t{header[6]} << 8 | header[7]) % 8192u;
         const std::uint32_t count = (total + 245) / 246;
         header = {static_cast<std::uint8_t>(count >> 24), static_cast<std::uint8_t>(count >> 16),
                   static_cast<std::uint8_t>(count >> 8),  static_cast<std::uint8_t>(count),
@@ -33,8 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   static_cast<std::uint8_t>(total >> 8),  static_cast<std::uint8_t>(total)};
     }
 
-    protocol::TransactionEngine engine;
-    fuzzing::InstantClock clock;
+    // Made once: they are reset by every listing, and their buffers are large.
+    static protocol::TransactionEngine engine;
+    static fuzzing::InstantClock clock;
     engine.SetClock(clock);
     engine.SetLinkSettings(1, 0, 0);
     std::size_t next = 8;
@@ -64,8 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         length = frameLength;
         return 0;
     });
-    fileservice::FileService service(engine);
-    browser::RemoteBrowser browser(service);
+    static fileservice::FileService service(engine);
+    static browser::RemoteBrowser browser(service);
+    browser.State().ResetToRoot();
     browser.ListDirectory(1);
     for (const auto& row : browser.Rows()) {
         if (row.name.size() > 9 || row.extension.size() > 6) __builtin_trap();
