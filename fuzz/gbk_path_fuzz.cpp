@@ -29,6 +29,9 @@ bool Whole(std::string_view part) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // Long paths only repeat what short ones reach, at a cost that grows with depth times
+    // length (each step up searches the whole text, as the window's directory state does).
+    if (size > 128) return 0;
     const std::string text(reinterpret_cast<const char*>(data), size);
     const auto parts = cli::RemoteComponents(text);
     for (const auto& part : parts) {

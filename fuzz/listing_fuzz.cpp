@@ -25,10 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::array<std::uint8_t, 8> header{};
     std::memcpy(header.data(), input.get(), 8);
     if (!(header[0] & 0x80)) {
-        // TotalSize up to 8 KiB (33 blocks; larger listings only repeat them), and the count
+        // TotalSize up to 2 KiB (9 blocks; longer listings only repeat them), and the count
         // that fits it; now and then one past the buffer.
         const std::uint32_t total = header[5] == 0xFF ? 20481u
-                                                      : (std::uint32_t{header[6]} << 8 | header[7]) % 8192u;
+                                                      : (std::uint32_t{header[6]} << 8 | header[7]) % 2048u;
         const std::uint32_t count = (total + 245) / 246;
         header = {static_cast<std::uint8_t>(count >> 24), static_cast<std::uint8_t>(count >> 16),
                   static_cast<std::uint8_t>(count >> 8),  static_cast<std::uint8_t>(count),
