@@ -324,8 +324,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cli, StoredLink,
     ::testing::Values(
         TableCase{"NoFile", 0, false, 0, "", 3, "IpAddr.dat"},
+        // An empty file is as good as none.
+        TableCase{"EmptyFile", 0, true, 1, "127.0.0.1", 3, "IpAddr.dat"},
         // All zero: Com on the window's COM3, which this machine cannot reach as an NC.
-        TableCase{"EmptyFile", 0, true, 1, "127.0.0.1", 1, ""},
+        TableCase{"AllZero", 4040, true, 0, "", 1, ""},
         TableCase{"OnlyEntryZero", 40, true, 1, "127.0.0.1", 2, "no address for device 1"},
         TableCase{"WholeTable", 4040, true, 1, "127.0.0.1", 0, ""},
         TableCase{"LongerFile", 5000, true, 1, "127.0.0.1", 0, ""},
