@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Long fuzzing runs: builds the fuzz targets and runs each for SECONDS (default 300), printing
-# executions per second, total executions and coverage. Usage: bench/fuzz_long.sh [SECONDS]
+# Long fuzzing runs: builds the fuzz targets and runs each for SECONDS (default 300), as many at
+# a time as the machine has cores, then prints executions per second, total executions and
+# coverage per target. Usage: bench/fuzz_long.sh [SECONDS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-300}
@@ -11,8 +12,9 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
 cmake --build "$build" -j "$(nproc)" >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-printf '%-24s %12s %14s %8s %6s\n' target exec/s executions cov ft
-for bin in "$build"/fuzz/*_fuzz; do
+
+run() {
+  local bin=$1 name dict
   name=$(basename "$bin")
   dict="$root/fuzz/protocol.dict"
   [ -f "$root/fuzz/$name.dict" ] && dict="$root/fuzz/$name.dict"
@@ -20,6 +22,22 @@ for bin in "$build"/fuzz/*_fuzz; do
   "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -dict="$dict" \
     -print_final_stats=1 -artifact_prefix="$work/$name-" "$work/$name" "$root/fuzz/corpus/$name" \
     >"$work/$name.log" 2>&1 || echo "$name: crash, see $work/$name-*" >&2
+}
+
+running=0
+for bin in "$build"/fuzz/*_fuzz; do
+  run "$bin" &
+  running=$((running + 1))
+  if [ "$running" -ge "$(nproc)" ]; then
+    wait -n
+    running=$((running - 1))
+  fi
+done
+wait
+
+printf '%-24s %12s %14s %8s %6s\n' target exec/s executions cov ft
+for bin in "$build"/fuzz/*_fuzz; do
+  name=$(basename "$bin")
   runs=$(grep -oE 'stat::number_of_executed_units: *[0-9]+' "$work/$name.log" | grep -oE '[0-9]+$' || echo 0)
   rate=$(grep -oE 'stat::average_exec_per_sec: *[0-9]+' "$work/$name.log" | grep -oE '[0-9]+$' || echo 0)
   cov=$(grep -oE 'cov: [0-9]+' "$work/$name.log" | tail -1 | grep -oE '[0-9]+' || echo 0)
