@@ -46,6 +46,7 @@ class NcLock {
 
   private:
     int fd_ = -1;
+    bool ours_ = false;  // the file is this user's own: the holder's text may go into it
     bool busy_ = false;
     std::string refusal_;
 };

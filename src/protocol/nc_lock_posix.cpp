@@ -83,7 +83,7 @@ std::string LockFolder() {
 }
 
 NcLock::NcLock(NcLock&& other) noexcept
-    : fd_(other.fd_), busy_(other.busy_), refusal_(std::move(other.refusal_)) {
+    : fd_(other.fd_), ours_(other.ours_), busy_(other.busy_), refusal_(std::move(other.refusal_)) {
     other.fd_ = -1;
 }
 
@@ -91,6 +91,7 @@ NcLock& NcLock::operator=(NcLock&& other) noexcept {
     if (this != &other) {
         Release();
         fd_ = other.fd_;
+        ours_ = other.ours_;
         busy_ = other.busy_;
         refusal_ = std::move(other.refusal_);
         other.fd_ = -1;
@@ -111,7 +112,6 @@ bool NcLock::Acquire(const std::string& key, const std::string& holder, std::int
     const std::string path = folder + "/" + FileNameOf(key);
     // Never through a link another user planted in the shared folder.
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd >= 0) ::fchmod(fd, 0666);  // another user's program must take it too
     if (fd < 0 && (errno == EACCES || errno == EPERM)) {
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);  // another user's file
     }
@@ -119,6 +119,16 @@ bool NcLock::Acquire(const std::string& key, const std::string& holder, std::int
         refusal_ = path + ": " + std::strerror(errno);
         return false;
     }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        refusal_ = path + ": not a lock file";
+        ::close(fd);
+        return false;
+    }
+    // Only a plain file of this user's, with no other name, is written: in a folder every
+    // user may write to, anything else may have been planted there to be overwritten.
+    const bool ours = st.st_nlink == 1 && st.st_uid == ::geteuid();
+    if (ours) ::fchmod(fd, 0666);  // another user's program must take it too
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK && errno != EINTR) {
@@ -136,17 +146,20 @@ bool NcLock::Acquire(const std::string& key, const std::string& holder, std::int
         std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
     }
     const std::string owner = "process " + std::to_string(::getpid()) + " (" + holder + ")\n";
-    if (::ftruncate(fd, 0) == 0) {
+    if (ours && ::ftruncate(fd, 0) == 0) {
         [[maybe_unused]] const ssize_t n = ::pwrite(fd, owner.data(), owner.size(), 0);
     }
     fd_ = fd;
+    ours_ = ours;
     return true;
 }
 
 void NcLock::Release() {
     if (fd_ < 0) return;
     // The text goes before the lock, so nobody reads a stale owner from a free lock.
-    [[maybe_unused]] const int t = ::ftruncate(fd_, 0);
+    if (ours_) {
+        [[maybe_unused]] const int t = ::ftruncate(fd_, 0);
+    }
     ::flock(fd_, LOCK_UN);
     ::close(fd_);
     fd_ = -1;

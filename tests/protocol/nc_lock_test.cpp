@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -62,6 +63,40 @@ TEST(NcLock, SerialKeysFollowLinks) {
     ASSERT_TRUE(a.Acquire(SerialLockKey((dir / "by-id").string()), "a", 0));
     EXPECT_FALSE(b.Acquire(SerialLockKey((dir / "ttyUSB0").string()), "b", 0));
     fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace ncferry::protocol
+
+namespace ncferry::protocol {
+namespace {
+
+// In the shared lock folder, a file with a second name (a hard link planted to another file)
+// is locked but never written: its content stays.
+TEST(NcLock, APlantedFileIsNotWritten) {
+    const std::string key = "udp-10.0.0.9-502-id7";
+    NcLock probe;
+    ASSERT_TRUE(probe.Acquire(key, "probe", 0));
+    probe.Release();
+    const fs::path folder = LockFolder();
+    fs::path lockFile;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        if (e.path().filename().string().find("10.0.0.9") != std::string::npos) lockFile = e.path();
+    }
+    ASSERT_FALSE(lockFile.empty());
+    fs::remove(lockFile);
+    const fs::path victim = folder / "victim.txt";
+    std::ofstream(victim) << "precious";
+    fs::create_hard_link(victim, lockFile);
+
+    NcLock lock;
+    EXPECT_TRUE(lock.Acquire(key, "ncferry get A", 0));
+    lock.Release();
+    std::ifstream in(victim);
+    std::string content((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(content, "precious");
+    fs::remove(lockFile);
+    fs::remove(victim);
 }
 
 }  // namespace
