@@ -97,7 +97,9 @@ std::optional<std::string> RemoteFile(const std::string& text) {
 // Retries a stopped operation still gives the NC, for its abort block: the window's normal
 // counts after a stop (5 serial, 10 UDP), fewer when --retries asks for fewer.
 std::int32_t StopRetries(const Connection& connection, const Options& options) {
-    const std::int32_t normal = connection.Mode() == protocol::LinkMode::Net ? 10 : 5;
+    const std::int32_t normal = connection.Mode() == protocol::LinkMode::Net
+                                    ? protocol::kNormalNetRetries
+                                    : protocol::kNormalComRetries;
     return std::min(options.retries, normal);
 }
 
@@ -150,6 +152,16 @@ class Progress {
     std::uint64_t total_ = 0;
 };
 
+// A command of one exchange (or a listing): its code as an exit status, a stop included.
+int CommandOutcome(ResultCode code, const SignalWatch& signals) {
+    if (code == protocol::result::kOk) return kExitOk;
+    if (signals.Requested()) {
+        Complain("stopped: " + protocol::ResultText(code));
+        return signals.ExitStatus();
+    }
+    return NcFailed(code);
+}
+
 // The outcome of a transfer as an exit status.
 int Outcome(const TransferResult& r, int localStatus, const SignalWatch& signals) {
     if (!r.localError.empty()) {
@@ -165,25 +177,8 @@ int Outcome(const TransferResult& r, int localStatus, const SignalWatch& signals
         }
         return signals.Requested() ? signals.ExitStatus() : kExitNcFailed;
     }
-    if (r.code != protocol::result::kOk) {
-        // A stop that came while the NC was silent ends like one that cut the wait short.
-        if (signals.Requested()) {
-            Complain("stopped: " + protocol::ResultText(r.code));
-            return signals.ExitStatus();
-        }
-        return NcFailed(r.code);
-    }
-    return kExitOk;
-}
-
-// A command of one exchange (or a listing): its code as an exit status, a stop included.
-int CommandOutcome(ResultCode code, const SignalWatch& signals) {
-    if (code == protocol::result::kOk) return kExitOk;
-    if (signals.Requested()) {
-        Complain("stopped: " + protocol::ResultText(code));
-        return signals.ExitStatus();
-    }
-    return NcFailed(code);
+    // A stop that came while the NC was silent ends like one that cut the wait short.
+    return CommandOutcome(r.code, signals);
 }
 
 // Compares what comes back from the NC with the local file, block by block.
@@ -265,6 +260,15 @@ int Verify(Connection& connection, const Options& options, SignalWatch& signals,
     return kExitOk;
 }
 
+// Moves the browser from the root into the directory `ncDir` (the NC's code page) names;
+// false when the path passes the NC's bound.
+bool EnterRemoteDir(browser::RemoteBrowser& browser, std::string_view ncDir) {
+    for (const auto& part : RemoteComponents(ncDir)) {
+        if (!browser.State().Enter(part)) return false;
+    }
+    return true;
+}
+
 bool ParseId(const std::string& text, std::uint8_t& out) {
     unsigned value = 0;
     const char* end = text.data() + text.size();
@@ -281,11 +285,9 @@ int RunList(Connection& connection, const Options& options, SignalWatch& signals
     const std::string dir = options.args.empty() ? std::string("\\") : options.args[0];
     const auto nc = ToNc(dir);
     if (!nc) return kExitUsage;
-    for (const auto& part : RemoteComponents(*nc)) {
-        if (!browser.State().Enter(part)) {
-            Complain(dir + ": longer than the NC's 255 characters");
-            return kExitUsage;
-        }
+    if (!EnterRemoteDir(browser, *nc)) {
+        Complain(dir + ": longer than the NC's 255 characters");
+        return kExitUsage;
     }
     const ResultCode code = browser.ListDirectory(connection.DeviceId());
     if (code != protocol::result::kOk) return CommandOutcome(code, signals);
@@ -396,9 +398,7 @@ struct NameCommand {
 // tells whether the state asked for is there.
 bool DoneDespiteRefusal(Connection& connection, const RemoteName& split, bool makes) {
     browser::RemoteBrowser browser(connection.Service());
-    for (const auto& part : RemoteComponents(split.directory)) {
-        if (!browser.State().Enter(part)) return false;
-    }
+    if (!EnterRemoteDir(browser, split.directory)) return false;
     if (browser.ListDirectory(connection.DeviceId()) != protocol::result::kOk) return false;
     bool present = false;
     for (const auto& row : browser.Rows()) present = present || row.FileText() == split.name;

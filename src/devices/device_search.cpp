@@ -14,8 +14,8 @@ constexpr std::int32_t kSearchSerialTimeoutMs = 100;
 constexpr std::int32_t kSearchSerialRetries = 1;
 constexpr std::int32_t kSearchNetRetries = 0;
 constexpr std::int32_t kNormalSerialTimeoutMs = 600;
-constexpr std::int32_t kNormalSerialRetries = 5;
-constexpr std::int32_t kNormalNetRetries = 10;
+using protocol::kNormalNetRetries;
+constexpr std::int32_t kNormalSerialRetries = protocol::kNormalComRetries;
 
 void SetTarget(const SearchHooks& hooks, const DeviceTable& table, std::uint8_t id) {
     if (hooks.setTarget) hooks.setTarget(id, table.EntryText(id));

@@ -13,6 +13,11 @@ namespace ncferry::protocol {
 
 enum class LinkMode : std::uint8_t { Com = 0, Net = 1 };
 
+// The retry counts a link runs with when nothing asks for others: after a device search, after
+// a DNC run and on its stop.
+inline constexpr std::int32_t kNormalComRetries = 5;
+inline constexpr std::int32_t kNormalNetRetries = 10;
+
 class Link {
 public:
     Link(SerialLink& serial, UdpLink& udp) : serial_(serial), udp_(udp) {}

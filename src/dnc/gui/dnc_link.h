@@ -4,14 +4,16 @@
 #include <cstdint>
 #include <string>
 
+#include "protocol/link.h"
+
 namespace ncferry::app {
 class AppState;
 }
 
 namespace ncferry::dnc {
 
-inline constexpr std::int32_t kNormalComRetries = 5;
-inline constexpr std::int32_t kNormalNetRetries = 10;
+using protocol::kNormalComRetries;
+using protocol::kNormalNetRetries;
 
 // Aims the UDP link at `address` (Net) and sets, for `deviceId`, the time-out of the link in
 // force with `retries`. The address is read from the device table on the window's thread.
