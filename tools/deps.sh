@@ -7,6 +7,7 @@ ncferry_packages=(
   qt6-base-dev libgl-dev fonts-wqy-zenhei
   clang libclang-rt-14-dev
   procps
+  libinih-dev nlohmann-json3-dev
 )
 
 ncferry_install_deps() {

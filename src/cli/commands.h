@@ -1,4 +1,4 @@
-// The tool's commands; each returns the exit status after saying on stderr what went wrong.
+// The tool's commands; each returns the exit status after saying what went wrong (Report()).
 // A first Ctrl-C (or SIGTERM, SIGHUP) stops the one under way: its exchange gives up at the
 // next failed attempt, a transfer sends the abort block, and the status is 128 + the signal.
 #pragma once
@@ -20,5 +20,9 @@ int RunSearch(Connection& connection, const Options& options, SignalWatch& signa
 int RunDnc(Connection& connection, const Options& options, SignalWatch& signals);
 // Reads the NC's state record.
 int RunState(Connection& connection, const Options& options, SignalWatch& signals);
+// Lists the named machines, or prints a device table as their text; needs no NC.
+int RunMachines(const Options& options);
+// Prints the transfer log; needs no NC.
+int RunLog(const Options& options);
 
 }  // namespace ncferry::cli

@@ -1,11 +1,17 @@
 #include "cli/connection.h"
 
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <charconv>
+#include <optional>
 #include <string_view>
 
 #include "cli/exit_status.h"
+#include "devices/machines.h"
 
 namespace ncferry::cli {
 
@@ -19,23 +25,61 @@ bool ComPortNumber(const std::string& device, int& number) {
     return ec == std::errc() && ptr == end && number >= 1 && number <= 255;
 }
 
-}  // namespace
-
-void Complain(const std::string& text) {
-    const std::string line = "ncferry: " + text + "\n";
-    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
+// The IPv4 address of `host`: itself when it is one, else the system resolver's first answer.
+std::optional<std::string> ResolveHost(const std::string& host, std::string& error) {
+    in_addr parsed{};
+    if (::inet_pton(AF_INET, host.c_str(), &parsed) == 1) return host;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    if (const int rc = ::getaddrinfo(host.c_str(), nullptr, &hints, &found); rc != 0) {
+        error = host + ": not an IPv4 address, and the host name cannot be resolved (" +
+                ::gai_strerror(rc) + ")";
+        return std::nullopt;
+    }
+    char text[INET_ADDRSTRLEN] = {};
+    const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+    ::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text);
+    ::freeaddrinfo(found);
+    return std::string(text);
 }
 
-int Connection::Open(const Options& options, std::function<bool()> cancelled) {
+}  // namespace
+
+int Connection::Open(const Options& given, std::function<bool()> cancelled) {
     cancelled_ = std::move(cancelled);
-    id_ = options.id;
+    Options options = given;
+    if (options.machine) {
+        const devices::MachinesFile machines = devices::LoadMachines(devices::DefaultMachinesPath());
+        for (const auto& problem : machines.problems) Complain(problem);
+        const devices::Machine* m = devices::FindMachine(machines, *options.machine);
+        if (!m) {
+            Complain(*options.machine + ": no such machine in " + devices::DefaultMachinesPath() +
+                     " (ncferry machines lists them)");
+            return kExitUsage;
+        }
+        // What the command line gives wins over the machine's own settings.
+        if (m->link == protocol::LinkMode::Net) {
+            options.net = m->address;
+            if (!options.port) options.port = m->port;
+        } else {
+            options.serial = m->serial;
+            if (!options.baudIndex) options.baudIndex = m->baudIndex;
+        }
+        if (!options.id) options.id = m->id;
+    }
+    id_ = options.Id();
+    port_ = options.Port();
+    machine_ = options.machine.value_or("");
+    engine_.SetObserver(&stats_);
     std::string tablePath = options.deviceTable.value_or(devices::kDeviceTableFile);
     if (options.deviceTable || (!options.net && !options.serial)) {
         if (!devices::LoadDeviceTable(table_, tablePath)) {
             if (options.deviceTable) {
                 Complain(tablePath + ": " + std::string(devices::kLoadErrorText));
             } else {
-                Complain("no --net or --serial given, and ./" + tablePath +
+                Complain("no -m, --net or --serial given, and ./" + tablePath +
                          " cannot be read to take the stored link from it");
             }
             return kExitLocalFile;
@@ -46,7 +90,13 @@ int Connection::Open(const Options& options, std::function<bool()> cancelled) {
     std::string serialDevice = "COM3";  // the window's design port
     if (options.net) {
         mode_ = protocol::LinkMode::Net;
-        netAddress_ = *options.net;
+        std::string error;
+        const auto address = ResolveHost(*options.net, error);
+        if (!address) {
+            Complain(error);
+            return kExitNoReply;
+        }
+        netAddress_ = *address;
     } else if (options.serial) {
         mode_ = protocol::LinkMode::Com;
         serialDevice = *options.serial;
@@ -80,18 +130,20 @@ int Connection::Open(const Options& options, std::function<bool()> cancelled) {
     link_.SetMode(mode_);
     link_.BindTo(engine_);
 
-    if (mode_ == protocol::LinkMode::Com) return OpenSerial(serialDevice, options.baudIndex, options);
+    if (mode_ == protocol::LinkMode::Com) {
+        return OpenSerial(serialDevice, options.BaudIndex(), options);
+    }
 
-    if (const int status = Claim(protocol::UdpLockKey(netAddress_, options.port, id_), options);
+    if (const int status = Claim(protocol::UdpLockKey(netAddress_, options.Port(), id_), options);
         status != kExitOk) {
         return status;
     }
-    udp_.SetPort(options.port);
-    udp_.SetLog([](std::string_view line) { Complain(std::string(line)); });
+    udp_.SetPort(options.Port());
+    udp_.SetLog([](std::string_view line) { Note(std::string(line)); });
     udp_.UdpSetup(netAddress_);
     if (udp_.Socket() < 0) {
         Complain("cannot open a UDP socket");
-        return kExitNcFailed;
+        return kExitNoReply;
     }
     return kExitOk;
 }
@@ -112,6 +164,7 @@ int Connection::OpenSerial(const std::string& device, int baudIndex, const Optio
         serial_.Paths().Map(port, device);
     }
     // Before the port is touched: opening it sets the line under the holder's exchange.
+    serialPath_ = serial_.Paths().PathOf(port);
     if (const int status = Claim(protocol::SerialLockKey(serial_.Paths().PathOf(port)), options);
         status != kExitOk) {
         return status;
@@ -120,7 +173,7 @@ int Connection::OpenSerial(const std::string& device, int baudIndex, const Optio
     if (!serial_.SerialOpen()) {
         Complain("cannot open the serial port " + serial_.Paths().PathOf(port) + " at " +
                  protocol::BaudTable[baudIndex].name + " baud: " + serial_.OpenError());
-        return kExitNcFailed;
+        return kExitNoReply;
     }
     return kExitOk;
 }

@@ -6,10 +6,12 @@
 #include <string>
 
 #include "cli/options.h"
+#include "cli/report.h"
 #include "devices/device_table.h"
 #include "fileservice/file_service.h"
 #include "protocol/engine.h"
 #include "protocol/link.h"
+#include "protocol/link_stats.h"
 #include "protocol/nc_lock.h"
 #include "protocol/serial_link.h"
 #include "protocol/udp_link.h"
@@ -34,6 +36,14 @@ class Connection {
     // UdpSetTarget for `id`: its table entry when a table was read, else the --net address.
     void TargetDevice(std::uint8_t id);
 
+    // Every exchange of the run is counted here (the tool's -v and the transfer log).
+    protocol::LinkStats& Stats() { return stats_; }
+    // Where the NC is, for the transfer log: the machine's name when one was named, the UDP
+    // address and port, or the serial port's path.
+    const std::string& MachineName() const { return machine_; }
+    const std::string& Address() const { return mode_ == protocol::LinkMode::Net ? netAddress_ : serialPath_; }
+    std::uint16_t Port() const { return port_; }
+
   private:
     int OpenSerial(const std::string& device, int baudIndex, const Options& options);
     // The NC's lock, before the first exchange and for the whole command.
@@ -49,11 +59,13 @@ class Connection {
     protocol::LinkMode mode_ = protocol::LinkMode::Com;
     std::uint8_t id_ = 1;
     std::string netAddress_;
+    std::string serialPath_;
+    std::string machine_;
+    std::uint16_t port_ = 502;
+    protocol::LinkStats stats_;
     protocol::NcLock lock_;
     std::function<bool()> cancelled_;
 };
 
-// Writes "ncferry: " and the text to stderr.
-void Complain(const std::string& text);
 
 }  // namespace ncferry::cli

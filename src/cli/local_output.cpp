@@ -68,6 +68,7 @@ bool LocalOutput::Open(const std::string& path, bool force, std::string& error) 
     if (path == "-") {
         fd_ = STDOUT_FILENO;
         path_ = "stdout";
+        toStdout_ = true;
         return true;
     }
     path_ = FollowLinks(path);
@@ -122,6 +123,7 @@ bool LocalOutput::Flush(std::string& error) {
         const ssize_t n = ::write(fd_, buffer_.data() + at, buffer_.size() - at);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
+            brokenPipe_ = n < 0 && errno == EPIPE;
             error = Reason(path_);
             return false;
         }

@@ -27,6 +27,9 @@ class LocalOutput {
     bool Write(std::span<const std::uint8_t> data, std::string& error);
     // Flushes and puts the file in place.
     bool Commit(std::string& error);
+    // A write failed because the reader of a pipe went away (head took what it wanted).
+    bool BrokenPipe() const { return brokenPipe_; }
+    bool ToStdout() const { return toStdout_; }
 
   private:
     bool Flush(std::string& error);
@@ -34,7 +37,9 @@ class LocalOutput {
     SignalWatch& signals_;
     int fd_ = -1;
     bool ownsFd_ = false;
-    bool direct_ = false;  // a device, FIFO or socket: no temporary file, no rename
+    bool direct_ = false;
+    bool brokenPipe_ = false;
+    bool toStdout_ = false;  // a device, FIFO or socket: no temporary file, no rename
     std::string path_;
     std::string tempPath_;
     std::vector<std::uint8_t> buffer_;

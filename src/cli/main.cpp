@@ -1,4 +1,6 @@
 // ncferry: the window's file operations on an NC, for scripts and shop-floor automation.
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -10,23 +12,15 @@
 #include "cli/exit_status.h"
 #include "cli/interrupt.h"
 #include "cli/options.h"
+#include "cli/report.h"
 
-int main(int argc, char** argv) {
-    using namespace ncferry::cli;
-    // A closed pipe on stdout is a write error to report, not a silent death.
-    std::signal(SIGPIPE, SIG_IGN);
+namespace {
 
-    Options options;
-    std::string error;
-    if (!ParseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
-        Complain(error);
-        std::fputs("Try 'ncferry --help'.\n", stderr);
-        return kExitUsage;
-    }
-    if (options.help) {
-        std::fputs(UsageText().c_str(), stdout);
-        return kExitOk;
-    }
+using namespace ncferry::cli;
+
+int RunCommand(const Options& options) {
+    if (options.command == "machines") return RunMachines(options);
+    if (options.command == "log") return RunLog(options);
 
     Connection connection;
     // Before any other thread, so that every thread the tool makes leaves the signals to it;
@@ -35,6 +29,9 @@ int main(int argc, char** argv) {
     if (const int status = connection.Open(options, [&signals] { return signals.Requested(); });
         status != kExitOk) {
         return signals.Requested() ? signals.ExitStatus() : status;
+    }
+    if (options.verbose) {
+        connection.Stats().SetLog([](std::string_view line) { Report().Verbose(std::string(line)); });
     }
     // By default a stop ends the exchange under way at its next failed attempt.
     signals.OnFirst([&connection] { connection.Service().Engine().SetRetryCount(0); });
@@ -49,10 +46,45 @@ int main(int argc, char** argv) {
     for (const auto& [name, run] : kCommands) {
         if (options.command == name) status = run(connection, options, signals);
     }
+    if (options.verbose) Report().Verbose(connection.Stats().Summary());
+    return status;
+}
 
-    if (std::fflush(stdout) != 0 && status == kExitOk) {
-        Complain("stdout: cannot be written");
-        return kExitLocalFile;
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A closed pipe on stdout shows as EPIPE, so the tool can break a transfer off properly.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    Options options;
+    std::string error;
+    if (!ParseOptions(args, options, error)) {
+        Reporter report({std::find(args.begin(), args.end(), "--json") != args.end(), false, false});
+        Complain(error);
+        std::fputs("Try 'ncferry --help'.\n", stderr);
+        report.FinishJson(kExitUsage);
+        return kExitUsage;
+    }
+    if (options.help) {
+        std::fputs(UsageText().c_str(), stdout);
+        return kExitOk;
+    }
+    if (options.version) {
+        std::fputs(VersionText().c_str(), stdout);
+        return kExitOk;
+    }
+
+    Reporter report({options.json, options.quiet, options.verbose});
+    int status = RunCommand(options);
+    report.FinishJson(status);
+    if (std::fflush(stdout) != 0) {
+        // The reader went away (head): end quietly with the shell's status for it.
+        if (errno == EPIPE) return status == kExitOk ? kExitBrokenPipe : status;
+        if (status == kExitOk) {
+            Complain("stdout: cannot be written");
+            return kExitLocalFile;
+        }
     }
     return status;
 }

@@ -3,8 +3,14 @@
 #include <arpa/inet.h>
 
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 
 #include "protocol/serial_link.h"
+
+#ifndef NCFERRY_VERSION
+#define NCFERRY_VERSION "unknown"
+#endif
 
 namespace ncferry::cli {
 
@@ -21,67 +27,109 @@ bool Number(const std::string& text, T& out, long long low, long long high) {
     return true;
 }
 
-// The speeds by the names the window lists; 134.5 is the line's real name for 134.
-bool BaudIndexOf(const std::string& text, int& out) {
-    const std::string name = text == "134.5" ? "134" : text;
-    for (int i = 0; i < protocol::kBaudCount; ++i) {
-        if (name == protocol::BaudTable[i].name) {
-            out = i;
-            return true;
-        }
-    }
-    return false;
-}
+struct CommandRule {
+    const char* name;
+    std::size_t minArgs, maxArgs;
+    const char* flags;  // the command's own options, by their letters: r v f p c a
+};
+
+// v --verify, f --force, r -r, p -p, c --no-clobber, a --as, l --from-line, z --safe-z,
+// y --yes, s the stall alarm's options, i --since, n --nc
+constexpr CommandRule kCommands[] = {
+    {"ls", 0, 1, ""},       {"get", 1, 4096, "vfr"}, {"put", 1, 4096, "vfrca"},
+    {"rm", 1, 1, ""},       {"mkdir", 1, 1, "p"},    {"rmdir", 1, 1, ""},
+    {"search", 2, 2, ""},   {"dnc", 1, 1, "lzys"},   {"state", 0, 0, ""},
+    {"machines", 0, 2, ""}, {"log", 0, 0, "in"},
+};
 
 }  // namespace
+
+int BaudIndexOf(const std::string& text) {
+    const std::string name = text == "134.5" ? "134" : text;
+    for (int i = 0; i < protocol::kBaudCount; ++i) {
+        if (name == protocol::BaudTable[i].name) return i;
+    }
+    return -1;
+}
+
+bool IsOfflineCommand(const std::string& command) {
+    return command == "machines" || command == "log";
+}
+
+std::string VersionText() { return "ncferry " NCFERRY_VERSION "\n"; }
 
 std::string UsageText() {
     return "Usage: ncferry [options] COMMAND [ARGS]\n"
            "\n"
            "Commands:\n"
-           "  ls [DIR]              list an NC directory (default: the root)\n"
-           "  get REMOTE [LOCAL]    read an NC file into LOCAL, or to stdout when LOCAL is -\n"
-           "                        or absent\n"
-           "  put LOCAL [REMOTE]    send a local file (REMOTE defaults to \\ and its base name;\n"
-           "                        a REMOTE ending in / or \\ is a directory)\n"
-           "  rm REMOTE             delete a file\n"
-           "  mkdir REMOTE          create a directory\n"
-           "  rmdir REMOTE          delete a directory\n"
-           "  search FIRST LAST     print each device ID that answers, one per line\n"
-           "  dnc FILE              stream a part program to the NC while it machines (DNC);\n"
-           "                        the NC paces it, Ctrl-C sends the abort block\n"
-           "  state                 read the NC's state record: a hex dump and its fields\n"
+           "  ls [DIR]               list an NC directory (default: the root)\n"
+           "  get REMOTE [LOCAL]     read NC files; LOCAL - or absent is stdout (one file)\n"
+           "    -r                   whole directory trees\n"
+           "    --verify             read each file twice and compare\n"
+           "    --force              replace a local file its permissions protect\n"
+           "  put LOCAL... [REMOTE]  send files; LOCAL - is stdin (REMOTE needed then);\n"
+           "                         REMOTE ending in / is a directory (default: the root)\n"
+           "    -r                   whole directory trees, making NC directories as needed\n"
+           "    --verify             read each file back and compare\n"
+           "    --as NAME            the name on the NC\n"
+           "    --no-clobber         never replace a file the NC has\n"
+           "    --force              replace the NC's protected system file\n"
+           "  rm REMOTE              delete a file\n"
+           "  mkdir [-p] REMOTE      create a directory (-p: and its parents, if missing)\n"
+           "  rmdir REMOTE           delete a directory\n"
+           "  search FIRST LAST      print each device ID that answers\n"
+           "  dnc FILE               stream a part program while the NC machines (- stdin)\n"
+           "    --from-line N        restart at line N after the modal state lines 1..N-1\n"
+           "                         left; the preamble is shown and must be confirmed\n"
+           "    --safe-z Z           the restart's safe height (highest Z before line N)\n"
+           "    --yes                send the restart without asking\n"
+           "    --stall-after S      alarm when the NC is silent S seconds (30; 0 off)\n"
+           "    --idle-after S       alarm when no block was taken S seconds (off)\n"
+           "    --on-stall COMMAND   run COMMAND (sh -c) when an alarm is raised or clears\n"
+           "  state                  read the NC's state record\n"
+           "  machines [import FILE] list the named machines, or print an IpAddr.dat\n"
+           "                         as machines.conf text\n"
+           "  log [--since WHEN] [--nc NAME]  the transfer log as a table (WHEN: a date,\n"
+           "                         2026-12-16 10:00, or 2h, 3d)\n"
+           "REMOTE may hold * and ? (get '/PRG/*.NC' out/), matched against the listing.\n"
            "\n"
            "Options:\n"
-           "  --net ADDRESS         talk UDP to the NC at this IPv4 address\n"
-           "  --port N              its UDP port (502)\n"
-           "  --serial DEVICE       talk over a serial line: a terminal path, or COMn\n"
-           "  --baud SPEED          the line's speed, one of 50 75 110 134.5 150 300 600 1200\n"
-           "                        1800 2400 4800 7200 9600 19200 38400 57600 115200 230400\n"
-           "                        460800 921600 (115200)\n"
-           "  --id N                the NC's device ID, 1 to 100 (1)\n"
-           "  --timeout MS          serial reply time-out in milliseconds (600)\n"
-           "  --retries N           resends after a failed attempt, 0 to 65535 (5)\n"
-           "  --device-table FILE   the device table (IpAddr.dat format)\n"
-           "  --wait SECONDS        wait this long for another program that holds the NC (0)\n"
-           "  --json                machine-readable output of ls, search and state\n"
-           "  --verify              put: read the file back and compare\n"
-           "  --force               get: replace a local file even where its permissions\n"
-           "                        would not let this user write it\n"
-           "  --help                this text\n"
+           "  -m, --machine NAME     a machine of ~/.config/ncferry/machines.conf\n"
+           "  --net ADDRESS          UDP to the NC at this IPv4 address or host name\n"
+           "  --port N               its UDP port (502)\n"
+           "  --serial DEVICE        a serial line: a terminal path, or COMn\n"
+           "  --baud SPEED           the line's speed (115200): 50 75 110 134.5 150 300 600\n"
+           "                         1200 1800 2400 4800 7200 9600 19200 38400 57600 115200\n"
+           "                         230400 460800 921600\n"
+           "  --id N                 the NC's device ID, 1 to 100 (1)\n"
+           "  --timeout MS           serial reply time-out in milliseconds (600)\n"
+           "  --retries N            resends after a failed attempt, 0 to 65535 (5)\n"
+           "  --device-table FILE    the device table (IpAddr.dat format)\n"
+           "  --wait SECONDS         wait for another program that holds the NC (0)\n"
+           "  --json                 the outcome as JSON on stdout, errors included\n"
+           "  --log FILE             the transfer log (NCFERRY_LOG; default\n"
+           "                         ~/.local/state/ncferry/transfers.jsonl)\n"
+           "  -q, --quiet            no progress and no notes\n"
+           "  -v, --verbose          each retry and time-out, link counts, SHA-256\n"
+           "  -h, --help             this text\n"
+           "  --version              the version\n"
            "\n"
-           "Without --net or --serial the link mode stored in ./IpAddr.dat (or the device\n"
-           "table given) is used: Net with the device's address, or Com on COM3.\n"
-           "Remote paths take / or \\. Ctrl-C (or SIGTERM) stops a transfer as Esc does in\n"
-           "the window: a wait on a silent NC ends at its next failed attempt and the abort\n"
-           "block goes out with at most 5 (serial) or 10 (UDP) retries; a second Ctrl-C ends\n"
-           "the tool at once.\n"
+           "Without -m, --net or --serial the link stored in ./IpAddr.dat is used.\n"
+           "Type remote paths with / ('/PRG/A.NC'): the shell eats an unquoted backslash,\n"
+           "so \\PRG\\A.NC arrives as PRGA.NC; quote it as '\\PRG\\A.NC' if you must.\n"
+           "Ctrl-C stops as Esc does in the window: the abort block goes out; a second\n"
+           "Ctrl-C ends at once.\n"
            "\n"
-           "Exit status: 0 done; 1 the NC or the link failed (the status text on stderr);\n"
-           "2 usage, or a name the NC must keep; 3 a local file error; 4 the NC is busy with\n"
-           "another program of this workstation. dnc exits 1 when the\n"
-           "NC reports an abnormal state, with its code on stderr. 128 + the signal when a\n"
-           "signal stopped it: 130 Ctrl-C, 143 SIGTERM, 129 SIGHUP.\n";
+           "Exit status:\n"
+           "  0    done\n"
+           "  1    the NC answered with an error or a refusal\n"
+           "  2    usage, or a name the NC cannot hold\n"
+           "  3    a local file error\n"
+           "  4    no valid reply from the NC: time-out, garbled replies, the port cannot\n"
+           "       be opened, or another program of this workstation holds the NC\n"
+           "  141  stdout was closed early (a pipe); the transfer was broken off\n"
+           "  128+ a signal stopped it: 130 Ctrl-C, 143 SIGTERM, 129 SIGHUP\n"
+           "With several files, the highest status of them.\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& argv, Options& out, std::string& error) {
@@ -89,12 +137,9 @@ bool ParseOptions(const std::vector<std::string>& argv, Options& out, std::strin
     bool optionsEnded = false;
     for (std::size_t i = 0; i < argv.size(); ++i) {
         const std::string& arg = argv[i];
-        if (optionsEnded || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
-            if (out.command.empty()) {
-                out.command = arg;
-            } else {
-                out.args.push_back(arg);
-            }
+        const bool isOption = !optionsEnded && arg.size() >= 2 && arg[0] == '-';
+        if (!isOption) {
+            (out.command.empty() ? out.command : out.args.emplace_back()) = arg;
             continue;
         }
         if (arg == "--") {
@@ -103,7 +148,26 @@ bool ParseOptions(const std::vector<std::string>& argv, Options& out, std::strin
         }
         std::string name = arg;
         std::optional<std::string> inlineValue;
-        if (const auto eq = arg.find('='); eq != std::string::npos) {
+        if (arg[1] != '-') {
+            // Short options; letters that take no value may be bundled (-rv).
+            if (arg == "-m") {
+                name = "--machine";
+            } else {
+                for (std::size_t k = 1; k < arg.size(); ++k) {
+                    switch (arg[k]) {
+                        case 'h': out.help = true; break;
+                        case 'q': out.quiet = true; break;
+                        case 'v': out.verbose = true; break;
+                        case 'r': out.recursive = true; break;
+                        case 'p': out.parents = true; break;
+                        default:
+                            error = std::string("unknown option -") + arg[k];
+                            return false;
+                    }
+                }
+                continue;
+            }
+        } else if (const auto eq = arg.find('='); eq != std::string::npos) {
             name = arg.substr(0, eq);
             inlineValue = arg.substr(eq + 1);
         }
@@ -128,28 +192,94 @@ bool ParseOptions(const std::vector<std::string>& argv, Options& out, std::strin
             return true;
         };
         std::string v;
+        bool ok = true;
         if (name == "--help") {
-            if (!flag(out.help)) return false;
+            ok = flag(out.help);
+        } else if (name == "--version") {
+            ok = flag(out.version);
         } else if (name == "--json") {
-            if (!flag(out.json)) return false;
+            ok = flag(out.json);
+        } else if (name == "--quiet") {
+            ok = flag(out.quiet);
+        } else if (name == "--verbose") {
+            ok = flag(out.verbose);
         } else if (name == "--verify") {
-            if (!flag(out.verify)) return false;
+            ok = flag(out.verify);
         } else if (name == "--force") {
-            if (!flag(out.force)) return false;
+            ok = flag(out.force);
+        } else if (name == "--no-clobber") {
+            ok = flag(out.noClobber);
+        } else if (name == "--recursive") {
+            ok = flag(out.recursive);
+        } else if (name == "--parents") {
+            ok = flag(out.parents);
+        } else if (name == "--yes") {
+            ok = flag(out.yes);
+        } else if (name == "--log") {
+            if (!value(v)) return false;
+            if (v.empty()) {
+                error = "--log needs a file";
+                return false;
+            }
+            out.log = v;
+        } else if (name == "--from-line") {
+            if (!value(v)) return false;
+            if (!Number(v, out.fromLine, 1, 1'000'000'000)) {
+                error = "--from-line " + v + ": expected a line number from 1";
+                return false;
+            }
+        } else if (name == "--safe-z") {
+            if (!value(v)) return false;
+            char* end = nullptr;
+            const double z = std::strtod(v.c_str(), &end);
+            if (v.empty() || *end != '\0' || !std::isfinite(z)) {
+                error = "--safe-z " + v + ": expected a number";
+                return false;
+            }
+            out.safeZ = z;
+        } else if (name == "--stall-after" || name == "--idle-after") {
+            if (!value(v)) return false;
+            std::int64_t seconds = 0;
+            if (!Number(v, seconds, 0, 86400)) {
+                error = name + " " + v + ": expected seconds from 0 to 86400";
+                return false;
+            }
+            (name == "--stall-after" ? out.stallAfterMs : out.idleAfterMs) = seconds * 1000;
+            out.stallGiven = true;
+        } else if (name == "--on-stall") {
+            if (!value(v)) return false;
+            out.onStall = v;
+        } else if (name == "--since") {
+            if (!value(v)) return false;
+            out.since = v;
+        } else if (name == "--nc") {
+            if (!value(v)) return false;
+            out.nc = v;
+        } else if (name == "--as") {
+            if (!value(v)) return false;
+            out.as = v;
+        } else if (name == "--machine") {
+            if (!value(v)) return false;
+            if (v.empty()) {
+                error = "--machine needs a name";
+                return false;
+            }
+            out.machine = v;
         } else if (name == "--net") {
             if (!value(v)) return false;
-            in_addr parsed{};
-            if (::inet_pton(AF_INET, v.c_str(), &parsed) != 1) {
-                error = "--net " + v + ": not an IPv4 address";
+            if (v.empty()) {
+                error = "--net needs an address or host name";
                 return false;
             }
             out.net = v;
         } else if (name == "--port") {
             if (!value(v)) return false;
-            if (!Number(v, out.port, 1, 65535)) {
+            std::uint16_t port = 0;
+            if (!Number(v, port, 1, 65535)) {
                 error = "--port " + v + ": expected 1 to 65535";
                 return false;
             }
+            out.port = port;
         } else if (name == "--serial") {
             if (!value(v)) return false;
             if (v.empty()) {
@@ -159,16 +289,20 @@ bool ParseOptions(const std::vector<std::string>& argv, Options& out, std::strin
             out.serial = v;
         } else if (name == "--baud") {
             if (!value(v)) return false;
-            if (!BaudIndexOf(v, out.baudIndex)) {
+            if (const int index = BaudIndexOf(v); index >= 0) {
+                out.baudIndex = index;
+            } else {
                 error = "--baud " + v + ": not one of the 20 speeds";
                 return false;
             }
         } else if (name == "--id") {
             if (!value(v)) return false;
-            if (!Number(v, out.id, 1, 100)) {
+            std::uint8_t id = 0;
+            if (!Number(v, id, 1, 100)) {
                 error = "--id " + v + ": expected 1 to 100";
                 return false;
             }
+            out.id = id;
         } else if (name == "--timeout") {
             if (!value(v)) return false;
             if (!Number(v, out.timeoutMs, 1, 3600000)) {
@@ -197,31 +331,47 @@ bool ParseOptions(const std::vector<std::string>& argv, Options& out, std::strin
             error = "unknown option " + name;
             return false;
         }
+        if (!ok) return false;
     }
-    if (out.help) return true;
-    if (out.net && out.serial) {
-        error = "--net and --serial exclude each other";
+    if (out.help || out.version) return true;
+    int links = 0;
+    for (const bool given : {out.net.has_value(), out.serial.has_value(), out.machine.has_value()})
+        links += given;
+    if (links > 1) {
+        error = "--net, --serial and --machine exclude each other";
         return false;
     }
-    struct Arity {
-        const char* command;
-        std::size_t min, max;
-    };
-    static constexpr Arity kArities[] = {{"ls", 0, 1},    {"get", 1, 2},   {"put", 1, 2},
-                                         {"rm", 1, 1},    {"mkdir", 1, 1}, {"rmdir", 1, 1},
-                                         {"search", 2, 2}, {"dnc", 1, 1},  {"state", 0, 0}};
     if (out.command.empty()) {
         error = "no command given";
         return false;
     }
-    for (const auto& a : kArities) {
-        if (out.command != a.command) continue;
-        if (out.args.size() < a.min || out.args.size() > a.max) {
+    for (const auto& c : kCommands) {
+        if (out.command != c.name) continue;
+        if (out.args.size() < c.minArgs || out.args.size() > c.maxArgs) {
             error = out.command + ": wrong number of arguments";
             return false;
         }
-        if (out.verify && out.command != "put") {
-            error = "--verify goes with put";
+        const std::string flags = c.flags;
+        const struct {
+            bool given;
+            char letter;
+            const char* name;
+        } own[] = {{out.verify, 'v', "--verify"}, {out.force, 'f', "--force"},
+                   {out.recursive, 'r', "-r"},    {out.parents, 'p', "-p"},
+                   {out.noClobber, 'c', "--no-clobber"}, {out.as.has_value(), 'a', "--as"},
+                   {out.fromLine != 0, 'l', "--from-line"}, {out.safeZ.has_value(), 'z', "--safe-z"},
+                   {out.yes, 'y', "--yes"},
+                   {out.stallGiven || out.onStall.has_value(), 's', "--stall-after"},
+                   {out.since.has_value(), 'i', "--since"}, {out.nc.has_value(), 'n', "--nc"}};
+        for (const auto& o : own) {
+            if (o.given && flags.find(o.letter) == std::string::npos) {
+                error = std::string(o.name) + " does not go with " + out.command;
+                return false;
+            }
+        }
+        if (out.command == "machines" && !out.args.empty() &&
+            (out.args[0] != "import" || out.args.size() != 2)) {
+            error = "machines: expected no arguments, or import FILE";
             return false;
         }
         return true;

@@ -79,6 +79,7 @@ ResultCode TransactionEngine::Exchange(std::uint8_t function, Saved& saved, std:
             BuildFrame(request_.data(), deviceId, function, buffer.data(), length);
         send_(request_.data());
         lastAttempts_ = attempt + 1;
+        if (observer_) observer_->Sent(function, attempt);
 
         std::int32_t timeout = timeoutMs_.load();
         if (timeout >= 1 && lineTime_) {
@@ -93,21 +94,26 @@ ResultCode TransactionEngine::Exchange(std::uint8_t function, Saved& saved, std:
             if (!accepted || !echo || echo->Accepts(buffer.data(), length)) break;
             // A valid reply to something else: this attempt waits on for its own.
             ++staleReplies_;
+            if (observer_) observer_->Stale();
             accepted = false;
             code = result::kEchoMismatch;
             std::memcpy(buffer.data(), saved.body.data(), saved.length);
             length = saved.length;
             if (++stale >= kStaleRepliesPerAttempt) break;
         }
-        if (accepted) return result::kOk;
+        if (accepted) {
+            if (observer_) observer_->Accepted();
+            return result::kOk;
+        }
+        // A refusal is never success, whatever code it carries.
+        if (code == result::kOk) code = result::kExceptionWithoutCode;
         if (attempt == 0) firstAttemptCode_ = code;
 
         // A valid exception reply counts as a failed attempt like any other. The count is read
         // afresh each time: a stop lowers it from another thread to end this exchange early.
-        if (attempt >= retries_.load()) {
-            // A refusal is never success, whatever code it carries.
-            return code == result::kOk ? result::kExceptionWithoutCode : code;
-        }
+        const bool last = attempt >= retries_.load();
+        if (observer_) observer_->Failed(code, attempt, !last);
+        if (last) return code;
         ++attempt;
     }
 }

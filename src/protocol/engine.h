@@ -56,6 +56,22 @@ struct EchoCheck {
     bool Accepts(const std::uint8_t* body, std::uint16_t length) const;
 };
 
+// Watches the exchanges as they happen: the tool's verbose mode prints each failed attempt and
+// measures the round trips. Called on the exchanging thread; must not exchange itself.
+class ExchangeObserver {
+public:
+    virtual ~ExchangeObserver() = default;
+    // A request went out; `attempt` counts from 0.
+    virtual void Sent(std::uint8_t function, std::int64_t attempt) = 0;
+    // The valid reply the request waited for arrived.
+    virtual void Accepted() = 0;
+    // A valid reply that echoed another block number was dropped.
+    virtual void Stale() = 0;
+    // The attempt failed with `code` (kNoReply: nothing came in time); `retrying` tells
+    // whether another attempt follows.
+    virtual void Failed(ResultCode code, std::int64_t attempt, bool retrying) = 0;
+};
+
 // At most this many stale replies are dropped within one attempt; more fail it.
 inline constexpr int kStaleRepliesPerAttempt = 16;
 
@@ -71,6 +87,8 @@ public:
     // Optional: lets byte mode wait at least as long as the line needs at its speed.
     void SetLineTimeFn(LineTimeFn fn) { lineTime_ = std::move(fn); }
     void SetClock(EngineClock& clock) { clock_ = &clock; }
+    // Optional; nullptr removes it.
+    void SetObserver(ExchangeObserver* observer) { observer_ = observer; }
 
     // The retry count alone, safe from any thread. An exchange under way reads the count at
     // each failed attempt, so lowering it ends that exchange at its next failure once that
@@ -120,6 +138,7 @@ private:
     SendFrameFn send_;
     LineTimeFn lineTime_;
     EngineClock* clock_ = &SystemEngineClock();
+    ExchangeObserver* observer_ = nullptr;
 
     std::array<char, kRequestFrameCapacity> request_{};
     std::array<char, kReplyFrameCapacity> reply_{};

@@ -19,6 +19,7 @@
 #include "cli/run_tool.h"
 #include "cli/test_files.h"
 #include "devices/device_table.h"
+#include "cli/messages.h"
 #include "protocol/result_code.h"
 #include "support/sim_process.h"
 
@@ -201,13 +202,13 @@ TEST_P(Cli, RefusedCommandShowsTheStatusTextAndFails) {
     ASSERT_NE(at, std::string::npos) << lines.back();
     const auto code =
         static_cast<protocol::ResultCode>(std::stoi(lines.back().substr(at + 18, 2), nullptr, 16));
-    EXPECT_EQ(r.err, "ncferry: " + protocol::ResultText(code) + "\n");
+    EXPECT_EQ(r.err, "ncferry: " + cli::NcFailureText("/NOSUCH", code) + "\n");
 }
 
 TEST_P(Cli, SilentNcFailsAfterRetriesPlusOneAttempts) {
     const auto r = Run({"--id", "9", "--retries", "2", "--timeout", "100", "ls"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "ncferry: 0xff,Overtime Error 代码5f\n");
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.err, "ncferry: " + cli::NcFailureText("/", protocol::result::kNoReply) + "\n");
     EXPECT_EQ(CountLines(sim->TraceLines(), "id=9 "), 3);
 }
 
@@ -327,13 +328,13 @@ INSTANTIATE_TEST_SUITE_P(
         // An empty file is as good as none.
         TableCase{"EmptyFile", 0, true, 1, "127.0.0.1", 3, "IpAddr.dat"},
         // All zero: Com on the window's COM3, which this machine cannot reach as an NC.
-        TableCase{"AllZero", 4040, true, 0, "", 1, ""},
+        TableCase{"AllZero", 4040, true, 0, "", 4, ""},
         TableCase{"OnlyEntryZero", 40, true, 1, "127.0.0.1", 2, "no address for device 1"},
         TableCase{"WholeTable", 4040, true, 1, "127.0.0.1", 0, ""},
         TableCase{"LongerFile", 5000, true, 1, "127.0.0.1", 0, ""},
         TableCase{"NeitherMode", 4040, true, 2, "127.0.0.1", 2, "stores no link mode"},
         // No zero in the entry: read as its first 39 characters, which are no address.
-        TableCase{"UnterminatedEntry", 4040, true, 1, std::string(40, '7'), 1,
+        TableCase{"UnterminatedEntry", 4040, true, 1, std::string(40, '7'), 4,
                   "0xff,Overtime Error"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -344,7 +345,8 @@ TEST(CliUsage, FaultyCommandLinesExitWithTwo) {
         {},
         {"frobnicate"},
         {"--net", "127.0.0.1", "--serial", "/dev/null", "ls"},
-        {"--net", "no.where", "ls"},
+        {"--net", "", "ls"},
+        {"-m", "mill", "--net", "127.0.0.1", "ls"},
         {"--baud", "12345", "ls"},
         {"--id", "0", "ls"},
         {"--id", "101", "ls"},
@@ -352,7 +354,8 @@ TEST(CliUsage, FaultyCommandLinesExitWithTwo) {
         {"--net", "127.0.0.1", "--retries", "65536", "ls"},
         {"--net", "127.0.0.1", "get"},
         {"--net", "127.0.0.1", "rm", "A", "B"},
-        {"--net", "127.0.0.1", "--verify", "get", "A"},
+        {"--net", "127.0.0.1", "--verify", "rm", "A"},
+        {"--net", "127.0.0.1", "-p", "rmdir", "A"},
         {"--net", "127.0.0.1", "--bogus", "ls"},
         {"--net", "127.0.0.1", "search", "1", "300"},
         {"--net", "127.0.0.1", "get", "/"},
@@ -398,7 +401,8 @@ TEST(CliProgress, DrawsABarWhenStderrIsATerminal) {
     for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
         shown.append(buffer, static_cast<std::size_t>(n));
     ::close(master);
-    EXPECT_NE(shown.find("100% 100000/100000 bytes"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("P.BIN ["), std::string::npos) << shown;
+    EXPECT_NE(shown.find("100% 97.7 KiB/97.7 KiB"), std::string::npos) << shown;
 
     // Not a terminal: nothing but errors on stderr.
     const auto quiet = RunTool({"--net", "127.0.0.1", "--port", std::to_string(sim.UdpPort()),

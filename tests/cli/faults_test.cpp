@@ -87,7 +87,8 @@ TEST_P(Faults, TransfersEndExactOrFailVisibly) {
         if (put.status == 0) {
             EXPECT_EQ(ReadFile(root / "SENT.BIN"), sent);
         } else {
-            EXPECT_EQ(put.status, 1);
+            // The NC refused (1) or no valid reply came (4): never a silent success.
+            EXPECT_TRUE(put.status == 1 || put.status == 4) << put.status;
             EXPECT_NE(put.err.find("ncferry: "), std::string::npos);
         }
         if (c.mustSucceed) {

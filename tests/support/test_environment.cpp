@@ -1,5 +1,5 @@
-// Every test program, and the tools it starts, keep their NC locks in the build folder's
-// temporary folder rather than in the machine's /run/lock.
+// Every test program, and the tools it starts, keep their NC locks and their transfer log in
+// the build folder's temporary folder rather than in /run/lock and the user's home.
 #include <stdlib.h>
 
 #include <filesystem>
@@ -8,10 +8,13 @@
 namespace {
 
 [[maybe_unused]] const bool kLockFolderSet = [] {
-    const std::string folder = (std::filesystem::temp_directory_path() / "ncferry-locks").string();
+    const auto temp = std::filesystem::temp_directory_path();
+    const std::string folder = (temp / "ncferry-locks").string();
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
-    return ::setenv("NCFERRY_LOCK_DIR", folder.c_str(), 0) == 0;
+    const std::string log = (temp / "ncferry-tests-transfers.jsonl").string();
+    return ::setenv("NCFERRY_LOCK_DIR", folder.c_str(), 0) == 0 &&
+           ::setenv("NCFERRY_LOG", log.c_str(), 0) == 0;
 }();
 
 }  // namespace

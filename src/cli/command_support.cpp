@@ -1,0 +1,137 @@
+#include "cli/command_support.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "browser/remote_browser.h"
+#include "browser/remote_commands.h"
+#include "cli/exit_status.h"
+#include "cli/messages.h"
+#include "cli/report.h"
+#include "fileservice/gbk.h"
+
+namespace ncferry::cli {
+
+void Print(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+std::optional<std::string> ToNc(const std::string& text) {
+    auto gbk = fileservice::Utf8ToGbk(text);
+    if (!gbk) Complain(text + ": not a text the NC's code page (GBK) can hold");
+    return gbk;
+}
+
+std::string FromNc(const std::string& text) {
+    return fileservice::GbkToUtf8(text).value_or(text);
+}
+
+std::string BaseName(const std::string& localPath) {
+    std::string path = localPath;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::optional<std::string> RemoteFileIn(const std::string& ncDirectory,
+                                        const std::string& ncName) {
+    auto full = browser::RemoteFileName(ncDirectory, ncName);
+    if (!full) Complain(FromNc(ncDirectory + ncName) + ": longer than the NC's 99 characters");
+    return full;
+}
+
+std::optional<std::string> RemoteFile(const std::string& text) {
+    const auto nc = ToNc(text);
+    if (!nc) return std::nullopt;
+    const RemoteName split = SplitRemote(*nc);
+    if (split.name.empty()) {
+        Complain(text + ": names no file");
+        return std::nullopt;
+    }
+    return RemoteFileIn(split.directory, split.name);
+}
+
+ResultCode ListRemote(Connection& connection, std::string_view ncDir,
+                      std::vector<browser::DirEntry>& rows) {
+    browser::RemoteBrowser browser(connection.Service());
+    for (const auto& part : RemoteComponents(ncDir)) {
+        if (!browser.State().Enter(part)) return protocol::result::kRequestTooLong;
+    }
+    const ResultCode code = browser.ListDirectory(connection.DeviceId());
+    if (code == protocol::result::kOk) rows = browser.Rows();
+    return code;
+}
+
+int NcFailed(const std::string& path, ResultCode code) {
+    Report().Complain(NcFailureText(path, code), path, code);
+    return ExitForResult(code);
+}
+
+std::int32_t StopRetries(const Connection& connection, const Options& options) {
+    const std::int32_t normal = connection.Mode() == protocol::LinkMode::Net
+                                    ? protocol::kNormalNetRetries
+                                    : protocol::kNormalComRetries;
+    return std::min(options.retries, normal);
+}
+
+bool TransferStop::operator()() {
+    if (!signals_.Requested()) return false;
+    if (!seen_) {
+        seen_ = true;
+        connection_.Service().Engine().SetRetryCount(StopRetries(connection_, options_));
+        Note("stopping: the abort block goes out (press Ctrl-C again to end at once)");
+    }
+    return true;
+}
+
+Progress::Progress(const std::string& label, const Options& options)
+    : bar_(STDERR_FILENO, label, !options.quiet) {}
+
+fileservice::TransferEvents Progress::Events(TransferStop& stop) {
+    fileservice::TransferEvents e;
+    e.started = [this](std::int32_t, std::uint32_t total) {
+        total_ = total;
+        bar_.Start(total);
+    };
+    e.stopRequested = [&stop] { return stop(); };
+    e.interrupted = [&stop] { return stop(); };
+    e.blockDone = [this](std::int32_t blocks) {
+        bar_.Update(std::min<std::uint64_t>(std::uint64_t(blocks) * fileservice::kBlockDataSize,
+                                            total_));
+    };
+    return e;
+}
+
+int CommandOutcome(const std::string& path, ResultCode code, const SignalWatch& signals) {
+    if (code == protocol::result::kOk) return kExitOk;
+    if (signals.Requested()) {
+        Report().Complain("stopped: " + NcFailureText(path, code), path, code);
+        return signals.ExitStatus();
+    }
+    return NcFailed(path, code);
+}
+
+int TransferOutcome(const std::string& path, const fileservice::TransferResult& r,
+                    int localStatus, const SignalWatch& signals) {
+    if (!r.localError.empty()) {
+        Report().Complain(r.localError, path);
+        return localStatus;
+    }
+    if (r.stopped) {
+        if (r.code != protocol::result::kOk) {
+            Report().Complain(
+                "stopped: the NC did not take the abort block: " + NcFailureText(path, r.code),
+                path, r.code);
+        } else {
+            Report().Complain(path + ": stopped: the transfer was broken off with the abort block",
+                              path);
+        }
+        return signals.Requested() ? signals.ExitStatus() : kExitNcFailed;
+    }
+    // A stop that came while the NC was silent ends like one that cut the wait short.
+    return CommandOutcome(path, r.code, signals);
+}
+
+}  // namespace ncferry::cli

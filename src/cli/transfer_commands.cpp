@@ -1,0 +1,797 @@
+// get and put: one file, several (patterns matched against the listing), or whole trees.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "browser/directory_state.h"
+#include "browser/remote_commands.h"
+#include "cli/command_support.h"
+#include "cli/commands.h"
+#include "cli/exit_status.h"
+#include "cli/local_output.h"
+#include "cli/messages.h"
+#include "cli/nc_names.h"
+#include "cli/report.h"
+#include "cli/stdin_spool.h"
+#include "cli/transfer_record.h"
+#include "fileservice/gbk.h"
+#include "fileservice/sha256.h"
+
+namespace ncferry::cli {
+
+namespace {
+
+struct FileOutcome {
+    std::string remote;  // UTF-8, as shown
+    std::string local;
+    std::uint64_t bytes = 0;
+    std::string sha256;
+    bool verified = false;
+    int exit = kExitOk;
+    std::optional<Failure> failure;
+};
+
+// Each file's outcome, the exit status of them all, and the JSON document of them.
+class Outcomes {
+  public:
+    Outcomes(const Options& options, Connection& connection, const char* operation)
+        : options_(options), recorder_(options, connection), operation_(operation) {}
+
+    // Starts a file: failures reported from here on belong to it.
+    void Begin() {
+        failuresBefore_ = Report().Failures().size();
+        start_ = recorder_.Begin();
+    }
+    void Add(FileOutcome f) {
+        if (f.exit != kExitOk && Report().Failures().size() > failuresBefore_) {
+            f.failure = Report().Failures().back();
+        }
+        if (!f.sha256.empty()) Report().Verbose(f.remote + ": SHA-256 " + f.sha256);
+        RecordOutcome record{operation_, f.remote, f.local, f.bytes, f.sha256, f.exit};
+        if (f.failure) {
+            record.code = f.failure->code;
+            record.text = f.failure->message;
+        }
+        recorder_.Write(start_, record);
+        worst_ = WorstExit(worst_, f.exit);
+        files_.push_back(std::move(f));
+    }
+    // A failure that belongs to no one file (a listing, a usage error).
+    void Fail(int status) { worst_ = WorstExit(worst_, status); }
+    int Worst() const { return worst_; }
+
+    int Finish() {
+        if (options_.json) {
+            std::string out = "{\"files\": [";
+            for (std::size_t i = 0; i < files_.size(); ++i) {
+                const FileOutcome& f = files_[i];
+                out += std::string(i ? "," : "") + "\n  {\"remote\": " + JsonString(f.remote) +
+                       ", \"local\": " + JsonString(f.local) +
+                       ", \"bytes\": " + std::to_string(f.bytes);
+                if (!f.sha256.empty()) out += ", \"sha256\": \"" + f.sha256 + "\"";
+                if (options_.verify) out += std::string(", \"verified\": ") + (f.verified ? "true" : "false");
+                out += ", \"exit\": " + std::to_string(f.exit);
+                if (f.failure) {
+                    out += ", \"error\": {\"message\": " + JsonString(f.failure->message);
+                    if (f.failure->code) {
+                        out += ", \"code\": " + std::to_string(*f.failure->code) +
+                               ", \"status\": " + JsonString(protocol::ResultText(*f.failure->code)) +
+                               ", \"cause\": " + JsonString(EnglishCause(*f.failure->code));
+                    }
+                    out += "}";
+                }
+                out += "}";
+            }
+            out += std::string(files_.empty() ? "" : "\n") + "], \"exit\": " + std::to_string(worst_) + "}\n";
+            Print(out);
+            Report().MarkJsonPrinted();
+        }
+        if (files_.size() > 1 && !options_.quiet && ::isatty(STDERR_FILENO) == 1) {
+            std::uint64_t bytes = 0;
+            int done = 0;
+            for (const auto& f : files_) {
+                bytes += f.bytes;
+                done += f.exit == kExitOk;
+            }
+            Note(std::to_string(done) + " of " + std::to_string(files_.size()) + " files, " +
+                 HumanBytes(double(bytes)));
+        }
+        return worst_;
+    }
+
+  private:
+    const Options& options_;
+    TransferRecorder recorder_;
+    const char* operation_;
+    RecordStart start_;
+    std::vector<FileOutcome> files_;
+    std::size_t failuresBefore_ = 0;
+    int worst_ = kExitOk;
+};
+
+// Text is what a terminal shows as such: no control bytes but tab, line ends and form feed.
+bool LooksLikeText(std::span<const std::uint8_t> data) {
+    return std::none_of(data.begin(), data.end(), [](std::uint8_t c) {
+        return (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') || c == 0x7F;
+    });
+}
+
+std::optional<std::string> HashLocalFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    fileservice::Sha256 hash;
+    std::array<std::uint8_t, 65536> buffer;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        hash.Update({buffer.data(), static_cast<std::size_t>(n)});
+    }
+    ::close(fd);
+    return hash.Hex();
+}
+
+bool IsLocalDirectory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string JoinLocal(const std::string& dir, const std::string& name) {
+    return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+// Listings of the NC's directories, each read once per run.
+class RemoteDirs {
+  public:
+    explicit RemoteDirs(Connection& connection) : connection_(connection) {}
+
+    // The rows of `ncDir`, or nothing with the code of the failed listing.
+    const std::vector<browser::DirEntry>* Rows(const std::string& ncDir, ResultCode& code) {
+        auto it = cache_.find(ncDir);
+        if (it == cache_.end()) {
+            std::vector<browser::DirEntry> rows;
+            code = ListRemote(connection_, ncDir, rows);
+            if (code != protocol::result::kOk) return nullptr;
+            it = cache_.emplace(ncDir, std::move(rows)).first;
+        }
+        code = protocol::result::kOk;
+        return &it->second;
+    }
+    const browser::DirEntry* Find(const std::string& ncDir, const std::string& name,
+                                  ResultCode& code) {
+        const auto* rows = Rows(ncDir, code);
+        if (!rows) return nullptr;
+        const auto it = std::find_if(rows->begin(), rows->end(),
+                                     [&](const auto& row) { return row.FileText() == name; });
+        return it == rows->end() ? nullptr : &*it;
+    }
+    void Added(const std::string& ncDir, const std::string& name, bool directory) {
+        const auto it = cache_.find(ncDir);
+        if (it == cache_.end()) return;
+        browser::DirEntry entry;
+        const std::size_t dot = directory ? std::string::npos : name.find('.');
+        entry.attribute = directory ? browser::kDirectoryAttribute : browser::kFileAttribute;
+        entry.name = name.substr(0, dot);
+        if (dot != std::string::npos) entry.extension = name.substr(dot + 1);
+        it->second.push_back(entry);
+    }
+
+  private:
+    Connection& connection_;
+    std::map<std::string, std::vector<browser::DirEntry>> cache_;
+};
+
+struct Context {
+    Connection& connection;
+    const Options& options;
+    SignalWatch& signals;
+    Outcomes& outcomes;
+    RemoteDirs dirs{connection};
+};
+
+// ---- get ----
+
+// Reads one file into `local` ("-" stdout); `guardTerminal` refuses non-text bytes on a
+// terminal.
+void GetOne(Context& c, const std::string& ncRemote, const std::string& local,
+            bool guardTerminal) {
+    c.outcomes.Begin();
+    FileOutcome f;
+    f.remote = FromNc(ncRemote);
+    f.local = local;
+    const auto done = [&](int status) {
+        f.exit = status;
+        c.outcomes.Add(std::move(f));
+    };
+    LocalOutput output(c.signals);
+    std::string error;
+    if (!output.Open(local, c.options.force, error)) {
+        Report().Complain(error, local);
+        return done(kExitLocalFile);
+    }
+    guardTerminal = guardTerminal && output.ToStdout() && ::isatty(STDOUT_FILENO) == 1;
+    bool binary = false;
+    fileservice::Sha256 hash;
+    TransferStop stop(c.connection, c.options, c.signals);
+    Progress progress(BaseName(f.remote.empty() ? local : SplitRemote(ncRemote).name.empty()
+                                                              ? f.remote
+                                                              : FromNc(SplitRemote(ncRemote).name)),
+                      c.options);
+    const auto r = fileservice::ReadRemoteFile(
+        c.connection.Service(), c.connection.DeviceId(), ncRemote,
+        [&](std::int32_t n, std::span<const std::uint8_t> data, const fileservice::BlockBuffer&) {
+            // Every byte of every block, zeros included; the reply to a stop is no file data.
+            if (n == fileservice::kAbortBlockNumber) return true;
+            if (guardTerminal && !LooksLikeText(data)) {
+                binary = true;
+                return false;
+            }
+            hash.Update(data);
+            return output.Write(data, error);
+        },
+        progress.Events(stop));
+    progress.Finish();
+    f.bytes = r.bytes;
+    if (binary) {
+        Report().Complain(f.remote +
+                              ": holds bytes that are not text; not written to the terminal "
+                              "(give a LOCAL file name, or - to write them all the same)",
+                          f.remote);
+        return done(kExitUsage);
+    }
+    if (output.BrokenPipe()) return done(kExitBrokenPipe);  // quietly, as head's writers end
+    if (!r.localError.empty()) {
+        Report().Complain(error, local);
+        return done(kExitLocalFile);
+    }
+    if (const int status = TransferOutcome(f.remote, r, kExitLocalFile, c.signals);
+        status != kExitOk) {
+        return done(status);
+    }
+    if (r.bytes != r.totalSize) {
+        Report().Complain(f.remote + ": received " + std::to_string(r.bytes) +
+                              " bytes where the NC announced " + std::to_string(r.totalSize),
+                          f.remote);
+        return done(kExitNcFailed);
+    }
+    f.sha256 = hash.Hex();
+    if (c.options.verify) {
+        // A second read: what the NC holds must come back the same.
+        fileservice::Sha256 again;
+        TransferStop stop2(c.connection, c.options, c.signals);
+        Progress progress2("verify " + FromNc(SplitRemote(ncRemote).name), c.options);
+        const auto v = fileservice::ReadRemoteFile(
+            c.connection.Service(), c.connection.DeviceId(), ncRemote,
+            [&](std::int32_t n, std::span<const std::uint8_t> data,
+                const fileservice::BlockBuffer&) {
+                if (n != fileservice::kAbortBlockNumber) again.Update(data);
+                return true;
+            },
+            progress2.Events(stop2));
+        progress2.Finish();
+        if (const int status = TransferOutcome(f.remote, v, kExitLocalFile, c.signals);
+            status != kExitOk) {
+            return done(status);
+        }
+        if (v.bytes != v.totalSize || again.Hex() != f.sha256) {
+            Report().Complain(f.remote + ": verify: the second read brought other bytes (" +
+                                  std::to_string(v.bytes) + " bytes, SHA-256 " + again.Hex() +
+                                  "); the copy was not kept",
+                              f.remote);
+            return done(kExitNcFailed);
+        }
+        f.verified = true;
+    }
+    if (!output.Commit(error)) {
+        if (output.BrokenPipe()) return done(kExitBrokenPipe);
+        Report().Complain(error, local);
+        return done(kExitLocalFile);
+    }
+    done(kExitOk);
+}
+
+bool MakeLocalDir(const std::string& path) {
+    if (::mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && IsLocalDirectory(path))) {
+        return true;
+    }
+    Report().Complain(path + ": cannot be made a directory: " + std::strerror(errno), path);
+    return false;
+}
+
+void GetTree(Context& c, const std::string& ncDir, const std::string& localDir) {
+    if (!MakeLocalDir(localDir)) return c.outcomes.Fail(kExitLocalFile);
+    ResultCode code = 0;
+    const auto* listed = c.dirs.Rows(ncDir, code);
+    if (!listed) return c.outcomes.Fail(CommandOutcome(FromNc(ncDir), code, c.signals));
+    const std::vector<browser::DirEntry> rows = *listed;
+    for (const auto& row : rows) {
+        if (c.signals.Requested()) return;
+        const std::string name = row.FileText();
+        const std::string localName = FromNc(name);
+        if (const auto problem = LocalNameProblem(localName)) {
+            Complain(FromNc(ncDir) + JsonString(localName) + ": skipped: " + *problem);
+            c.outcomes.Fail(kExitNcFailed);
+            continue;
+        }
+        if (row.IsDirectory()) {
+            if (ncDir.size() + name.size() + 1 > browser::kMaxDirText) {
+                Complain(FromNc(ncDir + name) + ": skipped: deeper than the NC's paths go");
+                c.outcomes.Fail(kExitNcFailed);
+                continue;
+            }
+            GetTree(c, ncDir + name + "\\", JoinLocal(localDir, localName));
+        } else if (const auto remote = RemoteFileIn(ncDir, name)) {
+            GetOne(c, *remote, JoinLocal(localDir, localName), false);
+        } else {
+            c.outcomes.Fail(kExitUsage);
+        }
+    }
+}
+
+// The NC's form of `text`, split into directory and name, or a usage failure.
+std::optional<RemoteName> RemoteArg(const std::string& text) {
+    const auto nc = ToNc(text);
+    if (!nc) return std::nullopt;
+    return SplitRemote(*nc);
+}
+
+void GetSource(Context& c, const std::string& source, const std::string& localDir,
+               bool treeAsItself) {
+    const auto split = RemoteArg(source);
+    if (!split) return c.outcomes.Fail(kExitUsage);
+    if (split->name.empty()) {
+        if (!c.options.recursive) {
+            Complain(source + ": names a directory (get -r copies directories)");
+            return c.outcomes.Fail(kExitUsage);
+        }
+        return GetTree(c, split->directory, localDir);
+    }
+    ResultCode code = 0;
+    if (HasPattern(split->name)) {
+        const auto* rows = c.dirs.Rows(split->directory, code);
+        if (!rows) return c.outcomes.Fail(CommandOutcome(FromNc(split->directory), code, c.signals));
+        int matched = 0;
+        for (const auto& row : std::vector<browser::DirEntry>(*rows)) {
+            if (c.signals.Requested()) return;
+            const std::string name = row.FileText();
+            if (!MatchesPattern(split->name, name)) continue;
+            if (row.IsDirectory() && !c.options.recursive) continue;
+            ++matched;
+            const std::string localName = FromNc(name);
+            if (const auto problem = LocalNameProblem(localName)) {
+                Complain(FromNc(split->directory) + JsonString(localName) + ": skipped: " + *problem);
+                c.outcomes.Fail(kExitNcFailed);
+            } else if (row.IsDirectory()) {
+                GetTree(c, split->directory + name + "\\", JoinLocal(localDir, localName));
+            } else if (const auto remote = RemoteFileIn(split->directory, name)) {
+                GetOne(c, *remote, JoinLocal(localDir, localName), false);
+            }
+        }
+        if (matched == 0) {
+            Report().Complain(source + ": matches no file on the NC", source);
+            c.outcomes.Fail(kExitNcFailed);
+        }
+        return;
+    }
+    const std::string localName = FromNc(split->name);
+    const std::string target = treeAsItself ? localDir : JoinLocal(localDir, localName);
+    if (c.options.recursive) {
+        const browser::DirEntry* row = c.dirs.Find(split->directory, split->name, code);
+        if (code != protocol::result::kOk) {
+            return c.outcomes.Fail(CommandOutcome(FromNc(split->directory), code, c.signals));
+        }
+        if (!row) return c.outcomes.Fail(NcFailed(source, 0xE2));
+        if (row->IsDirectory()) return GetTree(c, split->directory + split->name + "\\", target);
+    }
+    if (const auto remote = RemoteFileIn(split->directory, split->name)) {
+        GetOne(c, *remote, target, false);
+    } else {
+        c.outcomes.Fail(kExitUsage);
+    }
+}
+
+// ---- put ----
+
+// Why a put of `ncName` must not happen; the exit status, or 0 to go on.
+int PutGuards(Context& c, const std::string& ncDir, const std::string& ncName,
+              const std::string& shown) {
+    if (const auto problem = NcNameProblem(ncName)) {
+        Report().Complain(shown + ": the NC cannot hold this name: " + *problem +
+                              (c.options.args.size() <= 2 ? " (--as NAME gives another)" : ""),
+                          shown);
+        return kExitUsage;
+    }
+    if (browser::IsProtectedFile(ncName) && !c.options.force) {
+        Report().Complain(std::string(browser::kProtectedFileText) + " " + kProtectedFileEnglish +
+                              ": " + shown + " is not replaced without --force",
+                          shown);
+        return kExitUsage;
+    }
+    if (c.options.noClobber) {
+        ResultCode code = 0;
+        const auto* row = c.dirs.Find(ncDir, ncName, code);
+        if (code != protocol::result::kOk) return CommandOutcome(FromNc(ncDir), code, c.signals);
+        if (row) {
+            Report().Complain(shown + ": the NC has this file already; --no-clobber keeps it",
+                              shown);
+            return kExitNcFailed;
+        }
+    }
+    return kExitOk;
+}
+
+// Compares what comes back from the NC with the local file, block by block.
+class LocalCompare {
+  public:
+    explicit LocalCompare(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~LocalCompare() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool Ok() const { return fd_ >= 0; }
+
+    bool Take(std::span<const std::uint8_t> data) {
+        std::array<std::uint8_t, protocol::kMaxBodyLength> local;
+        std::size_t got = 0;
+        while (got < data.size()) {
+            const ssize_t n = ::read(fd_, local.data() + got, data.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        for (std::size_t i = 0; i < data.size(); ++i) {
+            if (i >= got || local[i] != data[i]) {
+                firstDifference_ = offset_ + i;
+                return false;
+            }
+        }
+        offset_ += data.size();
+        return true;
+    }
+    // True when the local file has nothing left either.
+    bool AtEnd() {
+        std::uint8_t byte = 0;
+        return ::read(fd_, &byte, 1) == 0;
+    }
+    std::optional<std::uint64_t> FirstDifference() const { return firstDifference_; }
+
+  private:
+    int fd_;
+    std::uint64_t offset_ = 0;
+    std::optional<std::uint64_t> firstDifference_;
+};
+
+int Verify(Context& c, const std::string& localPath, const std::string& remoteName,
+           const std::string& shown, std::string& sha256) {
+    LocalCompare compare(localPath);
+    if (!compare.Ok()) {
+        Report().Complain(localPath + ": " + std::strerror(errno), localPath);
+        return kExitLocalFile;
+    }
+    fileservice::Sha256 hash;
+    TransferStop stop(c.connection, c.options, c.signals);
+    Progress progress("verify " + BaseName(shown), c.options);
+    const auto r = fileservice::ReadRemoteFile(
+        c.connection.Service(), c.connection.DeviceId(), remoteName,
+        [&](std::int32_t n, std::span<const std::uint8_t> data, const fileservice::BlockBuffer&) {
+            if (n == fileservice::kAbortBlockNumber) return true;
+            hash.Update(data);
+            return compare.Take(data);
+        },
+        progress.Events(stop));
+    progress.Finish();
+    if (compare.FirstDifference()) {
+        Report().Complain(shown + ": verify: the NC's copy differs from " + localPath +
+                              " at byte " + std::to_string(*compare.FirstDifference()),
+                          shown);
+        return kExitNcFailed;
+    }
+    // The NC's "Open File Error" here means the file just sent is not there.
+    constexpr ResultCode kNoSuchFile = 0xE2;
+    if (r.code == kNoSuchFile && !r.stopped) {
+        Report().Complain("verify: the NC does not have the file just sent (" + shown +
+                              "): " + protocol::ResultText(r.code),
+                          shown, r.code);
+        return kExitNcFailed;
+    }
+    if (const int status = TransferOutcome(shown, r, kExitLocalFile, c.signals);
+        status != kExitOk) {
+        return status;
+    }
+    if (!compare.AtEnd() || r.bytes != r.totalSize) {
+        Report().Complain(shown + ": verify: the NC's copy holds " + std::to_string(r.bytes) +
+                              " bytes, not those of " + localPath,
+                          shown);
+        return kExitNcFailed;
+    }
+    sha256 = hash.Hex();
+    return kExitOk;
+}
+
+void PutOne(Context& c, const std::string& local, const std::string& ncDir,
+            const std::string& ncName, const std::string& shownLocal) {
+    c.outcomes.Begin();
+    FileOutcome f;
+    f.local = shownLocal;
+    f.remote = FromNc(ncDir + ncName);
+    const auto done = [&](int status) {
+        f.exit = status;
+        c.outcomes.Add(std::move(f));
+    };
+    if (const int status = PutGuards(c, ncDir, ncName, f.remote); status != kExitOk) {
+        return done(status);
+    }
+    const auto remote = RemoteFileIn(ncDir, ncName);
+    if (!remote) return done(kExitUsage);
+    {
+        TransferStop stop(c.connection, c.options, c.signals);
+        Progress progress(FromNc(ncName), c.options);
+        const auto r = fileservice::WriteLocalFile(c.connection.Service(), c.connection.DeviceId(),
+                                                   *remote, local, progress.Events(stop));
+        progress.Finish();
+        f.bytes = r.bytes;
+        if (const int status = TransferOutcome(f.remote, r, kExitLocalFile, c.signals);
+            status != kExitOk) {
+            return done(status);
+        }
+    }
+    c.dirs.Added(ncDir, ncName, false);
+    if (c.options.verify) {
+        if (const int status = Verify(c, local, *remote, f.remote, f.sha256); status != kExitOk) {
+            return done(status);
+        }
+        f.verified = true;
+    } else {
+        // For -v, --json and the transfer log: what was sent, unchanged while it went.
+        f.sha256 = HashLocalFile(local).value_or("");
+    }
+    done(kExitOk);
+}
+
+// Makes the directory `name` in `ncDir` unless it is there; false after saying why.
+bool EnsureRemoteDir(Context& c, const std::string& ncDir, const std::string& name) {
+    const std::string shown = FromNc(ncDir + name);
+    if (const auto problem = NcNameProblem(name)) {
+        Report().Complain(shown + ": the NC cannot hold this name: " + *problem, shown);
+        c.outcomes.Fail(kExitUsage);
+        return false;
+    }
+    ResultCode code = 0;
+    const browser::DirEntry* row = c.dirs.Find(ncDir, name, code);
+    if (code != protocol::result::kOk) {
+        c.outcomes.Fail(CommandOutcome(FromNc(ncDir), code, c.signals));
+        return false;
+    }
+    if (row) {
+        if (row->IsDirectory()) return true;
+        Report().Complain(shown + ": a file of that name is in the way", shown);
+        c.outcomes.Fail(kExitNcFailed);
+        return false;
+    }
+    if (const int status = CreateRemoteDir(c.connection, c.signals, {ncDir, name}, shown);
+        status != kExitOk) {
+        c.outcomes.Fail(status);
+        return false;
+    }
+    c.dirs.Added(ncDir, name, true);
+    return true;
+}
+
+void PutTree(Context& c, const std::string& localDir, const std::string& ncDir) {
+    DIR* dir = ::opendir(localDir.c_str());
+    if (!dir) {
+        Report().Complain(localDir + ": " + std::strerror(errno), localDir);
+        return c.outcomes.Fail(kExitLocalFile);
+    }
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const auto& name : names) {
+        if (c.signals.Requested()) return;
+        const std::string path = JoinLocal(localDir, name);
+        struct stat st {};
+        struct stat lst {};
+        if (::stat(path.c_str(), &st) != 0 || ::lstat(path.c_str(), &lst) != 0) {
+            Report().Complain(path + ": " + std::strerror(errno), path);
+            c.outcomes.Fail(kExitLocalFile);
+            continue;
+        }
+        const auto ncName = fileservice::Utf8ToGbk(name);
+        if (!ncName) {
+            Report().Complain(path + ": not a name the NC's code page (GBK) can hold", path);
+            c.outcomes.Fail(kExitUsage);
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            // A link to a directory could lead round in a circle.
+            if (S_ISLNK(lst.st_mode)) {
+                Note(path + ": skipped: a symbolic link to a directory");
+                continue;
+            }
+            if (ncDir.size() + ncName->size() + 1 > browser::kMaxDirText) {
+                Report().Complain(path + ": skipped: deeper than the NC's paths go", path);
+                c.outcomes.Fail(kExitUsage);
+                continue;
+            }
+            if (EnsureRemoteDir(c, ncDir, *ncName)) PutTree(c, path, ncDir + *ncName + "\\");
+        } else if (S_ISREG(st.st_mode)) {
+            PutOne(c, path, ncDir, *ncName, path);
+        } else {
+            Report().Complain(path + ": skipped: not a regular file", path);
+            c.outcomes.Fail(kExitLocalFile);
+        }
+    }
+}
+
+// The shell ate the backslashes of an unquoted \PRG\V2.NC and left PRGV2.NC: say so when the
+// root has a directory the name begins with.
+void WarnEatenBackslashes(Context& c, const std::string& typed, const std::string& ncName) {
+    if (typed.find_first_of("/\\") != std::string::npos) return;
+    ResultCode code = 0;
+    const auto* rows = c.dirs.Rows("\\", code);
+    if (!rows) return;
+    for (const auto& row : *rows) {
+        const std::string dir = row.FileText();
+        if (row.IsDirectory() && ncName.size() > dir.size() && ncName.compare(0, dir.size(), dir) == 0) {
+            Note("warning: " + typed + " goes into the root; if you meant the directory " +
+                 FromNc(dir) + ", the shell ate your backslashes: write /" + FromNc(dir) + "/" +
+                 FromNc(ncName.substr(dir.size())) + " or quote the path");
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+int RunGet(Connection& connection, const Options& options, SignalWatch& signals) {
+    Outcomes outcomes(options, connection, "get");
+    Context c{connection, options, signals, outcomes};
+    const auto& args = options.args;
+    const bool several = args.size() > 2 || options.recursive ||
+                         std::any_of(args.begin(), args.end() - (args.size() > 1 ? 1 : 0),
+                                     [](const std::string& a) {
+                                         const auto nc = fileservice::Utf8ToGbk(a);
+                                         return nc && HasPattern(*nc);
+                                     });
+    if (!several) {
+        std::string local = args.size() > 1 ? args[1] : "-";
+        if (local == "-" && options.json) {
+            Complain("get: --json needs a LOCAL file (the file itself would be stdout)");
+            return kExitUsage;
+        }
+        if (local != "-" && IsLocalDirectory(local)) {
+            local = JoinLocal(local, SplitRemote(args[0]).name);
+        }
+        const auto remote = RemoteFile(args[0]);
+        if (!remote) return kExitUsage;
+        GetOne(c, *remote, local, args.size() == 1);
+        return outcomes.Finish();
+    }
+    const std::string dest = args.size() > 1 ? args.back() : ".";
+    if (dest == "-") {
+        Complain("get: several files cannot go to stdout; give a local directory");
+        return kExitUsage;
+    }
+    const std::size_t sources = args.size() > 1 ? args.size() - 1 : 1;
+    // As scp does: one tree into a directory not there yet becomes that directory.
+    const bool treeAsItself = options.recursive && sources == 1 && !IsLocalDirectory(dest);
+    if (!treeAsItself && !IsLocalDirectory(dest)) {
+        Complain(dest + ": not a directory (several files go into one)");
+        return kExitLocalFile;
+    }
+    for (std::size_t i = 0; i < sources && !signals.Requested(); ++i) {
+        GetSource(c, args[i], dest, treeAsItself);
+    }
+    if (signals.Requested()) outcomes.Fail(signals.ExitStatus());
+    return outcomes.Finish();
+}
+
+int RunPut(Connection& connection, const Options& options, SignalWatch& signals) {
+    Outcomes outcomes(options, connection, "put");
+    Context c{connection, options, signals, outcomes};
+    std::vector<std::string> sources = options.args;
+    std::string typedTarget;
+    if (sources.size() > 1) {
+        typedTarget = sources.back();
+        sources.pop_back();
+    }
+    if (options.as && sources.size() > 1) {
+        Complain("put: --as names one file");
+        return kExitUsage;
+    }
+    if (std::count(sources.begin(), sources.end(), "-") > 0 && typedTarget.empty()) {
+        Complain("put -: give the REMOTE file name for what stdin holds");
+        return kExitUsage;
+    }
+    const auto ncTarget = ToNc(typedTarget.empty() ? "/" : typedTarget);
+    if (!ncTarget) return kExitUsage;
+    const RemoteName target = SplitRemote(*ncTarget);
+    const bool targetIsDir = typedTarget.empty() || target.name.empty() ||
+                             EndsInSeparator(*ncTarget) || sources.size() > 1 ||
+                             options.recursive;
+    if (std::count(sources.begin(), sources.end(), "-") > 0 && targetIsDir && !options.as) {
+        Complain("put -: give the REMOTE file name for what stdin holds (or --as NAME)");
+        return kExitUsage;
+    }
+    if (options.as && !targetIsDir) {
+        Complain("put: --as goes with a REMOTE directory (ending in /), not a file name");
+        return kExitUsage;
+    }
+    const std::string ncTargetDir =
+        targetIsDir ? target.directory + (target.name.empty() ? "" : target.name + "\\")
+                    : target.directory;
+
+    StdinSpool spool(signals);
+    for (const auto& source : sources) {
+        if (signals.Requested()) break;
+        std::string local = source;
+        if (source == "-") {
+            std::string error;
+            if (!spool.Take(error)) {
+                Report().Complain(error, "-");
+                outcomes.Fail(kExitLocalFile);
+                continue;
+            }
+            local = spool.Path();
+        }
+        const bool isDir = source != "-" && IsLocalDirectory(local);
+        if (isDir && !options.recursive) {
+            Report().Complain(source + ": a directory (put -r sends directories)", source);
+            outcomes.Fail(kExitLocalFile);
+            continue;
+        }
+        std::string name = options.as ? *options.as : BaseName(source);
+        if (!targetIsDir) name = FromNc(target.name);
+        const auto ncName = ToNc(name);
+        if (!ncName) {
+            outcomes.Fail(kExitUsage);
+            continue;
+        }
+        if (isDir) {
+            // As scp does: a tree sent to a directory that is not there becomes that directory.
+            ResultCode code = 0;
+            std::string treeDir = ncTargetDir;
+            if (!target.name.empty() && sources.size() == 1) {
+                const browser::DirEntry* row = c.dirs.Find(target.directory, target.name, code);
+                if (code != protocol::result::kOk) {
+                    outcomes.Fail(CommandOutcome(FromNc(target.directory), code, signals));
+                    continue;
+                }
+                if (!row) {
+                    if (EnsureRemoteDir(c, target.directory, target.name)) {
+                        PutTree(c, local, ncTargetDir);
+                    }
+                    continue;
+                }
+            }
+            if (EnsureRemoteDir(c, treeDir, *ncName)) PutTree(c, local, treeDir + *ncName + "\\");
+            continue;
+        }
+        if (!typedTarget.empty() && !targetIsDir && target.directory == "\\") {
+            WarnEatenBackslashes(c, typedTarget, *ncName);
+        }
+        PutOne(c, local, ncTargetDir, *ncName, source);
+    }
+    if (signals.Requested()) outcomes.Fail(signals.ExitStatus());
+    return outcomes.Finish();
+}
+
+}  // namespace ncferry::cli

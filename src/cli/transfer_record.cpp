@@ -1,0 +1,61 @@
+#include "cli/transfer_record.h"
+
+#include "cli/report.h"
+#include "translog/transfer_log.h"
+
+namespace ncferry::cli {
+
+TransferRecorder::TransferRecorder(const Options& options, Connection& connection)
+    : options_(options),
+      connection_(connection),
+      path_(options.log.value_or(translog::DefaultLogPath())) {}
+
+RecordStart TransferRecorder::Begin() const {
+    return {translog::NowMs(), connection_.Stats().Counts()};
+}
+
+void TransferRecorder::Write(const RecordStart& start, const RecordOutcome& o) {
+    if (path_.empty()) return;
+    translog::Record r;
+    r.startMs = start.startMs;
+    r.endMs = translog::NowMs();
+    r.user = translog::CurrentUser();
+    r.host = translog::HostName();
+    r.program = "ncferry";
+    r.operation = o.operation;
+    r.machine = connection_.MachineName();
+    const bool net = connection_.Mode() == protocol::LinkMode::Net;
+    r.link = net ? "net" : "serial";
+    r.address = connection_.Address();
+    if (net) r.port = connection_.Port();
+    r.deviceId = connection_.DeviceId();
+    r.remotePath = o.remote;
+    r.localPath = o.local;
+    r.bytes = o.bytes;
+    r.sha256 = o.sha256;
+    r.resultCode = o.code.value_or(0);
+    r.resultText = o.text;
+    r.ok = o.exit == 0;
+    r.exitStatus = o.exit;
+    const protocol::LinkStats& stats = connection_.Stats();
+    const protocol::LinkCounts& now = stats.Counts();
+    r.retriesSpent = now.retries - start.counts.retries;
+    translog::LinkCounters counters;
+    counters.attempts = now.attempts - start.counts.attempts;
+    counters.retries = r.retriesSpent;
+    counters.timeouts = now.timeouts - start.counts.timeouts;
+    counters.lrcErrors = now.lrcErrors - start.counts.lrcErrors;
+    counters.echoMismatches = now.echoMismatches - start.counts.echoMismatches;
+    counters.medianRttMs = stats.MedianRoundTripMs();
+    counters.worstRttMs = stats.WorstRoundTripMs();
+    r.counters = counters;
+    r.lineReached = o.lineReached;
+    r.restartLine = o.restartLine;
+    std::string error;
+    if (!translog::AppendRecord(path_, r, error) && !complained_) {
+        complained_ = true;
+        Note("transfer log: " + error);
+    }
+}
+
+}  // namespace ncferry::cli

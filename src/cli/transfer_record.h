@@ -1,0 +1,56 @@
+// One transfer log record per operation that moves or changes NC files: what, where, how
+// many bytes, their SHA-256, the outcome and what the link went through meanwhile.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "cli/connection.h"
+#include "cli/options.h"
+#include "protocol/link_stats.h"
+
+namespace ncferry::cli {
+
+struct RecordStart {
+    std::int64_t startMs = 0;
+    protocol::LinkCounts counts;
+};
+
+struct RecordOutcome {
+    RecordOutcome(std::string op, std::string remotePath, std::string localPath,
+                  std::optional<std::uint64_t> byteCount, std::string hash, int status)
+        : operation(std::move(op)),
+          remote(std::move(remotePath)),
+          local(std::move(localPath)),
+          bytes(byteCount),
+          sha256(std::move(hash)),
+          exit(status) {}
+
+    std::string operation;  // get put rm mkdir rmdir dnc dnc-restart
+    std::string remote;     // UTF-8
+    std::string local;
+    std::optional<std::uint64_t> bytes;
+    std::string sha256;
+    int exit = 0;
+    std::optional<protocol::ResultCode> code;
+    std::string text;  // what went wrong, when something did
+    std::optional<std::int64_t> lineReached;
+    std::optional<std::int64_t> restartLine;
+};
+
+class TransferRecorder {
+  public:
+    TransferRecorder(const Options& options, Connection& connection);
+    RecordStart Begin() const;
+    // Appends the record; a log that cannot be written is said once and changes no status.
+    void Write(const RecordStart& start, const RecordOutcome& outcome);
+
+  private:
+    const Options& options_;
+    Connection& connection_;
+    std::string path_;
+    bool complained_ = false;
+};
+
+}  // namespace ncferry::cli

@@ -1,0 +1,139 @@
+#include "fileservice/sha256.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace ncferry::fileservice {
+
+namespace {
+
+constexpr std::array<std::uint32_t, 64> kRound{
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
+};
+
+constexpr std::size_t kBlockSize = 64;
+
+// Byte order by shifts, so the host's own order never matters.
+std::uint32_t LoadBigEndian(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 |
+           std::uint32_t{p[3]};
+}
+
+}  // namespace
+
+void Sha256::Compress(const std::uint8_t* block) {
+    std::array<std::uint32_t, 64> w;
+    for (std::size_t i = 0; i < 16; ++i) w[i] = LoadBigEndian(block + 4 * i);
+    for (std::size_t i = 16; i < 64; ++i) {
+        const std::uint32_t s0 =
+            std::rotr(w[i - 15], 7) ^ std::rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
+        const std::uint32_t s1 =
+            std::rotr(w[i - 2], 17) ^ std::rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
+        w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+    }
+    auto [a, b, c, d, e, f, g, h] = state_;
+    for (std::size_t i = 0; i < 64; ++i) {
+        const std::uint32_t t1 = h + (std::rotr(e, 6) ^ std::rotr(e, 11) ^ std::rotr(e, 25)) +
+                                 ((e & f) ^ (~e & g)) + kRound[i] + w[i];
+        const std::uint32_t t2 =
+            (std::rotr(a, 2) ^ std::rotr(a, 13) ^ std::rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+        h = g;
+        g = f;
+        f = e;
+        e = d + t1;
+        d = c;
+        c = b;
+        b = a;
+        a = t1 + t2;
+    }
+    state_[0] += a;
+    state_[1] += b;
+    state_[2] += c;
+    state_[3] += d;
+    state_[4] += e;
+    state_[5] += f;
+    state_[6] += g;
+    state_[7] += h;
+}
+
+void Sha256::Update(std::span<const std::uint8_t> bytes) {
+    totalBytes_ += bytes.size();
+    if (pendingSize_ > 0) {
+        const std::size_t take = std::min(kBlockSize - pendingSize_, bytes.size());
+        std::copy_n(bytes.begin(), take, pending_.begin() + pendingSize_);
+        pendingSize_ += take;
+        bytes = bytes.subspan(take);
+        if (pendingSize_ < kBlockSize) return;
+        Compress(pending_.data());
+        pendingSize_ = 0;
+    }
+    // Whole blocks straight from the caller's bytes; only the tail is kept back.
+    while (bytes.size() >= kBlockSize) {
+        Compress(bytes.data());
+        bytes = bytes.subspan(kBlockSize);
+    }
+    std::copy(bytes.begin(), bytes.end(), pending_.begin());
+    pendingSize_ = bytes.size();
+}
+
+void Sha256::Update(std::string_view bytes) {
+    Update(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+Sha256Digest Sha256::Final() const {
+    // The padding goes through a copy, which is what leaves this hash open for more input.
+    Sha256 tail = *this;
+    const std::uint64_t bits = totalBytes_ * 8;  // modulo 2^64, as the standard defines it
+    std::array<std::uint8_t, kBlockSize + 8> padding{};
+    padding[0] = 0x80;
+    // 1 to 64 padding bytes, so the length field ends exactly on a block boundary.
+    const std::size_t padSize = kBlockSize - (pendingSize_ + 8) % kBlockSize;
+    for (std::size_t i = 0; i < 8; ++i) {
+        padding[padSize + i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
+    }
+    tail.Update(std::span(padding.data(), padSize + 8));
+
+    Sha256Digest digest;
+    for (std::size_t i = 0; i < 8; ++i) {
+        for (std::size_t j = 0; j < 4; ++j) {
+            digest[4 * i + j] = static_cast<std::uint8_t>(tail.state_[i] >> (24 - 8 * j));
+        }
+    }
+    return digest;
+}
+
+std::string Sha256::Hex() const {
+    return ToHex(Final());
+}
+
+std::string ToHex(std::span<const std::uint8_t> bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (const std::uint8_t b : bytes) {
+        hex.push_back(kDigits[b >> 4]);
+        hex.push_back(kDigits[b & 0x0F]);
+    }
+    return hex;
+}
+
+std::string Sha256Hex(std::span<const std::uint8_t> bytes) {
+    Sha256 hash;
+    hash.Update(bytes);
+    return hash.Hex();
+}
+
+std::string Sha256Hex(std::string_view bytes) {
+    Sha256 hash;
+    hash.Update(bytes);
+    return hash.Hex();
+}
+
+}  // namespace ncferry::fileservice
