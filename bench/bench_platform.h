@@ -26,6 +26,7 @@ public:
         return true;
     }
     bool ExecuteSave(QWidget*, ncferry::app::FileDialog&) override { return false; }
+    bool InputQuery(QWidget*, const QString&, const QString&, QString&) override { return false; }
     int ShowModal(QDialog&) override { return ncferry::app::kModalCancel; }
     bool EscapePressed() override { return false; }
     void ProcessMessages() override { QCoreApplication::processEvents(); }

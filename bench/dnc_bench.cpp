@@ -46,6 +46,9 @@ int main(int argc, char** argv) {
             out.write(line.data(), static_cast<std::streamsize>(std::min(line.size(), size - written)));
     }
     std::printf("part program: %zu MiB, %ld blocks\n", mib, blocks);
+    // The tool's and the window's transfer log records go beside the program, not into the
+    // user's log.
+    ::setenv("NCFERRY_LOG", (dir / "transfers.jsonl").string().c_str(), 1);
 
     ncferry::testing::SimProcess sim({"--udp", "127.0.0.1:0"});
     const std::string port = std::to_string(sim.UdpPort());
@@ -75,16 +78,19 @@ int main(int argc, char** argv) {
     ncferry::app::TForm1& form = app.Form1();
     const auto start = Clock::now();
     form.BitBtn11->click();
+    // Sleeps between the worker's calls as the window's event loop does, instead of taking a
+    // core from the worker and the NC.
     while (form.Dnc().Running() || !form.BitBtn11->isEnabled()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     const double windowSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::printf("window DNC run: %.2f s, %.0f blocks/s (%s), peak memory of the whole process %.1f MiB (target < 64)\n",
                 windowSeconds, blocks / windowSeconds,
                 form.StatusBar1->PanelText(1).toUtf8().constData(), PeakMiB());
     std::printf("raw datagram ping-pong, same sizes: %.0f round trips/s\n", raw);
-    std::printf("ratio tool/raw %.2f, window/raw %.2f\n", blocks / tool.seconds / raw,
-                blocks / windowSeconds / raw);
+    const double windowRatio = blocks / windowSeconds / raw;
+    std::printf("ratio tool/raw %.2f, window/raw %.2f (target >= 0.7: %s)\n",
+                blocks / tool.seconds / raw, windowRatio, windowRatio >= 0.7 ? "met" : "missed");
     fs::remove_all(dir);
     return 0;
 }

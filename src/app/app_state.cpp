@@ -3,7 +3,10 @@
 namespace ncferry::app {
 
 AppState::AppState(const AppOptions& options)
-    : deviceTablePath(options.deviceTablePath), options(options) {
+    : deviceTablePath(options.deviceTablePath),
+      options(options),
+      settings(LoadWindowSettings(SettingsPathBeside(options.deviceTablePath))) {
+    engine.SetObserver(&linkStats);
     for (const auto& [number, path] : options.comPaths) serial.Paths().Map(number, path);
     if (options.ncPort) udp.SetPort(*options.ncPort);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/exchange_gate.h"
+#include "app/window_settings.h"
 #include "browser/directory_state.h"
 #include "browser/remote_browser.h"
 #include "devices/device_table.h"
@@ -17,6 +18,7 @@
 #include "fileservice/file_service.h"
 #include "protocol/engine.h"
 #include "protocol/link.h"
+#include "protocol/link_stats.h"
 #include "protocol/nc_lock.h"
 #include "protocol/serial_link.h"
 #include "protocol/udp_link.h"
@@ -38,6 +40,8 @@ struct AppOptions {
     // The test peer of the diagnostic datagrams.
     std::string testPeer = "127.0.0.1";
     std::uint16_t testPeerPort = 2232;
+    // --dnc: the DNC and diagnostics buttons are shown (as `dnc = on` in the settings file).
+    bool dnc = false;
 };
 
 class AppState {
@@ -74,6 +78,9 @@ class AppState {
     bool ClaimNc(protocol::NcLock& lock, const std::string& holder);
 
     protocol::TransactionEngine engine;
+    // What the link went through for the window's life; the engine reports every exchange to
+    // it. Touched by whichever thread exchanges (a DNC run's worker while it streams).
+    protocol::LinkStats linkStats;
     protocol::SerialLink serial;
     protocol::UdpLink udp;
     protocol::Link link{serial, udp};
@@ -88,6 +95,11 @@ class AppState {
     std::uint8_t CurrentDeviceId = 1;
     const std::string deviceTablePath;
     const AppOptions options;
+    // ncferry-gui.conf beside the device table, read once at start.
+    const WindowSettings settings;
+
+    // The DNC and diagnostics buttons are shown.
+    bool DncShown() const { return options.dnc || settings.dnc; }
 
   private:
     void BindSettings();

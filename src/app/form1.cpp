@@ -72,6 +72,12 @@ TForm1::TForm1(Application& app) : QWidget(nullptr), app_(app) {
     CreateControls();
     WireForm1(*this);
     State().udp.SetLog([this](std::string_view line) { AddMemoLine(FromUtf8(line)); });
+    // The link's counts as panel 1's tooltip. While a DNC run streams its worker owns them
+    // and hands the text over itself.
+    connect(StatusBar1, &StatusBar::PanelChanged, this, [this](int panel) {
+        if (panel != 1 || (dncWorker_ && dncWorker_->Running())) return;
+        StatusBar1->SetPanelToolTip(1, QString::fromStdString(State().linkStats.Summary()));
+    });
 }
 
 TForm1::~TForm1() {
@@ -182,8 +188,10 @@ void TForm1::CreateControls() {
     Label6 = Label(this, QStringLiteral("到:"), 129, 581, 24, 16);
     Label7 = Label(this, QStringLiteral("NCDeviceIP："), 181, 3, 96, 16);
 
+    // Hidden unless the shop asked for DNC (--dnc, or dnc = on in the settings file).
+    const bool dncShown = State().DncShown();
     for (QWidget* w : {Button2, Button3, BitBtn3, BitBtn5, BitBtn6, BitBtn11, BitBtn12}) {
-        w->setVisible(false);
+        w->setVisible(dncShown);
     }
 
     for (QWidget* w : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2),
@@ -332,6 +340,7 @@ void TForm1::FormCreate(QObject* sender) {
 }
 
 void TForm1::FormClose() {
+    closed_ = true;
     // A DNC run ends (with its abort block) before the port goes. The wait is bounded by the
     // normal retries; an NC that still has not taken the abort block then (a feed hold, say)
     // leaves the choice to the operator. Meanwhile the window takes no input.

@@ -16,6 +16,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "app/input_guard.h"
 #include "app/operation_ticket.h"
@@ -26,6 +27,8 @@
 
 namespace ncferry::dnc {
 class DncWorker;
+struct DncJob;
+struct DncRunEnd;
 }
 
 namespace ncferry::app {
@@ -102,6 +105,12 @@ class TForm1 : public QWidget {
     QString Memo1Text() const;
     // The DNC run's worker (one for the window's life; it runs one run at a time).
     dnc::DncWorker& Dnc();
+    // The worker's last word on a run, on the window's thread: a run that did not complete is
+    // offered a restart once the worker has let go of the window.
+    void DncRunEnded(const dnc::DncRunEnd& end);
+    // Asks for the line to restart the last broken-off run from, plans the restart, shows its
+    // preamble and on OK runs it.
+    void OfferDncRestart();
     // Keeps the window's input away while an operation of its own talks to the NC.
     InputGuard& Guard() { return guard_; }
     // The stop request of an operation on the window's thread: Esc, or a close of the window.
@@ -153,11 +162,17 @@ class TForm1 : public QWidget {
     // Labels size themselves to their captions, as the design's labels do; the radio buttons
     // grow where this machine's face runs wider than the design's.
     void FitCaptions();
+    // Claims the NC and starts a DNC run of `job`; false (with the reason in panel 1) when
+    // it could not start.
+    bool StartDncRun(const dnc::DncJob& job, const std::string& holder);
 
     Application& app_;
     InputGuard guard_{*this};
     std::unique_ptr<dnc::DncWorker> dncWorker_;
     std::uint8_t testFrameNumber_ = 0;  // of the last test datagram sent
+    bool closed_ = false;               // FormClose ran: no more offers
+    std::string restartProgram_;        // the broken-off run a restart is offered for
+    std::int64_t restartLine_ = 0;      // ... and the line its NC got to
 };
 
 }  // namespace ncferry::app

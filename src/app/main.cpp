@@ -75,6 +75,10 @@ int main(int argc, char** argv) {
     qapp.SetPlatform(&platform);
     try {
         ncferry::app::Application app(platform, std::get<ncferry::app::AppOptions>(parsed));
+        // A settings line not understood is said here; the window starts all the same.
+        for (const std::string& note : app.State().settings.notes) {
+            std::fprintf(stderr, "ncferry-gui: %s\n", note.c_str());
+        }
         app.Start();
         app.Form1().show();
         QApplication::exec();

@@ -29,6 +29,11 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             inlineValue = true;
         }
         if (name == "--help" || name == "-h") return ShowUsage{};
+        if (name == "--dnc") {
+            if (inlineValue) return "--dnc takes no value";
+            options.dnc = true;
+            continue;
+        }
         if (name != "--com" && name != "--nc-port" && name != "--test-peer") {
             return "unknown argument: " + args[i];
         }

@@ -35,6 +35,10 @@ class Platform {
     // True when the user confirmed a file; dialog.FileName then holds its path.
     virtual bool ExecuteOpen(QWidget* parent, FileDialog& dialog) = 0;
     virtual bool ExecuteSave(QWidget* parent, FileDialog& dialog) = 0;
+    // A one-line input box with OK and Cancel: `value` comes in as the text proposed and goes
+    // out as the text confirmed. False when cancelled.
+    virtual bool InputQuery(QWidget* parent, const QString& caption, const QString& prompt,
+                            QString& value) = 0;
     // Shows the dialog modally and returns its modal result.
     virtual int ShowModal(QDialog& dialog) = 0;
     // Whether Esc is held down, or was pressed since the last call.

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QStringList>
@@ -68,6 +69,15 @@ bool QtPlatform::ExecuteSave(QWidget* parent, FileDialog& dialog) {
     if (path.isEmpty()) return false;
     dialog.FileName = path;
     return true;
+}
+
+bool QtPlatform::InputQuery(QWidget* parent, const QString& caption, const QString& prompt,
+                            QString& value) {
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, value, &ok);
+    if (ok) value = text;
+    return ok;
 }
 
 int QtPlatform::ShowModal(QDialog& dialog) {

@@ -23,6 +23,8 @@ class QtPlatform final : public QObject, public Platform {
     void ErrorBox(QWidget* parent, const QString& text) override;
     bool ExecuteOpen(QWidget* parent, FileDialog& dialog) override;
     bool ExecuteSave(QWidget* parent, FileDialog& dialog) override;
+    bool InputQuery(QWidget* parent, const QString& caption, const QString& prompt,
+                    QString& value) override;
     int ShowModal(QDialog& dialog) override;
     bool EscapePressed() override;
     void ProcessMessages() override;

@@ -34,18 +34,59 @@ StatusBar::StatusBar(QWidget* parent, const std::vector<int>& widths) : QStatusB
             addWidget(panel, 1);
         }
         panels_.push_back(panel);
+        alarmed_.push_back(false);
     }
 }
 
 void StatusBar::SetPanelText(int panel, const QString& text) {
+    SetPanel(panel, text, false);
+}
+
+void StatusBar::SetPanelAlarm(int panel, const QString& text) {
+    SetPanel(panel, text, true);
+}
+
+void StatusBar::SetPanel(int panel, const QString& text, bool alarm) {
     if (panel < 0 || panel >= PanelCount()) return;
-    panels_[static_cast<std::size_t>(panel)]->setText(text);
+    const auto i = static_cast<std::size_t>(panel);
+    // The palette only when the colour changes: a new palette costs a polish of the label.
+    if (alarmed_[i] != alarm) {
+        if (alarm) {
+            QPalette palette = panels_[i]->palette();
+            palette.setColor(QPalette::WindowText, Qt::red);
+            panels_[i]->setPalette(palette);
+        } else {
+            // An empty palette gives the label back the one it inherits.
+            panels_[i]->setPalette(QPalette());
+        }
+        alarmed_[i] = alarm;
+    }
+    panels_[i]->setText(text);
     emit PanelChanged(panel);
 }
 
 QString StatusBar::PanelText(int panel) const {
     if (panel < 0 || panel >= PanelCount()) return {};
     return panels_[static_cast<std::size_t>(panel)]->text();
+}
+
+bool StatusBar::PanelAlarmed(int panel) const {
+    return panel >= 0 && panel < PanelCount() && alarmed_[static_cast<std::size_t>(panel)];
+}
+
+QColor StatusBar::PanelTextColor(int panel) const {
+    if (panel < 0 || panel >= PanelCount()) return {};
+    return panels_[static_cast<std::size_t>(panel)]->palette().color(QPalette::WindowText);
+}
+
+void StatusBar::SetPanelToolTip(int panel, const QString& text) {
+    if (panel < 0 || panel >= PanelCount()) return;
+    panels_[static_cast<std::size_t>(panel)]->setToolTip(text);
+}
+
+QString StatusBar::PanelToolTip(int panel) const {
+    if (panel < 0 || panel >= PanelCount()) return {};
+    return panels_[static_cast<std::size_t>(panel)]->toolTip();
 }
 
 IconListView::IconListView(QWidget* parent, const QString& columnTitle)

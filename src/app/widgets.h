@@ -2,6 +2,7 @@
 // change event comes from the user only, and a status bar with fixed panels.
 #pragma once
 
+#include <QColor>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -33,15 +34,26 @@ class StatusBar : public QStatusBar {
     // Panels of the given widths; the last one runs on to the right end.
     StatusBar(QWidget* parent, const std::vector<int>& widths);
 
+    // Sets the text in the panel's normal colour.
     void SetPanelText(int panel, const QString& text);
+    // Sets the text in red, as an alarm that wants the operator's eye; the next
+    // SetPanelText takes the red away again.
+    void SetPanelAlarm(int panel, const QString& text);
     QString PanelText(int panel) const;
+    bool PanelAlarmed(int panel) const;
+    QColor PanelTextColor(int panel) const;
+    void SetPanelToolTip(int panel, const QString& text);
+    QString PanelToolTip(int panel) const;
     int PanelCount() const { return static_cast<int>(panels_.size()); }
 
   signals:
     void PanelChanged(int panel);
 
   private:
+    void SetPanel(int panel, const QString& text, bool alarm);
+
     std::vector<QLabel*> panels_;
+    std::vector<bool> alarmed_;
 };
 
 // A list view in icon style. It keeps the title of its one column, which the icon style does

@@ -1,6 +1,7 @@
 #include "cli/transfer_record.h"
 
 #include "cli/report.h"
+#include "translog/link_counters.h"
 #include "translog/transfer_log.h"
 
 namespace ncferry::cli {
@@ -38,17 +39,7 @@ void TransferRecorder::Write(const RecordStart& start, const RecordOutcome& o) {
     r.ok = o.exit == 0;
     r.exitStatus = o.exit;
     const protocol::LinkStats& stats = connection_.Stats();
-    const protocol::LinkCounts& now = stats.Counts();
-    r.retriesSpent = now.retries - start.counts.retries;
-    translog::LinkCounters counters;
-    counters.attempts = now.attempts - start.counts.attempts;
-    counters.retries = r.retriesSpent;
-    counters.timeouts = now.timeouts - start.counts.timeouts;
-    counters.lrcErrors = now.lrcErrors - start.counts.lrcErrors;
-    counters.echoMismatches = now.echoMismatches - start.counts.echoMismatches;
-    counters.medianRttMs = stats.MedianRoundTripMs();
-    counters.worstRttMs = stats.WorstRoundTripMs();
-    r.counters = counters;
+    translog::SetLinkCounters(r, stats, start.counts);
     r.lineReached = o.lineReached;
     r.restartLine = o.restartLine;
     std::string error;

@@ -7,7 +7,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include <QApplication>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <fstream>
@@ -76,6 +80,18 @@ bool ScriptedPlatform::ExecuteSave(QWidget*, FileDialog& dialog) {
     fileAnswers.pop_front();
     if (!answer) return false;
     dialog.FileName = *answer;
+    return true;
+}
+
+bool ScriptedPlatform::InputQuery(QWidget*, const QString&, const QString& prompt,
+                                  QString& value) {
+    shown.push_back({Shown::Kind::Input, value, prompt, Buttons::OkCancel});
+    if (whileInputOpen) whileInputOpen();
+    if (inputAnswers.empty()) return false;
+    const std::optional<QString> answer = inputAnswers.front();
+    inputAnswers.pop_front();
+    if (!answer) return false;
+    value = *answer;
     return true;
 }
 
@@ -254,6 +270,16 @@ void PasteText(QWidget* widget, const QString& text) {
 void SelectItem(QComboBox* box, int index) {
     box->setCurrentIndex(index);
     emit box->activated(index);
+}
+
+bool PumpUntil(const std::function<bool()>& done, int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 }  // namespace ncferry::app::testing

@@ -24,10 +24,11 @@ namespace fs = std::filesystem;
 
 // One thing the platform layer was asked to show.
 struct Shown {
-    enum class Kind { Message, Error, OpenFile, SaveFile, Modal };
+    enum class Kind { Message, Error, OpenFile, SaveFile, Modal, Input };
     Kind kind;
-    QString text;     // message text, proposed file name, or the dialog's object name
-    QString caption;  // caption, or the file dialog's filter
+    // Message text, proposed file name, the dialog's object name, or the input proposed.
+    QString text;
+    QString caption;  // caption, the file dialog's filter, or the input box's prompt
     Platform::Buttons buttons = Platform::Buttons::Ok;
 };
 
@@ -41,6 +42,9 @@ class ScriptedPlatform final : public Platform {
     void ErrorBox(QWidget* parent, const QString& text) override;
     bool ExecuteOpen(QWidget* parent, FileDialog& dialog) override;
     bool ExecuteSave(QWidget* parent, FileDialog& dialog) override;
+    // Answers with the next of inputAnswers (nullopt: Cancel); cancelled when there is none.
+    bool InputQuery(QWidget* parent, const QString& caption, const QString& prompt,
+                    QString& value) override;
     // Shows the dialog, runs the next script on it (which should end it) and returns its
     // result. Without a script the dialog is closed by its frame.
     int ShowModal(QDialog& dialog) override;
@@ -54,9 +58,12 @@ class ScriptedPlatform final : public Platform {
     std::vector<Shown> shown;
     std::deque<int> messageAnswers;                  // OK when empty
     std::deque<std::optional<QString>> fileAnswers;  // cancelled when empty
+    std::deque<std::optional<QString>> inputAnswers;  // cancelled when empty
     std::deque<ModalScript> modalScripts;
     // Runs while a file dialog is up, as if the person did something else meanwhile.
     std::function<void()> whileFileDialogOpen;
+    // Runs while an input box is up, before its answer.
+    std::function<void()> whileInputOpen;
     bool escape = false;
     int escapeFromPoll = 0;
     int escapePolls = 0;
@@ -143,5 +150,8 @@ void PasteText(QWidget* widget, const QString& text);
 void PressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // Picks an item of a combo box from its list, as a mouse selection does.
 void SelectItem(QComboBox* box, int index);
+
+// Lets the window work until `done` holds; false when `ms` passed first.
+bool PumpUntil(const std::function<bool()>& done, int ms = 30000);
 
 }  // namespace ncferry::app::testing

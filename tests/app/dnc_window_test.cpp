@@ -22,17 +22,6 @@ namespace {
 using ncferry::testing::SimProcess;
 constexpr const char* kAbortBlock = "block=268435455";
 
-// Lets the window run until `done` holds (or a generous limit passes).
-bool PumpUntil(const std::function<bool()>& done, int ms = 20000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 std::vector<std::string> DataBlockLines(const SimProcess& sim) {
     std::vector<std::string> out;
     for (const auto& line : sim.TraceLines()) {

@@ -35,16 +35,6 @@ void ClickOn(QWidget* w) {
     }
 }
 
-bool PumpUntil(const std::function<bool()>& done, int ms = 30000) {
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (Clock::now() > end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 int CountAborts(const std::vector<Traced>& requests) {
     int n = 0;
     for (const Traced& r : requests) n += r.block == 0x0FFFFFFF;

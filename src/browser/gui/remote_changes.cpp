@@ -8,6 +8,7 @@
 #include "app/form1.h"
 #include "app/form2.h"
 #include "app/gbk_text.h"
+#include "app/window_record.h"
 #include "browser/gui/window_browse.h"
 #include "browser/gui/window_texts.h"
 #include "browser/remote_commands.h"
@@ -24,10 +25,19 @@ bool Asked(TForm1& f, std::string_view question, std::string_view caption) {
                                Platform::Buttons::OkCancel) == kModalOk;
 }
 
-// Sends the command; when the NC takes it, the directory is listed again.
-void SendAndRelist(TForm1& f, const std::string& command) {
+// Sends the command and logs it as `operation` on `name` of the directory shown; when the NC
+// takes it, the directory is listed again.
+void SendAndRelist(TForm1& f, const std::string& command, const char* operation,
+                   const std::string& name) {
     AppState& s = f.State();
+    const RecordStart recordStart = BeginRecord(s.linkStats);
     const protocol::ResultCode code = s.files.SendCommand(s.CurrentDeviceId, command);
+    RecordOutcome outcome;
+    outcome.operation = operation;
+    outcome.remotePath = GbkDisplayText(s.directory.RemotePath() + name);
+    outcome.code = code;
+    outcome.ok = code == kOk;
+    WriteRecord(s, recordStart, outcome);
     f.ReportResult(code);
     if (code != kOk) return;
     ListDirectory(f, s.CurrentDeviceId);
@@ -55,7 +65,7 @@ void TForm1::N5Click() {
         Plat().ErrorBox(this, FromUtf8(browser::kProtectedFileText));
         return;
     }
-    if (ok) SendAndRelist(*this, *command);
+    if (ok) SendAndRelist(*this, *command, "delete", name);
 }
 
 void TForm1::NC1Click() {
@@ -78,7 +88,7 @@ void TForm1::NC1Click() {
     if (!command) return RefuseLong(*this, fileservice::kCreateDirCommand, *name);
 
     if (!Asked(*this, kCreateDirQuestion, kCreateDirCaption)) return;
-    SendAndRelist(*this, *command);
+    SendAndRelist(*this, *command, "create", *name);
 }
 
 void TForm1::N7Click() {
@@ -95,7 +105,7 @@ void TForm1::N7Click() {
         Plat().ErrorBox(this, FromUtf8(browser::kProtectedDirText));
         return;
     }
-    if (ok) SendAndRelist(*this, *command);
+    if (ok) SendAndRelist(*this, *command, "rmdir", name);
 }
 
 }  // namespace ncferry::app

@@ -9,11 +9,13 @@
 #include "app/form1.h"
 #include "app/form2.h"
 #include "app/gbk_text.h"
+#include "app/window_record.h"
 #include "browser/find_last.h"
 #include "browser/gui/window_browse.h"
 #include "browser/gui/window_progress.h"
 #include "browser/gui/window_texts.h"
 #include "browser/remote_commands.h"
+#include "fileservice/sha256.h"
 #include "fileservice/transfer.h"
 
 namespace ncferry::app {
@@ -95,8 +97,10 @@ void TForm1::BitBtn4Click() {
     StatusBar1->SetPanelText(1, FromUtf8(kTransferText));
     repaint();
     PaintPacer pacer(ProgressBar1);
+    const RecordStart recordStart = BeginRecord(s.linkStats);
     const fileservice::TransferResult r = fileservice::WriteLocalFile(
         s.files, s.CurrentDeviceId, *remoteName, localPath, WriteEvents(*this, pacer, true));
+    WriteRecord(s, recordStart, TransferOutcome("send", GbkDisplayText(*remoteName), localPath, r));
     FinishSend(*this, r, [this] {
         Plat().MessageBox(this, FromUtf8(kFileMissingText), FromUtf8(kFileErrorCaption),
                           Platform::Buttons::Ok);
@@ -134,8 +138,16 @@ void TForm1::BitBtn10Click() {
     repaint();
     PaintPacer pacer(ProgressBar1);
     const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text->data()), text->size());
+    const RecordStart recordStart = BeginRecord(s.linkStats);
     const fileservice::TransferResult r = fileservice::WriteText(
         s.files, s.CurrentDeviceId, *remoteName, bytes, WriteEvents(*this, pacer, false));
+    RecordOutcome outcome = TransferOutcome("send", GbkDisplayText(*remoteName), {}, r);
+    if (outcome.ok) {
+        fileservice::Sha256 hash;
+        hash.Update(bytes);
+        outcome.sha256 = hash.Hex();
+    }
+    WriteRecord(s, recordStart, outcome);
     FinishSend(*this, r, [this, &r] { Plat().ErrorBox(this, QString::fromStdString(r.localError)); });
 }
 

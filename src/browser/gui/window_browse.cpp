@@ -6,8 +6,10 @@
 #include "app/form1.h"
 #include "app/gbk_text.h"
 #include "app/icons.h"
+#include "app/window_record.h"
 #include "browser/gui/window_progress.h"
 #include "browser/gui/window_texts.h"
+#include "fileservice/sha256.h"
 #include "fileservice/transfer.h"
 
 namespace ncferry::app {
@@ -86,14 +88,20 @@ ResultCode ReadRemoteFile(TForm1& f, std::uint8_t deviceId, std::string_view rem
         return f.StopRequested();
     };
     events.blockDone = [&f](std::int32_t) { StepProgress(f.ProgressBar1); };
-    const auto sink = [&memo](std::int32_t, std::span<const std::uint8_t>,
-                              const fileservice::BlockBuffer& text) {
+    fileservice::Sha256 hash;
+    const auto sink = [&memo, &hash](std::int32_t, std::span<const std::uint8_t> data,
+                                     const fileservice::BlockBuffer& text) {
+        hash.Update(data);
         memo.Append({text.data(), text.size()});
         return true;
     };
+    const RecordStart recordStart = BeginRecord(f.State().linkStats);
     const fileservice::TransferResult r =
         fileservice::ReadRemoteFile(f.State().files, deviceId, remotePath, sink, events);
     memo.Finish();
+    RecordOutcome outcome = TransferOutcome("read", GbkDisplayText(remotePath), {}, r);
+    if (outcome.ok) outcome.sha256 = hash.Hex();
+    WriteRecord(f.State(), recordStart, outcome);
 
     if (r.code != kOk) {
         f.ReportResult(r.code);

@@ -27,8 +27,12 @@ void StartProgress(QProgressBar* bar, std::int64_t maximum, int step) {
 }
 
 void StepProgress(QProgressBar* bar) {
+    StepProgress(bar, 1);
+}
+
+void StepProgress(QProgressBar* bar, std::int64_t count) {
     const std::int64_t next =
-        std::int64_t{bar->value()} + bar->property(kStepProperty).toLongLong();
+        std::int64_t{bar->value()} + count * bar->property(kStepProperty).toLongLong();
     bar->setValue(static_cast<int>(std::min<std::int64_t>(next, bar->maximum())));
 }
 

@@ -18,6 +18,8 @@ namespace ncferry::app {
 void StartProgress(QProgressBar* bar, std::int64_t maximum, int step);
 // Never past the maximum: Qt ignores a value out of range.
 void StepProgress(QProgressBar* bar);
+// `count` steps at once, where they were batched.
+void StepProgress(QProgressBar* bar, std::int64_t count);
 void FillProgress(QProgressBar* bar);
 
 // Paces what a transfer paints. ProgressBar1 takes every step, but it and the rest that

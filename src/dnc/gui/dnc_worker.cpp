@@ -1,24 +1,235 @@
 #include "dnc/gui/dnc_worker.h"
 
+#include <time.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
-#include <QScrollBar>
-#include <QThread>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <optional>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/form1.h"
 #include "app/gbk_text.h"
+#include "app/window_record.h"
 #include "browser/gui/window_progress.h"
 #include "dnc/dnc_stream.h"
 #include "dnc/gui/dnc_link.h"
+#include "dnc/run_progress.h"
+#include "dnc/stall_watch.h"
 #include "fileservice/gbk.h"
 
 namespace ncferry::dnc {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
 // The echo of a long program is dropped whenever it grows past this many characters.
 constexpr qsizetype kMemoLimit = 1048576;
+// Hand-overs of the batch to the window.
+constexpr auto kWindowInterval = std::chrono::milliseconds(50);
+// Changes of the progress text in panel 1.
+constexpr auto kTextInterval = std::chrono::milliseconds(100);
+
+// CPU time of the calling thread.
+std::int64_t ThreadCpuMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::int64_t{t.tv_sec} * 1000 + t.tv_nsec / 1'000'000;
+}
+
+std::int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+        .count();
+}
+
+// What changed for the window since the last hand-over.
+struct WindowBatch {
+    std::optional<std::int64_t> progressMax;  // the bar starts over
+    std::int64_t steps = 0;
+    bool progressFull = false;
+    QString echo;
+    std::vector<qsizetype> echoEnds;  // where each block's text ends in `echo`
+    std::optional<QString> panel1;
+    QString toolTip;
+
+    bool Empty() const {
+        return !progressMax && steps == 0 && !progressFull && echoEnds.empty() && !panel1;
+    }
+};
+
+// The batched echo, inserted as the block-by-block inserts did it: before each block's text,
+// a memo of more than kMemoLimit characters is cleared; the text goes in at the caret, in
+// place of any selection.
+void InsertEcho(QPlainTextEdit* memo, const QString& text, const std::vector<qsizetype>& ends) {
+    if (ends.empty()) return;
+    const QTextCursor cursor = memo->textCursor();
+    qsizetype count = memo->document()->characterCount() - 1;
+    qsizetype begin = 0;
+    qsizetype from = 0;
+    bool clear = false;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        if (count > kMemoLimit) {
+            clear = true;
+            from = begin;
+            count = 0;
+        } else if (i == 0) {
+            count -= cursor.selectionEnd() - cursor.selectionStart();
+        }
+        count += ends[i] - begin;
+        begin = ends[i];
+    }
+    if (clear) memo->clear();
+    memo->insertPlainText(from == 0 ? text : text.mid(from));
+}
+
+void ApplyBatch(app::TForm1& form, const WindowBatch& batch) {
+    if (batch.progressMax) {
+        app::StartProgress(form.ProgressBar1, *batch.progressMax,
+                           static_cast<int>(fileservice::kBlockDataSize));
+    }
+    if (batch.steps > 0) app::StepProgress(form.ProgressBar1, batch.steps);
+    if (batch.progressFull) app::FillProgress(form.ProgressBar1);
+    InsertEcho(form.Memo1, batch.echo, batch.echoEnds);
+    if (batch.panel1) {
+        form.StatusBar1->SetPanelText(1, *batch.panel1);
+        form.StatusBar1->SetPanelToolTip(1, batch.toolTip);
+    }
+}
+
+// The window's side of a run: what changed since the last hand-over, handed over at most
+// every 50 ms. A batch is posted, so the stream need not wait while the window inserts the
+// echo; the next one waits until it has run. Call hands the batch over together with what
+// must show at once, and waits. Calls and posts run in order, so the window sees the changes
+// in the order they were made.
+//
+// Inserting the echo costs the window's thread per line, and Qt does more of that work after
+// the insert. The echo goes only while the window's thread has spent at most a fifth of the
+// run's time (the bar and panel 1 go regardless): a fast stream's echo then comes in larger
+// batches, and the text that the memo's limit would clear within a batch is never inserted.
+// A few memos' worth goes in any case, which bounds what the worker holds.
+class WindowFeed {
+public:
+    WindowFeed(app::TForm1& form, WindowCalls& calls) : form_(form), calls_(calls) {}
+
+    WindowBatch& Batch() { return batch_; }
+    bool Due() const { return Clock::now() - last_ >= kWindowInterval && !posted_.load(); }
+    // The next Due() comes at once.
+    void Hurry() { last_ = Clock::now() - kWindowInterval; }
+    // Panel 1 changes ten times a second at most, counted on the window's side however late
+    // the posts run there.
+    bool TextDue() const { return SteadyMs() - textShownMs_.load() >= kTextInterval.count(); }
+    // On the window's thread: panel 1 changed.
+    void TextShown() { textShownMs_.store(SteadyMs()); }
+
+    void Post() {
+        WindowBatch b;
+        const bool withinShare =
+            windowCpuMs_.load() * kWindowShare <= SteadyMs() - windowStartMs_.load();
+        // Held back no further than a few memos' worth: inserting it costs one memo at most.
+        if (withinShare || batch_.echo.size() >= kEchoHeldChars) {
+            b = std::move(batch_);
+            batch_ = WindowBatch();
+        } else {
+            // The echo stays for a later batch.
+            b.progressMax = std::exchange(batch_.progressMax, std::nullopt);
+            b.steps = std::exchange(batch_.steps, 0);
+            b.progressFull = std::exchange(batch_.progressFull, false);
+            b.panel1 = std::exchange(batch_.panel1, std::nullopt);
+            b.toolTip = std::move(batch_.toolTip);
+        }
+        if (b.Empty()) return;
+        posted_.store(true);
+        calls_.Post([this, b = std::move(b)] {
+            Apply(b);
+            posted_.store(false);
+        });
+        last_ = Clock::now();
+    }
+    void Call(const std::function<void()>& fn) {
+        calls_.Call([&] {
+            Apply(batch_);
+            if (fn) fn();
+        });
+        batch_ = WindowBatch();
+        last_ = Clock::now();
+    }
+
+private:
+    void Apply(const WindowBatch& b) {
+        if (windowCpuStartMs_ < 0) {
+            windowCpuStartMs_ = ThreadCpuMs();
+            windowStartMs_.store(SteadyMs());
+        }
+        ApplyBatch(form_, b);
+        if (b.panel1) TextShown();
+        windowCpuMs_.store(ThreadCpuMs() - windowCpuStartMs_);
+    }
+
+    static constexpr std::int64_t kWindowShare = 5;
+    static constexpr qsizetype kEchoHeldChars = 4 * kMemoLimit;
+
+    app::TForm1& form_;
+    WindowCalls& calls_;
+    WindowBatch batch_;
+    Clock::time_point last_ = Clock::now();
+    std::atomic<bool> posted_{false};
+    std::atomic<std::int64_t> textShownMs_{SteadyMs()};
+    // From the first hand-over on: the time of the window's thread, and the time passed.
+    std::int64_t windowCpuStartMs_ = -1;  // the window's thread only
+    std::atomic<std::int64_t> windowStartMs_{0};
+    std::atomic<std::int64_t> windowCpuMs_{0};
+};
+
+// The log record's outcome of a run.
+app::RecordOutcome RunOutcome(const DncOutcome& out) {
+    app::RecordOutcome o;
+    o.bytes = static_cast<std::uint64_t>(out.bytesTaken);
+    o.ok = out.end == DncEnd::Completed && !out.aborted;
+    switch (out.end) {
+        case DncEnd::Completed:
+            if (out.aborted) o.text = "stopped: the run was broken off with the abort block";
+            break;
+        case DncEnd::ExchangeFailed:
+            o.code = out.code;
+            break;
+        case DncEnd::Abnormal:
+            o.text = AbnormalText(out.abnormalCode);
+            break;
+        case DncEnd::StoppedRefused:
+            o.text = kDncStoppedText;
+            break;
+        case DncEnd::Abandoned:
+            o.text = "the run was given up while the NC did not take the abort block";
+            break;
+        case DncEnd::ReadError:
+            o.text = kFileUnreadableText;
+            break;
+        case DncEnd::TooLarge:
+            o.text = kFileTooLargeText;
+            break;
+    }
+    return o;
+}
+
+// A block's text for the memo; part programs are mostly ASCII, which needs no code page.
+QString EchoText(std::string_view gbk) {
+    const bool ascii = std::all_of(gbk.begin(), gbk.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    QString shown = ascii ? QString::fromLatin1(gbk.data(), static_cast<qsizetype>(gbk.size()))
+                          : app::FromGbk(gbk);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
 }  // namespace
 
 DncWorker::DncWorker(app::TForm1& form)
@@ -28,10 +239,12 @@ DncWorker::DncWorker(app::TForm1& form)
 
 DncWorker::~DncWorker() { Finish(); }
 
-bool DncWorker::Start() {
+bool DncWorker::Start(DncJob job) {
     if (running_.load()) return false;
     if (thread_.joinable()) thread_.join();  // the last run has ended; reap it
     abandon_.store(false);
+    finishing_ = false;
+    job_ = std::move(job);
     running_.store(true);
     try {
         thread_ = starter_([this] { Run(); });
@@ -43,8 +256,8 @@ bool DncWorker::Start() {
 }
 
 void DncWorker::Finish(const std::function<bool()>& closeAnyway) {
-    using Clock = std::chrono::steady_clock;
     if (running_.load()) {
+        finishing_ = true;
         // The stop button's work: the abort block next, the normal settings at once.
         app::AppState& s = form_.State();
         stop_.store(true);
@@ -72,48 +285,140 @@ void DncWorker::OnWindow(const std::function<void()>& fn) { calls_->Call(fn); }
 
 void DncWorker::Run() {
     app::AppState& s = form_.State();
+    const bool restart = job_.restartLine > 0;
     std::uint8_t id = 0;
     std::string address;
+    app::RecordTarget target;
     auto readDevice = [&] {
         OnWindow([&] {
             id = s.CurrentDeviceId;
             address = s.DeviceAddressText(id);
         });
     };
-    readDevice();
+    OnWindow([&] {
+        id = s.CurrentDeviceId;
+        address = s.DeviceAddressText(id);
+        target = app::CurrentTarget(s);
+    });
     BindDncLink(s, id, address, kDncRetries);
+
+    WindowFeed feed(form_, *calls_);
+    WindowBatch& batch = feed.Batch();
 
     ResultCode last = 0;
     bool abnormal = false;
-    bool chosen = false;
-    QString path;
-    OnWindow([&] {
-        chosen = form_.Plat().ExecuteOpen(&form_, form_.OpenDialog1);
-        path = form_.OpenDialog1.FileName;
-    });
+    bool chosen = !job_.streamPath.empty();
+    std::string streamPath = job_.streamPath;
+    if (!chosen) {
+        OnWindow([&] {
+            chosen = form_.Plat().ExecuteOpen(&form_, form_.OpenDialog1);
+            streamPath = form_.OpenDialog1.FileName.toStdString();
+        });
+    }
+    DncRunEnd end;
+    std::optional<bool> undoWas;
     if (chosen) {
-        OnWindow([&] { form_.StatusBar1->SetPanelText(1, app::FromUtf8(kDncRunningText)); });
+        const app::RecordStart recordStart = app::BeginRecord(s.linkStats);
+        const std::string programPath = restart ? job_.programPath : streamPath;
+        OnWindow([&] {
+            form_.StatusBar1->SetPanelText(1, app::FromUtf8(kDncRunningText));
+            // The echo keeps no undo steps: they would hold a second copy of the program.
+            undoWas = form_.Memo1->document()->isUndoRedoEnabled();
+            form_.Memo1->document()->setUndoRedoEnabled(false);
+        });
+        feed.TextShown();
+
+        // Where the NC is in the operator's file: a restart's preamble stands for its line.
+        ProgramLines lines;
+        lines.Open(programPath);
+        const auto lineAt = [&](std::int64_t streamBytes) -> std::int64_t {
+            if (!restart) return lines.LineAt(streamBytes);
+            const auto bytes = static_cast<std::size_t>(streamBytes);
+            if (bytes <= job_.prefix) return job_.restartLine;
+            return lines.LineAt(static_cast<std::int64_t>(job_.startOffset + bytes - job_.prefix));
+        };
+        const auto record = [&](const app::RecordStart& start, app::RecordOutcome outcome) {
+            outcome.localPath = programPath;
+            app::WriteRecord(target, start, s.linkStats, outcome);
+        };
+
+        std::int64_t totalSize = 0;
+        std::int64_t blocksTaken = 0;
+        const auto bytesTaken = [&] {
+            return std::min<std::int64_t>(blocksTaken * fileservice::kBlockDataSize, totalSize);
+        };
+        bool streaming = false;
+        bool stoppedShown = false;
+        const auto runStart = Clock::now();
+        const auto progressText = [&] {
+            const auto elapsed =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - runStart);
+            return QString::fromStdString(DncProgressText(blocksTaken, bytesTaken(),
+                                                          lineAt(bytesTaken()), elapsed.count()));
+        };
+
+        // The stall alarm shows at once, in red, and goes when blocks flow again.
+        const app::WindowSettings& settings = s.settings;
+        bool silent = false;
+        bool notTaking = false;
+        const auto alarmChanged = [&](Stall kind, bool raised) {
+            (kind == Stall::Silent ? silent : notTaking) = raised;
+            const std::int64_t line = lineAt(bytesTaken());
+            const std::int64_t after =
+                kind == Stall::Silent ? settings.stallAfterMs : settings.idleAfterMs;
+            const QString alarm = QString::fromStdString(DncAlarmText(kind, after, line));
+            const QString shown = stoppedShown ? app::FromUtf8(kDncStoppedText) : progressText();
+            const QString tip = QString::fromStdString(s.linkStats.Summary());
+            feed.Call([&] {
+                if (raised) {
+                    form_.StatusBar1->SetPanelAlarm(1, alarm);
+                } else if (!silent && !notTaking) {
+                    form_.StatusBar1->SetPanelText(1, shown);
+                }
+                form_.StatusBar1->SetPanelToolTip(1, tip);
+                feed.TextShown();
+            });
+            app::RecordOutcome o;
+            o.operation = raised ? "dnc-alarm" : "dnc-alarm-cleared";
+            o.bytes = static_cast<std::uint64_t>(bytesTaken());
+            o.text = std::string(StallText(kind));
+            o.ok = !raised;
+            o.lineReached = line;
+            record(app::BeginRecord(s.linkStats), o);
+        };
+        StallWatch stall({settings.stallAfterMs, settings.idleAfterMs}, alarmChanged, SteadyMs);
+        s.linkStats.SetNext(&stall);
+
+        // Called before every attempt: the batch goes over when it is due.
+        const auto maybeFlush = [&] {
+            if (!feed.Due()) return;
+            if (streaming && !stoppedShown && !silent && !notTaking && feed.TextDue()) {
+                batch.panel1 = progressText();
+                batch.toolTip = QString::fromStdString(s.linkStats.Summary());
+            }
+            feed.Post();
+        };
+
         PartProgramFile file;
-        if (!file.Open(path.toStdString())) {
-            OnWindow([&] {
+        if (!file.Open(streamPath)) {
+            feed.Call([&] {
                 form_.Plat().MessageBox(&form_, app::FromUtf8(kFileMissingText),
                                         app::FromUtf8(kFileErrorCaption), app::Platform::Buttons::Ok);
             });
+            app::RecordOutcome o;
+            o.operation = restart ? "dnc-restart" : "dnc";
+            o.text = kFileMissingText;
+            record(recordStart, o);
         } else {
             // A two-byte character or a CR LF cut by a block boundary waits for the rest.
             std::string carry;
             const auto show = [&](std::size_t bytes) {
                 if (bytes == 0) return;
-                QString shown = app::FromGbk(std::string_view(carry).substr(0, bytes));
+                const QString shown = EchoText(std::string_view(carry).substr(0, bytes));
                 carry.erase(0, bytes);
-                shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-                shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-                OnWindow([&] {
-                    QPlainTextEdit* memo = form_.Memo1;
-                    if (memo->document()->characterCount() - 1 > kMemoLimit) memo->clear();
-                    // At the caret, in place of any selection; the caret follows.
-                    memo->insertPlainText(shown);
-                });
+                if (shown.isEmpty()) return;
+                batch.echo += shown;
+                batch.echoEnds.push_back(batch.echo.size());
             };
             DncHooks hooks;
             hooks.stopRequested = [this] { return stop_.load(); };
@@ -123,30 +428,53 @@ void DncWorker::Run() {
                 show(fileservice::GbkShowablePrefix(carry));
             };
             hooks.progressStart = [&](std::int64_t max) {
-                OnWindow([&] {
-                    app::StartProgress(form_.ProgressBar1, max,
-                                       static_cast<int>(fileservice::kBlockDataSize));
-                });
+                totalSize = max;
+                batch.progressMax = max;
+                streaming = true;
+                stall.Start();
             };
-            hooks.progressStep = [&] { OnWindow([&] { app::StepProgress(form_.ProgressBar1); }); };
-            hooks.progressFull = [&] { OnWindow([&] { app::FillProgress(form_.ProgressBar1); }); };
+            hooks.progressStep = [&] {
+                ++blocksTaken;
+                ++batch.steps;
+            };
+            hooks.afterTaken = [&] { stall.BlockTaken(); };
+            hooks.beforeAttempt = maybeFlush;
+            hooks.progressFull = [&] { batch.progressFull = true; };
             hooks.stoppedWhileRefused = [&] {
-                OnWindow([&] { form_.StatusBar1->SetPanelText(1, app::FromUtf8(kDncStoppedText)); });
+                if (!stoppedShown) feed.Hurry();
+                stoppedShown = true;
+                if (!silent && !notTaking) batch.panel1 = app::FromUtf8(kDncStoppedText);
+                batch.toolTip = QString::fromStdString(s.linkStats.Summary());
+                maybeFlush();
             };
             const DncOutcome out = StreamDnc(s.files, s.NCState, id, file, hooks, {});
+            s.linkStats.SetNext(nullptr);
             if (!carry.empty()) show(carry.size());
             last = out.code;
+
+            const std::int64_t reached = lineAt(out.bytesTaken);
+            app::RecordOutcome o = RunOutcome(out);
+            o.operation = restart ? "dnc-restart" : "dnc";
+            o.lineReached = reached;
+            o.restartLine = restart ? job_.restartLine : 0;
+            record(recordStart, o);
+            end.programPath = programPath;
+            end.line = reached;
+            end.restartable = (out.end == DncEnd::Completed && out.aborted) ||
+                              out.end == DncEnd::ExchangeFailed || out.end == DncEnd::Abnormal ||
+                              out.end == DncEnd::Abandoned;
+
             switch (out.end) {
                 case DncEnd::Abnormal:
                     abnormal = true;
-                    OnWindow([&] {
+                    feed.Call([&] {
                         form_.StatusBar1->SetPanelText(
                             1, app::FromUtf8(AbnormalText(out.abnormalCode)));
                     });
                     break;
                 case DncEnd::ReadError:
                 case DncEnd::TooLarge:
-                    OnWindow([&] {
+                    feed.Call([&] {
                         form_.Plat().MessageBox(
                             &form_,
                             app::FromUtf8(out.end == DncEnd::TooLarge ? kFileTooLargeText
@@ -158,6 +486,10 @@ void DncWorker::Run() {
                     break;
             }
         }
+        s.linkStats.SetNext(nullptr);
+        file.Close();
+        // The restart's spool has served.
+        if (restart) ::unlink(streamPath.c_str());
     }
 
     // The ending, whichever way the run went. The NC is free before the result is shown, so
@@ -166,12 +498,17 @@ void DncWorker::Run() {
     BindNormalLink(s, id, address);
     lock_.Release();
     s.gate.Leave();
-    OnWindow([&] {
+    // With the last of the echo and the bar: the final state is exact.
+    feed.Call([&] {
+        if (undoWas) form_.Memo1->document()->setUndoRedoEnabled(*undoWas);
+        // The run is over before its result shows: the window reads the link's counts again.
+        running_.store(false);
         if (!abnormal) form_.ReportResult(last);
         stop_.store(false);
         form_.BitBtn11->setEnabled(true);
+        form_.DncRunEnded(end);
     });
-    running_.store(false);
+    // Nothing of the worker is touched past this point: the window may start the next run.
 }
 
 }  // namespace ncferry::dnc

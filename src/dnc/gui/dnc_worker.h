@@ -1,11 +1,16 @@
 // The DNC run on a thread of its own, so the window stays usable while the NC machines. Every
-// change it makes to the window runs on the window's thread, and it waits for each.
+// change it makes to the window runs on the window's thread. What changes with every block
+// (the echo in Memo1, ProgressBar1, the progress in panel 1) is handed over in batches, at
+// most every 50 ms without waiting for the window, and once more at the end; the rest goes at
+// once, and the worker waits for each.
 #pragma once
 
 #include <QString>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "dnc/gui/window_calls.h"
@@ -16,6 +21,26 @@ class TForm1;
 }
 
 namespace ncferry::dnc {
+
+// What a run sends.
+struct DncJob {
+    // The file to stream; empty: the operator chooses one in OpenDialog1.
+    std::string streamPath;
+    // A restart streams a spool of its own (removed at the run's end) in front of which stand
+    // `prefix` bytes of preamble; the rest is `programPath` from byte `startOffset`, the start
+    // of line `restartLine`.
+    std::int64_t restartLine = 0;
+    std::string programPath;
+    std::size_t prefix = 0;
+    std::size_t startOffset = 0;
+};
+
+// How a run ended, for the window's offer of a restart.
+struct DncRunEnd {
+    bool restartable = false;  // stopped, failed or ended on an abnormal state
+    std::string programPath;   // the operator's program
+    std::int64_t line = 0;     // the line of it the NC got to
+};
 
 class DncWorker {
 public:
@@ -29,7 +54,7 @@ public:
 
     // Starts a run. False when one is still under way (also one winding down after a stop),
     // or when no thread could be had for it; nothing is left running then.
-    bool Start();
+    bool Start(DncJob job = {});
     // Asks the run to stop: its next block goes out as the abort block.
     void RequestStop() { stop_.store(true); }
     void ClearStop() { stop_.store(false); }
@@ -40,6 +65,8 @@ public:
     // settings allow, `closeAnyway` is asked (again after each such wait): true gives up on
     // the NC, which keeps what it has; without it the run is given up at once.
     void Finish(const std::function<bool()>& closeAnyway = {});
+    // The run ends because the window closes; nothing is offered after it.
+    bool Finishing() const { return finishing_; }
 
     // The NC's lock, taken on the window's thread before Start and let go at the run's end.
     protocol::NcLock& Lock() { return lock_; }
@@ -56,9 +83,11 @@ private:
     WindowCalls* calls_;  // owned by the window
     ThreadStarter starter_;
     std::thread thread_;
+    DncJob job_;  // set before the thread starts, read by it
     std::atomic<bool> stop_{false};
     std::atomic<bool> abandon_{false};
     std::atomic<bool> running_{false};
+    bool finishing_ = false;  // the window's thread only
     protocol::NcLock lock_;
 };
 

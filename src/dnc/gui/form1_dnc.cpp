@@ -1,6 +1,12 @@
-// The main window's DNC and diagnostic handlers: the DNC run and its stop, the test run on
-// the window's thread, the state query and the test datagram buttons.
+// The main window's DNC and diagnostic handlers: the DNC run and its stop, the restart of a
+// broken-off run, the test run on the window's thread, the state query and the test datagram
+// buttons.
+#include <unistd.h>
+
+#include <QFile>
 #include <QTextCursor>
+#include <QTimer>
+#include <utility>
 
 #include "app/app_state.h"
 #include "app/form1.h"
@@ -12,6 +18,9 @@
 #include "dnc/dnc_stream.h"
 #include "dnc/gui/dnc_link.h"
 #include "dnc/gui/dnc_worker.h"
+#include "dnc/gui/restart_texts.h"
+#include "dnc/restart.h"
+#include "dnc/restart_spool.h"
 
 namespace ncferry::app {
 
@@ -27,27 +36,105 @@ dnc::DncWorker& TForm1::Dnc() {
 }
 
 void TForm1::BitBtn11Click() {
+    StartDncRun(dnc::DncJob{}, "ncferry-gui DNC run");
+}
+
+bool TForm1::StartDncRun(const dnc::DncJob& job, const std::string& holder) {
     // One run at a time, and none while another operation talks to the NC; the run holds
     // the gate until its ending.
     if (Dnc().Running() || !State().gate.TryEnter()) {
         ShowBusy(*this);
-        return;
+        return false;
     }
     // No other program may talk to the NC during the run either.
-    if (!State().ClaimNc(Dnc().Lock(), "ncferry-gui DNC run")) {
+    if (!State().ClaimNc(Dnc().Lock(), holder)) {
         State().gate.Leave();
         StatusBar1->SetPanelText(1, QString::fromStdString(Dnc().Lock().Refusal()));
-        return;
+        return false;
     }
     BitBtn11->setEnabled(false);
     Memo1->clear();
     Dnc().ClearStop();
-    if (!Dnc().Start()) {
+    if (!Dnc().Start(job)) {
         // Nothing runs: the NC and the button are free again.
         Dnc().Lock().Release();
         State().gate.Leave();
         BitBtn11->setEnabled(true);
         StatusBar1->SetPanelText(1, FromUtf8(dnc::kNoThreadText));
+        return false;
+    }
+    return true;
+}
+
+void TForm1::DncRunEnded(const dnc::DncRunEnd& end) {
+    if (!end.restartable || closed_ || Dnc().Finishing()) return;
+    restartProgram_ = end.programPath;
+    restartLine_ = end.line;
+    // After the worker's call has returned: the dialogs wait on the operator.
+    QTimer::singleShot(0, this, [this] { OfferDncRestart(); });
+}
+
+void TForm1::OfferDncRestart() {
+    if (closed_ || Dnc().Running() || restartProgram_.empty()) return;
+    const std::string programPath = std::exchange(restartProgram_, {});
+    const QString shownName = QFile::decodeName(programPath.c_str());
+    const QString caption = FromUtf8(dnc::kRestartCaption);
+    const auto say = [&](const QString& text) {
+        Plat().MessageBox(this, text, caption, Platform::Buttons::Ok);
+    };
+    const QString prompt =
+        FromUtf8(dnc::kRestartPrompt).arg(shownName, QString::number(restartLine_));
+    QString value = QString::number(restartLine_);
+    std::string program;
+    bool programRead = false;
+    // Asked again after a refusal, with the line the refusal proposes.
+    for (;;) {
+        if (!Plat().InputQuery(this, caption, prompt, value)) return;
+        bool number = false;
+        const qlonglong line = value.trimmed().toLongLong(&number);
+        if (!number || line < 1) {
+            say(FromUtf8(dnc::kRestartNotALine).arg(value));
+            continue;
+        }
+        std::string error;
+        if (!programRead && !dnc::ReadWholeProgram(programPath, program, error)) {
+            say(FromUtf8(dnc::kRestartFailed).arg(QString::fromLocal8Bit(error)));
+            return;
+        }
+        programRead = true;
+        const dnc::RestartPlan plan = dnc::PlanRestart(program, line);
+        if (!plan.ok) {
+            const QString why = FromGbk(plan.refusal);
+            if (plan.proposedLine) {
+                say(FromUtf8(dnc::kRestartRefused)
+                        .arg(QString::number(line), why, QString::number(*plan.proposedLine)));
+                value = QString::number(*plan.proposedLine);
+            } else {
+                say(FromUtf8(dnc::kRestartRefusedNoLine).arg(QString::number(line), why));
+            }
+            continue;
+        }
+        const QString preamble =
+            plan.preamble.empty() ? FromUtf8(dnc::kRestartNoPreamble) : FromGbk(plan.preamble);
+        const QString confirm =
+            FromUtf8(dnc::kRestartConfirm).arg(QString::number(line), shownName, preamble);
+        if (Plat().MessageBox(this, confirm, caption, Platform::Buttons::OkCancel) != kModalOk) {
+            return;
+        }
+        dnc::SpooledRestart spool;
+        if (!dnc::SpoolRestart(program, plan, spool, error)) {
+            say(FromUtf8(dnc::kRestartFailed).arg(QString::fromLocal8Bit(error)));
+            return;
+        }
+        dnc::DncJob job;
+        job.streamPath = spool.path;
+        job.restartLine = line;
+        job.programPath = programPath;
+        job.prefix = spool.prefix;
+        job.startOffset = plan.startOffset;
+        // The run removes its spool at its end; one that never starts leaves it to us.
+        if (!StartDncRun(job, "ncferry-gui DNC restart")) ::unlink(spool.path.c_str());
+        return;
     }
 }
 

@@ -17,15 +17,31 @@ WindowCalls::WindowCalls(QObject* parent) : QObject(parent) {
 WindowCalls::~WindowCalls() {
     delete notifier_;
     if (eventFd_ >= 0) ::close(eventFd_);
+    // Posts never run (none are left once the worker has ended).
+    for (Request* request : queue_) {
+        if (request->posted) delete request;
+    }
+}
+
+void WindowCalls::Enqueue(Request* request) {
+    queue_.push_back(request);
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto n = ::write(eventFd_, &one, sizeof one);
 }
 
 void WindowCalls::Call(const std::function<void()>& fn) {
-    Request request{&fn};
+    Request request{&fn, false, false, {}};
     std::unique_lock lock(mutex_);
-    queue_.push_back(&request);
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto n = ::write(eventFd_, &one, sizeof one);
+    Enqueue(&request);
     doneCv_.wait(lock, [&] { return request.done; });
+}
+
+void WindowCalls::Post(std::function<void()> fn) {
+    if (!fn) return;
+    auto* request = new Request{nullptr, false, true, std::move(fn)};
+    request->fn = &request->owned;
+    std::lock_guard lock(mutex_);
+    Enqueue(request);
 }
 
 void WindowCalls::Drain() {
@@ -40,6 +56,10 @@ void WindowCalls::Drain() {
             queue_.pop_front();
         }
         (*request->fn)();
+        if (request->posted) {
+            delete request;
+            continue;
+        }
         {
             std::lock_guard lock(mutex_);
             request->done = true;

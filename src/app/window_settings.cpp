@@ -1,0 +1,121 @@
+#include "app/window_settings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+namespace ncferry::app {
+
+namespace {
+
+std::string_view Trim(std::string_view s) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+bool ParseSwitch(std::string_view v, bool& out) {
+    if (v == "on" || v == "yes" || v == "true" || v == "1") {
+        out = true;
+        return true;
+    }
+    if (v == "off" || v == "no" || v == "false" || v == "0") {
+        out = false;
+        return true;
+    }
+    return false;
+}
+
+// Whole seconds from 0 to a day, as the command line's --stall-after takes them.
+bool ParseSeconds(std::string_view v, std::int64_t& ms) {
+    std::int64_t seconds = 0;
+    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seconds);
+    if (v.empty() || ec != std::errc() || end != v.data() + v.size()) return false;
+    if (seconds < 0 || seconds > 86400) return false;
+    ms = seconds * 1000;
+    return true;
+}
+
+}  // namespace
+
+std::string SettingsPathBeside(const std::string& deviceTablePath) {
+    const auto slash = deviceTablePath.rfind('/');
+    if (slash == std::string::npos) return kSettingsFileName;
+    return deviceTablePath.substr(0, slash + 1) + kSettingsFileName;
+}
+
+WindowSettings ParseWindowSettings(std::string_view text, std::string_view name) {
+    WindowSettings s;
+    std::size_t number = 0;
+    while (!text.empty()) {
+        ++number;
+        const auto eol = text.find('\n');
+        std::string_view line = text.substr(0, eol);
+        text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
+        if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+        line = Trim(line);
+        if (line.empty()) continue;
+        const auto note = [&](const std::string& what) {
+            s.notes.push_back(std::string(name) + ":" + std::to_string(number) + ": " + what);
+        };
+        const auto eq = line.find('=');
+        if (eq == std::string_view::npos) {
+            note("expected KEY = VALUE");
+            continue;
+        }
+        const std::string_view key = Trim(line.substr(0, eq));
+        const std::string_view value = Trim(line.substr(eq + 1));
+        bool ok = true;
+        if (key == "dnc") {
+            ok = ParseSwitch(value, s.dnc);
+            if (!ok) note("dnc: expected on or off, not \"" + std::string(value) + "\"");
+        } else if (key == "stall-after" || key == "idle-after") {
+            ok = ParseSeconds(value, key == "stall-after" ? s.stallAfterMs : s.idleAfterMs);
+            if (!ok) {
+                note(std::string(key) + ": expected seconds from 0 to 86400, not \"" +
+                     std::string(value) + "\"");
+            }
+        } else {
+            note("unknown key \"" + std::string(key) + "\"");
+        }
+    }
+    return s;
+}
+
+WindowSettings LoadWindowSettings(const std::string& path) {
+    // Non-blocking, so a FIFO put there does not hold up the window's start.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        WindowSettings s;
+        if (errno != ENOENT) s.notes.push_back(path + ": " + std::strerror(errno));
+        return s;
+    }
+    const auto refuse = [&](const std::string& why) {
+        ::close(fd);
+        WindowSettings s;
+        s.notes.push_back(path + ": " + why + "; the defaults apply");
+        return s;
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return refuse("not a regular file");
+    std::string text(kMaxSettingsBytes + 1, '\0');
+    std::size_t have = 0;
+    while (have < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + have, text.size() - have);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return refuse(std::strerror(errno));
+        if (n == 0) break;
+        have += static_cast<std::size_t>(n);
+    }
+    if (have > kMaxSettingsBytes) return refuse("larger than 64 KiB");
+    ::close(fd);
+    text.resize(have);
+    return ParseWindowSettings(text, path);
+}
+
+}  // namespace ncferry::app

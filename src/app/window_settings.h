@@ -1,0 +1,41 @@
+// The window's own settings file, ncferry-gui.conf beside the device table (IpAddr.dat): what a
+// shop sets once for its workstation and the window has no control for. The operator edits it;
+// the window only reads it, at start.
+//
+//   # comments and blank lines are skipped
+//   dnc = on              # show the DNC and diagnostics buttons (off)
+//   stall-after = 30      # "NC silent" alarm after this many seconds without a reply (30; 0 off)
+//   idle-after = 0        # "NC not taking blocks" alarm after this many seconds (0: off)
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ncferry::app {
+
+inline constexpr const char* kSettingsFileName = "ncferry-gui.conf";
+// A settings file is a few lines; anything larger is not one.
+inline constexpr std::size_t kMaxSettingsBytes = 64 * 1024;
+
+struct WindowSettings {
+    bool dnc = false;
+    std::int64_t stallAfterMs = 30'000;
+    std::int64_t idleAfterMs = 0;
+    // "ncferry-gui.conf:3: ..." for each line that was not understood, or a problem with the
+    // whole file; the lines understood still count.
+    std::vector<std::string> notes;
+};
+
+// The settings file beside `deviceTablePath`.
+std::string SettingsPathBeside(const std::string& deviceTablePath);
+
+// The settings of `text`; `name` goes in front of the notes.
+WindowSettings ParseWindowSettings(std::string_view text, std::string_view name = kSettingsFileName);
+
+// The settings file at `path`; a missing file gives the defaults without a note. Anything that
+// is not a regular file, or is larger than kMaxSettingsBytes, is refused without waiting on it.
+WindowSettings LoadWindowSettings(const std::string& path);
+
+}  // namespace ncferry::app

@@ -1,0 +1,102 @@
+#include "dnc/run_progress.h"
+
+#include <cstdio>
+
+namespace ncferry::dnc {
+
+namespace {
+constexpr std::size_t kReadSize = 64 * 1024;
+}  // namespace
+
+bool ProgramLines::Open(const std::string& path) {
+    path_ = path;
+    open_ = file_.Open(path);
+    size_ = file_.Size();
+    buffer_.resize(kReadSize);
+    at_ = have_ = 0;
+    pos_ = ends_ = 0;
+    pendingCr_ = false;
+    last_ = '\n';
+    return open_;
+}
+
+bool ProgramLines::Peek(char& c) {
+    if (at_ == have_) {
+        const long n = file_.Read(buffer_);
+        if (n <= 0) return false;
+        at_ = 0;
+        have_ = static_cast<std::size_t>(n);
+    }
+    c = static_cast<char>(buffer_[at_]);
+    return true;
+}
+
+void ProgramLines::Take(char c) {
+    ++at_;
+    ++pos_;
+    last_ = c;
+    if (pendingCr_) {
+        pendingCr_ = false;
+        ++ends_;  // CR LF as one line end, or a lone CR
+        if (c == '\n') return;
+    }
+    if (c == '\r') {
+        pendingCr_ = true;
+    } else if (c == '\n') {
+        ++ends_;
+    }
+}
+
+std::int64_t ProgramLines::LineAt(std::int64_t offset) {
+    if (!open_) return 0;
+    if (offset < pos_ && !Open(path_)) return 0;
+    char c = 0;
+    while (pos_ < offset && pos_ < size_ && Peek(c)) Take(c);
+    if (offset >= size_ || !Peek(c)) {
+        // Past the end: the number of lines + 1, as there is nothing left to send.
+        const bool openLine = pos_ > 0 && last_ != '\r' && last_ != '\n';
+        return ends_ + (pendingCr_ ? 1 : 0) + (openLine ? 1 : 0) + 1;
+    }
+    // A CR just before the offset ends its line unless the offset's byte is its LF.
+    if (pendingCr_ && c != '\n') return ends_ + 2;
+    return ends_ + 1;
+}
+
+std::string Grouped(std::int64_t n) {
+    std::string digits = std::to_string(n < 0 ? -n : n);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return n < 0 ? "-" + out : out;
+}
+
+std::string ElapsedText(std::int64_t ms) {
+    const std::int64_t s = ms < 0 ? 0 : ms / 1000;
+    char text[48];
+    if (s >= 3600) {
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(s / 3600),
+                      static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
+    } else {
+        std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(s / 60),
+                      static_cast<long long>(s % 60));
+    }
+    return text;
+}
+
+std::string DncProgressText(std::int64_t blocks, std::int64_t bytes, std::int64_t line,
+                            std::int64_t elapsedMs) {
+    std::string text = "DNC: " + Grouped(blocks) + (blocks == 1 ? " block, " : " blocks, ") +
+                       Grouped(bytes) + (bytes == 1 ? " byte" : " bytes");
+    if (line > 0) text += ", line " + Grouped(line);
+    return text + ", " + ElapsedText(elapsedMs);
+}
+
+std::string DncAlarmText(Stall kind, std::int64_t afterMs, std::int64_t line) {
+    std::string text = std::string(StallText(kind)) + " (" + Grouped(afterMs / 1000) + " s)";
+    if (line > 0) text += ", at line " + Grouped(line);
+    return text;
+}
+
+}  // namespace ncferry::dnc
