@@ -101,12 +101,12 @@ inline Run RunTool(const std::vector<std::string>& args) {
     return RunProgram(std::string(NCFERRY_BINARY_DIR) + "/src/cli/ncferry", args);
 }
 
-// Peak resident memory of this process so far, in MiB.
-inline double PeakMiB() {
+// Peak (or with `key` "VmRSS:", present) resident memory of this process, in MiB.
+inline double PeakMiB(const std::string& wanted = "VmHWM:") {
     std::ifstream status("/proc/self/status");
     std::string key;
     while (status >> key) {
-        if (key == "VmHWM:") {
+        if (key == wanted) {
             double kib = 0;
             status >> kib;
             return kib / 1024.0;

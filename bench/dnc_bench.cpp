@@ -1,8 +1,9 @@
 // DNC benchmark: a 50 MiB part program streamed to the simulated NC, which takes every block at
 // once, through the command-line tool and through the window (offscreen): blocks per second
 // beside the raw datagram rate of the same sizes, and peak memory.
-//   dnc_bench [MIB]   (default 50)
+//   dnc_bench [MIB [ROUNDS]]   (default 50 MiB, 3 rounds)
 #include <QApplication>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/application.h"
@@ -53,10 +55,9 @@ int main(int argc, char** argv) {
     ncferry::testing::SimProcess sim({"--udp", "127.0.0.1:0"});
     const std::string port = std::to_string(sim.UdpPort());
 
-    const Run tool = RunTool({"--net", "127.0.0.1", "--port", port, "dnc", program});
-    const double raw = blocks / RawSeconds(kRequest, kReply, blocks);
-    std::printf("ncferry dnc: %.2f s, %.0f blocks/s (exit %d), peak memory %.1f MiB (target < 64)\n",
-                tool.seconds, blocks / tool.seconds, tool.status, tool.peakMiB);
+    // The tool's peak memory, from a run before this process has grown: a child's figure
+    // counts the pages of this process that it started from.
+    const Run toolAlone = RunTool({"--net", "127.0.0.1", "--port", port, "dnc", program});
 
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     int qtArgc = 1;
@@ -76,21 +77,36 @@ int main(int argc, char** argv) {
     ncferry::app::Application app(platform, options);
     app.Start();
     ncferry::app::TForm1& form = app.Form1();
-    const auto start = Clock::now();
-    form.BitBtn11->click();
-    // Sleeps between the worker's calls as the window's event loop does, instead of taking a
-    // core from the worker and the NC.
-    while (form.Dnc().Running() || !form.BitBtn11->isEnabled()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // Three rounds, each with its own raw figure: two processes and a window share two cores
+    // here, and one round alone varies by a fifth.
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    std::vector<double> toolRatios, windowRatios;
+    for (int round = 1; round <= rounds; ++round) {
+        const Run tool = RunTool({"--net", "127.0.0.1", "--port", port, "dnc", program});
+        const double raw = blocks / RawSeconds(kRequest, kReply, blocks);
+        const auto start = Clock::now();
+        form.BitBtn11->click();
+        // Sleeps between the worker's calls as the window's event loop does, instead of taking
+        // a core from the worker and the NC.
+        while (form.Dnc().Running() || !form.BitBtn11->isEnabled()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        const double windowSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        std::printf("round %d: raw %.0f round trips/s; ncferry dnc %.2f s, %.0f blocks/s (exit %d);"
+                    " window %.2f s, %.0f blocks/s (%s), peak so far %.1f MiB, now %.1f MiB\n",
+                    round, raw, tool.seconds, blocks / tool.seconds, tool.status, windowSeconds,
+                    blocks / windowSeconds, form.StatusBar1->PanelText(1).toUtf8().constData(), PeakMiB(), PeakMiB("VmRSS:"));
+        toolRatios.push_back(blocks / tool.seconds / raw);
+        windowRatios.push_back(blocks / windowSeconds / raw);
     }
-    const double windowSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("window DNC run: %.2f s, %.0f blocks/s (%s), peak memory of the whole process %.1f MiB (target < 64)\n",
-                windowSeconds, blocks / windowSeconds,
-                form.StatusBar1->PanelText(1).toUtf8().constData(), PeakMiB());
-    std::printf("raw datagram ping-pong, same sizes: %.0f round trips/s\n", raw);
-    const double windowRatio = blocks / windowSeconds / raw;
-    std::printf("ratio tool/raw %.2f, window/raw %.2f (target >= 0.7: %s)\n",
-                blocks / tool.seconds / raw, windowRatio, windowRatio >= 0.7 ? "met" : "missed");
+    std::sort(toolRatios.begin(), toolRatios.end());
+    std::sort(windowRatios.begin(), windowRatios.end());
+    const double windowRatio = windowRatios[windowRatios.size() / 2];
+    std::printf("peak memory: tool %.1f MiB, window (whole process) %.1f MiB (target < 64)\n",
+                toolAlone.peakMiB, PeakMiB());
+    std::printf("median ratio tool/raw %.2f, window/raw %.2f (range %.2f-%.2f; target >= 0.7: %s)\n",
+                toolRatios[toolRatios.size() / 2], windowRatio, windowRatios.front(), windowRatios.back(),
+                windowRatio >= 0.7 ? "met" : "missed");
     fs::remove_all(dir);
     return 0;
 }

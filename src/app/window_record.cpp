@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "app/app_state.h"
-#include "translog/link_counters.h"
 #include "translog/transfer_log.h"
 
 namespace ncferry::app {
@@ -18,6 +17,7 @@ RecordOutcome TransferOutcome(std::string operation, std::string remotePath, std
     o.bytes = r.bytes;
     o.code = r.code;
     o.ok = r.Complete();
+    if (o.ok) o.sha256 = r.sha256;  // a write's; a read's is the caller's
     if (!r.localError.empty()) {
         o.text = r.localError;
     } else if (r.stopped) {
@@ -43,21 +43,11 @@ RecordTarget CurrentTarget(AppState& s) {
     return t;
 }
 
-RecordStart BeginRecord(const protocol::LinkStats& stats) {
-    return {translog::NowMs(), stats.Counts()};
-}
-
 void WriteRecord(const RecordTarget& target, const RecordStart& start,
                  const protocol::LinkStats& stats, const RecordOutcome& o) {
     const std::string path = translog::DefaultLogPath();
     if (path.empty()) return;
-    translog::Record r;
-    r.startMs = start.startMs;
-    r.endMs = translog::NowMs();
-    r.user = translog::CurrentUser();
-    r.host = translog::HostName();
-    r.program = "ncferry-gui";
-    r.operation = o.operation;
+    translog::Record r = translog::EndedRecord("ncferry-gui", o.operation, start, stats);
     r.link = target.link;
     r.address = target.address;
     r.port = target.port;
@@ -69,7 +59,6 @@ void WriteRecord(const RecordTarget& target, const RecordStart& start,
     r.resultCode = o.code;
     r.resultText = !o.text.empty() || o.code == 0 ? o.text : protocol::ResultText(o.code);
     r.ok = o.ok;
-    translog::SetLinkCounters(r, stats, start.counts);
     r.lineReached = o.lineReached;
     r.restartLine = o.restartLine;
     std::string error;

@@ -10,6 +10,7 @@
 #include "fileservice/transfer.h"
 #include "protocol/link_stats.h"
 #include "protocol/result_code.h"
+#include "translog/link_counters.h"
 
 namespace ncferry::app {
 
@@ -23,10 +24,7 @@ struct RecordTarget {
     int deviceId = 0;
 };
 
-struct RecordStart {
-    std::int64_t startMs = 0;
-    protocol::LinkCounts counts;
-};
+using translog::RecordStart;
 
 struct RecordOutcome {
     std::string operation;  // read send delete create rmdir dnc dnc-restart dnc-alarm ...
@@ -48,8 +46,7 @@ RecordOutcome TransferOutcome(std::string operation, std::string remotePath, std
 // The NC the window works with now. On the window's thread.
 RecordTarget CurrentTarget(AppState& state);
 
-// Before the operation: the time and the link's counts so far.
-RecordStart BeginRecord(const protocol::LinkStats& stats);
+using translog::BeginRecord;
 
 // Appends the record of an operation that began at `start`; `stats` gives what the link went
 // through meanwhile. On the thread that exchanged. A failure is said once on stderr.

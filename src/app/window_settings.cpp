@@ -57,8 +57,12 @@ WindowSettings ParseWindowSettings(std::string_view text, std::string_view name)
         const auto eol = text.find('\n');
         std::string_view line = text.substr(0, eol);
         text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
-        if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
         line = Trim(line);
+        // A command keeps its "#": it is the rest of the line.
+        const bool command = line.starts_with("on-stall") && Trim(line.substr(8)).starts_with('=');
+        if (const auto hash = line.find('#'); hash != std::string_view::npos && !command) {
+            line = Trim(line.substr(0, hash));
+        }
         if (line.empty()) continue;
         const auto note = [&](const std::string& what) {
             s.notes.push_back(std::string(name) + ":" + std::to_string(number) + ": " + what);
@@ -80,6 +84,8 @@ WindowSettings ParseWindowSettings(std::string_view text, std::string_view name)
                 note(std::string(key) + ": expected seconds from 0 to 86400, not \"" +
                      std::string(value) + "\"");
             }
+        } else if (key == "on-stall") {
+            s.onStall = std::string(value);
         } else {
             note("unknown key \"" + std::string(key) + "\"");
         }
@@ -115,7 +121,15 @@ WindowSettings LoadWindowSettings(const std::string& path) {
     if (have > kMaxSettingsBytes) return refuse("larger than 64 KiB");
     ::close(fd);
     text.resize(have);
-    return ParseWindowSettings(text, path);
+    WindowSettings s = ParseWindowSettings(text, path);
+    // A command the window runs is taken only from a file that no one else could have put it in.
+    const bool owned = st.st_uid == ::geteuid() || st.st_uid == 0;
+    if (!s.onStall.empty() && (!owned || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)) {
+        s.notes.push_back(path + ": on-stall ignored: the file must belong to you (or root) and be "
+                                 "writable by no one else");
+        s.onStall.clear();
+    }
+    return s;
 }
 
 }  // namespace ncferry::app

@@ -6,6 +6,10 @@
 //   dnc = on              # show the DNC and diagnostics buttons (off)
 //   stall-after = 30      # "NC silent" alarm after this many seconds without a reply (30; 0 off)
 //   idle-after = 0        # "NC not taking blocks" alarm after this many seconds (0: off)
+//   on-stall = page-someone --machine "$NCFERRY_MACHINE"
+//                         # run through /bin/sh when an alarm is raised or clears; the rest of
+//                         # the line is the command ("#" included). Taken only from a file of
+//                         # this user's (or root's) that no one else may write.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +27,7 @@ struct WindowSettings {
     bool dnc = false;
     std::int64_t stallAfterMs = 30'000;
     std::int64_t idleAfterMs = 0;
+    std::string onStall;  // empty: none
     // "ncferry-gui.conf:3: ..." for each line that was not understood, or a problem with the
     // whole file; the lines understood still count.
     std::vector<std::string> notes;

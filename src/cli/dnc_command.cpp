@@ -1,7 +1,5 @@
 // dnc: a part program streamed block by block while the NC machines.
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,8 +12,6 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 #include "cli/command_support.h"
 #include "cli/commands.h"
 #include "cli/exit_status.h"
@@ -23,6 +19,7 @@ extern char** environ;
 #include "cli/report.h"
 #include "cli/stdin_spool.h"
 #include "cli/transfer_record.h"
+#include "dnc/alarm_command.h"
 #include "dnc/dnc_stream.h"
 #include "dnc/restart.h"
 #include "dnc/stall_watch.h"
@@ -181,32 +178,6 @@ bool Confirm(const std::string& question) {
     return n > 0 && (answer[0] == 'y' || answer[0] == 'Y');
 }
 
-// Starts the user's alarm command, with what happened in its environment; not waited for.
-void RunAlarmCommand(const std::string& command, const std::vector<std::string>& env) {
-    std::vector<char*> envp;
-    std::vector<std::string> all;
-    for (char** e = environ; *e; ++e) all.emplace_back(*e);
-    all.insert(all.end(), env.begin(), env.end());
-    for (auto& e : all) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    // The tool blocks its stop signals in every thread; the command gets them back.
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
-    std::string shell = "/bin/sh";
-    std::string dashC = "-c";
-    std::string cmd = command;
-    char* argv[] = {shell.data(), dashC.data(), cmd.data(), nullptr};
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, "/bin/sh", nullptr, &attr, argv, envp.data()) != 0) {
-        Note("--on-stall: the command could not be started");
-    }
-    posix_spawnattr_destroy(&attr);
-}
-
 }  // namespace
 
 int RunDnc(Connection& connection, const Options& options, SignalWatch& signals) {
@@ -339,16 +310,12 @@ int RunDnc(Connection& connection, const Options& options, SignalWatch& signals)
         record.lineReached = reach.line;
         recorder.Write(recorder.Begin(), record);
         if (options.onStall) {
-            RunAlarmCommand(*options.onStall,
-                            {"NCFERRY_ALARM=" + std::string(kind == dnc::Stall::Silent ? "silent" : "not-taking"),
-                             std::string("NCFERRY_ALARM_STATE=") + (raised ? "raised" : "cleared"),
-                             "NCFERRY_NC=" + connection.Address(),
-                             "NCFERRY_PORT=" + std::to_string(connection.Port()),
-                             "NCFERRY_ID=" + std::to_string(connection.DeviceId()),
-                             "NCFERRY_MACHINE=" + connection.MachineName(),
-                             "NCFERRY_FILE=" + shown,
-                             "NCFERRY_LINE=" + std::to_string(reach.line),
-                             "NCFERRY_BYTES=" + std::to_string(taken)});
+            const dnc::AlarmFacts facts{kind, raised, connection.Address(), connection.Port(),
+                                        connection.DeviceId(), connection.MachineName(), shown,
+                                        reach.line, taken};
+            std::string error;
+            if (!dnc::StartAlarmCommand(*options.onStall, dnc::AlarmEnvironment(facts), error))
+                Note("--on-stall: the command could not be started: " + error);
         }
     };
     dnc::StallWatch stall({options.stallAfterMs, options.idleAfterMs}, alarm, [] {

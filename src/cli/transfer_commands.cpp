@@ -126,25 +126,6 @@ bool LooksLikeText(std::span<const std::uint8_t> data) {
     });
 }
 
-std::optional<std::string> HashLocalFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    fileservice::Sha256 hash;
-    std::array<std::uint8_t, 65536> buffer;
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        hash.Update({buffer.data(), static_cast<std::size_t>(n)});
-    }
-    ::close(fd);
-    return hash.Hex();
-}
-
 bool IsLocalDirectory(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -544,6 +525,7 @@ void PutOne(Context& c, const std::string& local, const std::string& ncDir,
                                                    *remote, local, progress.Events(stop));
         progress.Finish();
         f.bytes = r.bytes;
+        f.sha256 = r.sha256;
         if (const int status = TransferOutcome(f.remote, r, kExitLocalFile, c.signals);
             status != kExitOk) {
             return done(status);
@@ -555,9 +537,6 @@ void PutOne(Context& c, const std::string& local, const std::string& ncDir,
             return done(status);
         }
         f.verified = true;
-    } else {
-        // For -v, --json and the transfer log: what was sent, unchanged while it went.
-        f.sha256 = HashLocalFile(local).value_or("");
     }
     done(kExitOk);
 }

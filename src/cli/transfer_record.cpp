@@ -1,7 +1,6 @@
 #include "cli/transfer_record.h"
 
 #include "cli/report.h"
-#include "translog/link_counters.h"
 #include "translog/transfer_log.h"
 
 namespace ncferry::cli {
@@ -12,18 +11,13 @@ TransferRecorder::TransferRecorder(const Options& options, Connection& connectio
       path_(options.log.value_or(translog::DefaultLogPath())) {}
 
 RecordStart TransferRecorder::Begin() const {
-    return {translog::NowMs(), connection_.Stats().Counts()};
+    return translog::BeginRecord(connection_.Stats());
 }
 
 void TransferRecorder::Write(const RecordStart& start, const RecordOutcome& o) {
     if (path_.empty()) return;
-    translog::Record r;
-    r.startMs = start.startMs;
-    r.endMs = translog::NowMs();
-    r.user = translog::CurrentUser();
-    r.host = translog::HostName();
-    r.program = "ncferry";
-    r.operation = o.operation;
+    const protocol::LinkStats& stats = connection_.Stats();
+    translog::Record r = translog::EndedRecord("ncferry", o.operation, start, stats);
     r.machine = connection_.MachineName();
     const bool net = connection_.Mode() == protocol::LinkMode::Net;
     r.link = net ? "net" : "serial";
@@ -38,8 +32,6 @@ void TransferRecorder::Write(const RecordStart& start, const RecordOutcome& o) {
     r.resultText = o.text;
     r.ok = o.exit == 0;
     r.exitStatus = o.exit;
-    const protocol::LinkStats& stats = connection_.Stats();
-    translog::SetLinkCounters(r, stats, start.counts);
     r.lineReached = o.lineReached;
     r.restartLine = o.restartLine;
     std::string error;

@@ -9,13 +9,11 @@
 #include "cli/connection.h"
 #include "cli/options.h"
 #include "protocol/link_stats.h"
+#include "translog/link_counters.h"
 
 namespace ncferry::cli {
 
-struct RecordStart {
-    std::int64_t startMs = 0;
-    protocol::LinkCounts counts;
-};
+using translog::RecordStart;
 
 struct RecordOutcome {
     RecordOutcome(std::string op, std::string remotePath, std::string localPath,

@@ -6,29 +6,18 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "gcode/block.h"
+
 namespace ncferry::dnc {
 namespace {
 
+using gcode::Block;
+using gcode::CountLines;
+using gcode::Integral;
+using gcode::NextLine;
+using gcode::TextEnd;
+
 // ---- Lines --------------------------------------------------------------------------------
-
-// End of the line's text that starts at `from`: the next CR or LF, or the program's end.
-std::size_t TextEnd(std::string_view p, std::size_t from) {
-    while (from < p.size() && p[from] != '\n' && p[from] != '\r') ++from;
-    return from;
-}
-
-// Start of the next line after the text ending at `end`; CR LF is one line end.
-std::size_t NextLine(std::string_view p, std::size_t end) {
-    if (end >= p.size()) return end;
-    if (p[end] == '\r' && end + 1 < p.size() && p[end + 1] == '\n') return end + 2;
-    return end + 1;
-}
-
-std::int64_t CountLines(std::string_view p) {
-    std::int64_t n = 0;
-    for (std::size_t i = 0; i < p.size(); i = NextLine(p, TextEnd(p, i))) ++n;
-    return n;
-}
 
 // The program's own line end, so the preamble does not mix styles in one stream.
 std::string_view LineEndOf(std::string_view p) {
@@ -42,157 +31,16 @@ std::string_view LineEndOf(std::string_view p) {
 enum Axis { kX, kY, kZ, kA, kB, kC, kAxisCount };
 constexpr std::array<char, kAxisCount> kAxisLetters{'X', 'Y', 'Z', 'A', 'B', 'C'};
 
-// One line's words. G codes are kept in tenths (G54.1 is 541) because several may share a line.
-struct Block {
-    std::uint32_t has = 0;  // one bit per letter
-    std::array<double, 26> value{};
-    std::array<int, 16> g{};
-    int gCount = 0;
-    std::array<int, 8> m{};
-    int mCount = 0;
-    const char* unreadable = nullptr;  // what the restart cannot follow on this line
-
-    bool Has(char letter) const { return (has >> (letter - 'A')) & 1u; }
-    double Value(char letter) const { return value[static_cast<std::size_t>(letter - 'A')]; }
-    std::int64_t Int(char letter) const { return std::llround(Value(letter)); }
-    bool HasG(int code) const {
-        return std::find(g.begin(), g.begin() + gCount, code) != g.begin() + gCount;
-    }
-    bool HasAnyOf(std::string_view letters) const {
-        return std::any_of(letters.begin(), letters.end(), [this](char c) { return Has(c); });
-    }
-};
-
-bool Blank(char c) {
-    return c == ' ' || c == '\t' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
-}
-
-// Optional sign, digits with at most one decimal point. Without a point the number is a value in
-// the unit (X10 is 10 mm), as current controls read it.
-bool ReadNumber(std::string_view s, std::size_t& i, double& out) {
-    while (i < s.size() && Blank(s[i])) ++i;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-    std::uint64_t digits = 0;
-    int significant = 0, fraction = 0;
-    bool point = false, any = false;
-    for (; i < s.size(); ++i) {
-        const char c = s[i];
-        if (c >= '0' && c <= '9') {
-            any = true;
-            if (digits != 0 || c != '0') ++significant;
-            if (significant > 18) return false;  // beyond exact integers; no control takes it
-            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-            if (point) ++fraction;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-    }
-    if (!any) return false;
-    static constexpr std::array<double, 19> kTens{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
-                                                  1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13,
-                                                  1e14, 1e15, 1e16, 1e17, 1e18};
-    out = static_cast<double>(digits) /
-          (fraction < 19 ? kTens[static_cast<std::size_t>(fraction)] : std::pow(10.0, fraction));
-    if (negative) out = -out;
-    return true;
-}
-
-bool Integral(double v) {
-    return v == std::floor(v);
-}
-
-void ParseBlock(std::string_view s, Block& b) {
-    // Values are read only where their bit is set, so they need no clearing.
-    b.has = 0;
-    b.gCount = b.mCount = 0;
-    b.unreadable = nullptr;
-    std::size_t i = 0;
-    while (i < s.size() && Blank(s[i])) ++i;
-    if (i < s.size() && s[i] == '%') return;  // tape start/end mark
-    while (i < s.size()) {
-        char c = s[i];
-        if (Blank(c)) {
-            ++i;
-            continue;
-        }
-        if (c == '(') {
-            const std::size_t close = s.find(')', i);
-            if (close == std::string_view::npos) return;
-            i = close + 1;
-            continue;
-        }
-        if (c == ';') return;
-        if (c == '/') {
-            // Block delete: whether the switch was on during the run is unknown here, so the line
-            // counts as executed and the modes it sets are restored rather than lost.
-            ++i;
-            if (b.has == 0 && b.gCount == 0 && b.mCount == 0 && i < s.size() && s[i] >= '1' &&
-                s[i] <= '9')
-                ++i;  // its switch number
-            continue;
-        }
-        if (c == ':') c = 'O';  // ISO's program-number mark
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (c < 'A' || c > 'Z') {
-            b.unreadable = c == '#' || c == '[' || c == '=' ? "a macro statement"
-                                                            : "a character outside G-code words";
-            return;
-        }
-        ++i;
-        double v = 0;
-        if (!ReadNumber(s, i, v)) {
-            b.unreadable = "a word without a plain number (a macro statement?)";
-            return;
-        }
-        switch (c) {
-            case 'G': {
-                const double tenths = std::round(v * 10);
-                if (std::fabs(v * 10 - tenths) > 1e-6 || tenths < 0 || tenths > 99999) {
-                    b.unreadable = "an unknown G code";
-                    return;
-                }
-                if (tenths == 660 || tenths == 661) {
-                    b.unreadable = "a modal macro call (G66)";
-                    return;
-                }
-                if (b.gCount == static_cast<int>(b.g.size())) {
-                    b.unreadable = "too many G codes";
-                    return;
-                }
-                b.g[static_cast<std::size_t>(b.gCount++)] = static_cast<int>(tenths);
-                break;
-            }
-            case 'M':
-                if (!Integral(v) || v < 0 || v > 99999) {
-                    b.unreadable = "an unknown M code";
-                    return;
-                }
-                if (b.mCount == static_cast<int>(b.m.size())) {
-                    b.unreadable = "too many M codes";
-                    return;
-                }
-                b.m[static_cast<std::size_t>(b.mCount++)] = static_cast<int>(v);
-                break;
-            case 'U':
-            case 'V':
-            case 'W':
-                b.unreadable = "a U, V or W axis, which the restart does not position";
-                return;
-            case 'T':
-            case 'H':
-            case 'O':
-                if (!Integral(v)) {
-                    b.unreadable = "a T, H or O word with decimals";
-                    return;
-                }
-                [[fallthrough]];
-            default:
-                b.has |= 1u << (c - 'A');
-                b.value[static_cast<std::size_t>(c - 'A')] = v;
-        }
+// The words of a line, and what the restart cannot follow on it beyond what the words say.
+// A block-deleted line counts as executed: whether the switch was on during the run is unknown
+// here, so the modes it sets are restored rather than lost.
+void ReadRestartBlock(std::string_view s, Block& b) {
+    gcode::ParseBlock(s, b);
+    if (b.unreadable) return;
+    if (b.HasG(660) || b.HasG(661)) {
+        b.unreadable = "a modal macro call (G66)";
+    } else if (b.HasAnyOf("UVW")) {
+        b.unreadable = "a U, V or W axis, which the restart does not position";
     }
 }
 
@@ -833,7 +681,7 @@ std::string Refusal(Why why, const State& s, const Block& b, std::int64_t n,
                 return t +
                        ". Give a safe Z (--safe-z) to restart there: the tool then stays at "
                        "that height until the program moves Z.";
-            return t + ". (--safe-z helps only when Z alone is unknown.)";
+            return t + ". (A safe Z helps only when Z alone is unknown.)";
         }
         case Why::NoFeed:
             return "No feed (F) is programmed before " + at + ": the plunge needs one.";
@@ -868,7 +716,7 @@ RestartPlan PlanRestart(std::string_view program, std::int64_t target,
     while (pos < program.size()) {
         ++line;
         const std::size_t end = TextEnd(program, pos);
-        ParseBlock(program.substr(pos, end - pos), b);
+        ReadRestartBlock(program.substr(pos, end - pos), b);
         const Why here = Check(s, b, options);
         if (line == target) {
             plan.startOffset = pos;
@@ -877,6 +725,9 @@ RestartPlan PlanRestart(std::string_view program, std::int64_t target,
                 plan.preamble = Preamble(s, options, LineEndOf(program));
             else
                 plan.refusal = Refusal(why, s, b, target, options);
+            // Z alone is unknown: the same line with a safe Z given would do.
+            plan.needsSafeZ = why == Why::Position && !options.safeZ &&
+                              Check(s, b, RestartOptions{0.0}) == Why::None;
             searching = why != Why::None;
         } else if (here == Why::None && line >= 2) {
             if (line < target) {

@@ -49,6 +49,7 @@ struct RestartPlan {
     // (proposedAhead: the lines between would be skipped), else 1.
     std::optional<std::int64_t> proposedLine;
     bool proposedAhead = false;
+    bool needsSafeZ = false;        // refused only because Z is unknown: a safe Z allows it
     std::string preamble;           // lines sent before the restart line, each marked kRestartMark
     std::size_t startOffset = 0;    // byte offset of the restart line in the program
     bool keepsPercentLine = false;  // the program's leading "%" line goes before the preamble

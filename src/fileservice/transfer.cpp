@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+#include "fileservice/sha256.h"
+
 namespace ncferry::fileservice {
 
 namespace {
@@ -51,6 +53,7 @@ TransferResult WriteBlocks(FileService& service, std::uint8_t deviceId, std::str
     if (events.started) events.started(r.blockCount, r.totalSize);
 
     Piece piece;
+    Sha256 hash;
     for (std::int64_t i = 1; i <= r.blockCount; ++i) {
         piece.fill(0);
         const bool abort = StopRequested(events);
@@ -73,7 +76,9 @@ TransferResult WriteBlocks(FileService& service, std::uint8_t deviceId, std::str
             return r;
         }
         r.bytes += *n;
+        hash.Update({piece.data(), *n});
     }
+    r.sha256 = hash.Hex();
     return r;
 }
 

@@ -35,6 +35,7 @@ struct TransferResult {
     std::int32_t blockCount = 0;
     std::uint32_t totalSize = 0;
     std::uint64_t bytes = 0;  // content bytes of the numbered blocks, abort block excluded
+    std::string sha256;       // of a write's bytes, lowercase hex, once all blocks went out
 
     // Ended without a failure or a stop, and exactly the announced bytes went through: a
     // read that brought another number of bytes than its header said did not get the file,

@@ -310,8 +310,9 @@ std::string RestartProgram() {
 // A run the NC takes slowly, stopped once three blocks went: the restart is offered from the
 // line the NC got to.
 struct StoppedRun {
-    explicit StoppedRun(std::vector<QString> answers, std::deque<int> messages = {})
-        : d({"--dnc-pace", "60"}) {
+    explicit StoppedRun(std::vector<QString> answers, std::deque<int> messages = {},
+                        std::string text = RestartProgram())
+        : program(std::move(text)), d({"--dnc-pace", "60"}) {
         for (const QString& a : answers) d.Platform().inputAnswers.push_back(a);
         d.Platform().messageAnswers = std::move(messages);
         // What the stopped run left at the NC, as the offer comes.
@@ -328,7 +329,7 @@ struct StoppedRun {
     std::int64_t ReachedLine() const { return dnc::LineAtOffset(program, firstRun.size()); }
 
     OwnFolders own;
-    std::string program = RestartProgram();
+    std::string program;
     ShopWindow d;
     bool offered = false;
     std::string firstRun;
@@ -398,13 +399,41 @@ TEST(DncShopRestart, PreambleNotConfirmedSendsNothing) {
     EXPECT_EQ(r.own.Spools(), 0);
 }
 
+// Where Z stands after a tool change is unknown: the window asks for a safe Z (a height that
+// is not a number is refused and the line asked again) and the approach uses it.
+TEST(DncShopRestart, UnknownZAsksForASafeHeight) {
+    std::string text = "G21 G90 G54\r\nT1 M06\r\nG0 X0 Y0\r\nG43 H1 Z50\r\nG1 Z-1 F100\r\nX10\r\n"
+                       "T2 M06\r\nG0 X20 Y20\r\nG43 H2 Z50\r\n";  // line 9: Z unknown before it
+    for (int i = 1; i <= 250; ++i) text += "G1 X" + std::to_string(i) + ".5 Y" + std::to_string(i % 7) + ".25\r\n";
+    text += "M30\r\n";
+    StoppedRun r({QStringLiteral("9"), QStringLiteral("high"), QStringLiteral("9"), QStringLiteral("60")}, {}, text);
+
+    const auto inputs = r.d.Platform().Of(Shown::Kind::Input);
+    ASSERT_EQ(inputs.size(), 4u);
+    EXPECT_TRUE(inputs[1].caption.contains(QStringLiteral("Safe Z height"))) << inputs[1].caption.toStdString();
+    EXPECT_TRUE(inputs[1].caption.contains(QStringLiteral("before line 9")));
+    const auto boxes = r.d.Platform().Of(Shown::Kind::Message);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Not a height: high"));
+    const dnc::RestartPlan plan = dnc::PlanRestart(text, 9, dnc::RestartOptions{60.0});
+    ASSERT_TRUE(plan.ok) << plan.refusal;
+    EXPECT_NE(plan.preamble.find("Z60.0"), std::string::npos) << plan.preamble;
+    EXPECT_TRUE(boxes[1].text.contains(FromGbk(plan.preamble))) << boxes[1].text.toStdString();
+    ExpectTakenAllButTheLastBlock(r.d.Taken().substr(r.firstRun.size()),
+                                  AsSent(dnc::RestartStream(text, plan)));
+    EXPECT_EQ(r.own.Records("dnc-restart").size(), 1u);
+}
+
 // ---- Stall alarm ---------------------------------------------------------------------------
 
 // The NC falls silent: panel 1 turns red at once with the alarm and the line; the stop ends the
 // run with the normal retries and the failure shows in the normal colour.
-TEST(DncShopStall, SilentNcTurnsPanel1Red) {
+TEST(DncShopStall, SilentNcTurnsPanel1RedAndRunsTheCommand) {
     OwnFolders own;
-    ShopWindow d({"--silent-from", "4"}, "stall-after = 1\n");
+    // The shop's command: what it is told lands in a file ("#" belongs to the command).
+    const fs::path told = own.dir / "told.txt";
+    ShopWindow d({"--silent-from", "4"},
+                 "stall-after = 1\non-stall = env | grep -E '^NCFERRY_(ALARM|ALARM_STATE|NC|PORT|ID|MACHINE|FILE|LINE|BYTES)=' | sort > " + told.string() + " # here\n");
     const std::string text = Lines(1, 100);
     d.Start(d.Program("S.NC", text));
     ASSERT_TRUE(PumpUntil([&] { return d.Form().StatusBar1->PanelAlarmed(1); }));
@@ -416,6 +445,15 @@ TEST(DncShopStall, SilentNcTurnsPanel1Red) {
     EXPECT_TRUE(d.Form().StatusBar1->PanelToolTip(1).contains(
         QRegularExpression(QStringLiteral("time-outs [1-9]"))))
         << d.Form().StatusBar1->PanelToolTip(1).toStdString();
+
+    ASSERT_TRUE(PumpUntil([&] { return ReadBytes(told).find("NCFERRY_PORT") != std::string::npos; }));
+    const std::string program = (d.w->dir / "S.NC").string();
+    EXPECT_EQ(ReadBytes(told), "NCFERRY_ALARM=silent\nNCFERRY_ALARM_STATE=raised\nNCFERRY_BYTES=" +
+                                   std::to_string(2 * 246) + "\nNCFERRY_FILE=" + program +
+                                   "\nNCFERRY_ID=1\nNCFERRY_LINE=" +
+                                   std::to_string(dnc::LineAtOffset(text, 2 * 246)) +
+                                   "\nNCFERRY_MACHINE=\nNCFERRY_NC=127.0.0.1\nNCFERRY_PORT=" +
+                                   std::to_string(d.sim->UdpPort()) + "\n");
 
     d.Form().BitBtn12->click();
     ASSERT_TRUE(d.AwaitEnd());
@@ -505,6 +543,7 @@ TEST(DncShopLog, ReadSendAndDncRunAreRecorded) {
     EXPECT_EQ(all[1].remotePath, "\\part.nc");
     EXPECT_EQ(all[1].localPath, local);
     EXPECT_EQ(all[1].bytes, 8u);
+    EXPECT_EQ(all[1].sha256, fileservice::Sha256Hex(std::string_view("G00 X0\r\n")));
     EXPECT_EQ(all[2].operation, "dnc");
     EXPECT_EQ(all[2].localPath, programPath);
     EXPECT_EQ(all[2].bytes, program.size());

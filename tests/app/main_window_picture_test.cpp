@@ -1,5 +1,5 @@
-// Draws the main window after start-up into docs/main-window.png, for a person to compare
-// with the layout table by eye.
+// Draws the main window after start-up into docs/main-window.png of the build folder, for a
+// person to compare with the layout table by eye; tools/update-docs.sh copies it into docs/.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -15,7 +15,7 @@
 namespace ncferry::app::testing {
 namespace {
 
-TEST(MainWindowPicture, IsWrittenToDocs) {
+TEST(MainWindowPicture, IsDrawn) {
     Window w;
     WriteBytes(w.TableFile(), TableImage(1, {{1, "127.0.0.1"}}));
     TForm1& f = w.Start().Form1();
@@ -36,8 +36,8 @@ TEST(MainWindowPicture, IsWrittenToDocs) {
     const QImage picture = f.grab().toImage();
     EXPECT_EQ(picture.width(), 937);
     EXPECT_EQ(picture.height(), 663);
-    const fs::path docs = fs::path(__FILE__).parent_path().parent_path().parent_path() / "docs";
-    ASSERT_TRUE(fs::is_directory(docs)) << docs;
+    const fs::path docs = fs::path(NCFERRY_BINARY_DIR) / "docs";
+    fs::create_directories(docs);
     EXPECT_TRUE(picture.save(QString::fromStdString((docs / "main-window.png").string())));
 }
 

@@ -54,6 +54,34 @@ TEST(SettingsFile, NotesNameTheFileAndLine) {
     EXPECT_EQ(s.notes[0], "/x/ncferry-gui.conf:2: unknown key \"colour\"");
 }
 
+// The command is the rest of its line, "#" and quotes included; a commented-out one is none.
+TEST(SettingsFile, OnStallTakesTheWholeLine) {
+    EXPECT_EQ(ParseWindowSettings("on-stall = page \"cell 4\" http://pager/#ops  \n").onStall,
+              "page \"cell 4\" http://pager/#ops");
+    EXPECT_EQ(ParseWindowSettings("  on-stall=logger alarm\r\n").onStall, "logger alarm");
+    EXPECT_EQ(ParseWindowSettings("# on-stall = rm -rf /\n").onStall, "");
+    EXPECT_EQ(ParseWindowSettings("dnc = on # on-stall = x\n").onStall, "");
+}
+
+// A command the window will run comes only from a file no one else can write.
+TEST(SettingsFile, OnStallOnlyFromAFileOthersCannotWrite) {
+    TempDir dir;
+    const fs::path file = dir / "ncferry-gui.conf";
+    WriteBytes(file, "dnc = on\non-stall = logger alarm\n");
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    const WindowSettings mine = LoadWindowSettings(file.string());
+    EXPECT_EQ(mine.onStall, "logger alarm");
+    EXPECT_TRUE(mine.notes.empty());
+    for (const mode_t mode : {0664, 0646}) {
+        ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+        const WindowSettings open = LoadWindowSettings(file.string());
+        EXPECT_EQ(open.onStall, "") << mode;
+        EXPECT_TRUE(open.dnc) << "the other settings still count";
+        ASSERT_EQ(open.notes.size(), 1u);
+        EXPECT_NE(open.notes[0].find("on-stall ignored"), std::string::npos) << open.notes[0];
+    }
+}
+
 TEST(SettingsFile, LivesBesideTheDeviceTable) {
     EXPECT_EQ(SettingsPathBeside("IpAddr.dat"), "ncferry-gui.conf");
     EXPECT_EQ(SettingsPathBeside("/shop/cell4/IpAddr.dat"), "/shop/cell4/ncferry-gui.conf");

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ncferry::dnc {
@@ -145,7 +146,7 @@ const std::vector<Row> kRows = {
      kHoming,
      7,
      {},
-     "X after G28 in line 6, Y after G28 in line 6. (--safe-z helps only",
+     "X after G28 in line 6, Y after G28 in line 6. (A safe Z helps only",
      6,
      30.0},
     {"Z unknown after a tool change",
@@ -191,6 +192,11 @@ TEST(Restart, PlansFromTheTable) {
             EXPECT_NE(plan.refusal.find(row.refusal), std::string::npos) << plan.refusal;
             EXPECT_EQ(plan.proposedLine, row.proposed) << plan.refusal;
             EXPECT_EQ(plan.proposedAhead, row.proposed > row.line);
+            // Said exactly when a safe Z would allow this very line.
+            EXPECT_EQ(plan.needsSafeZ, !row.safeZ && PlanRestart(program, row.line, RestartOptions{0.0}).ok);
+            if (std::string_view(row.name).starts_with("Z unknown")) {
+                EXPECT_TRUE(plan.needsSafeZ);
+            }
             EXPECT_TRUE(plan.preamble.empty());
             EXPECT_EQ(RestartStream(program, plan), "");
             // A proposal is itself a line that can be restarted.

@@ -15,7 +15,6 @@
 #include "browser/gui/window_progress.h"
 #include "browser/gui/window_texts.h"
 #include "browser/remote_commands.h"
-#include "fileservice/sha256.h"
 #include "fileservice/transfer.h"
 
 namespace ncferry::app {
@@ -141,13 +140,7 @@ void TForm1::BitBtn10Click() {
     const RecordStart recordStart = BeginRecord(s.linkStats);
     const fileservice::TransferResult r = fileservice::WriteText(
         s.files, s.CurrentDeviceId, *remoteName, bytes, WriteEvents(*this, pacer, false));
-    RecordOutcome outcome = TransferOutcome("send", GbkDisplayText(*remoteName), {}, r);
-    if (outcome.ok) {
-        fileservice::Sha256 hash;
-        hash.Update(bytes);
-        outcome.sha256 = hash.Hex();
-    }
-    WriteRecord(s, recordStart, outcome);
+    WriteRecord(s, recordStart, TransferOutcome("send", GbkDisplayText(*remoteName), {}, r));
     FinishSend(*this, r, [this, &r] { Plat().ErrorBox(this, QString::fromStdString(r.localError)); });
 }
 

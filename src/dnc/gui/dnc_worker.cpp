@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "app/gbk_text.h"
 #include "app/window_record.h"
 #include "browser/gui/window_progress.h"
+#include "dnc/alarm_command.h"
 #include "dnc/dnc_stream.h"
 #include "dnc/gui/dnc_link.h"
 #include "dnc/run_progress.h"
@@ -385,6 +387,21 @@ void DncWorker::Run() {
             o.ok = !raised;
             o.lineReached = line;
             record(app::BeginRecord(s.linkStats), o);
+            if (!settings.onStall.empty()) {
+                AlarmFacts facts;
+                facts.kind = kind;
+                facts.raised = raised;
+                facts.nc = target.address;
+                facts.port = target.port.value_or(0);
+                facts.deviceId = target.deviceId;
+                facts.file = programPath;
+                facts.line = line;
+                facts.bytes = bytesTaken();
+                std::string error;
+                if (!StartAlarmCommand(settings.onStall, AlarmEnvironment(facts), error))
+                    std::fprintf(stderr, "ncferry-gui: on-stall: the command could not be started: %s\n",
+                                 error.c_str());
+            }
         };
         StallWatch stall({settings.stallAfterMs, settings.idleAfterMs}, alarmChanged, SteadyMs);
         s.linkStats.SetNext(&stall);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTextCursor>
 #include <QTimer>
+#include <cmath>
 #include <utility>
 
 #include "app/app_state.h"
@@ -102,7 +103,20 @@ void TForm1::OfferDncRestart() {
             return;
         }
         programRead = true;
-        const dnc::RestartPlan plan = dnc::PlanRestart(program, line);
+        dnc::RestartPlan plan = dnc::PlanRestart(program, line);
+        // Z is unknown there (after a tool change, G28, G53): the operator gives the height.
+        if (plan.needsSafeZ) {
+            QString height;
+            if (!Plat().InputQuery(this, caption, FromUtf8(dnc::kRestartSafeZPrompt).arg(line), height))
+                return;
+            bool valid = false;
+            const double z = height.trimmed().toDouble(&valid);
+            if (!valid || !std::isfinite(z)) {
+                say(FromUtf8(dnc::kRestartNotAHeight).arg(height));
+                continue;
+            }
+            plan = dnc::PlanRestart(program, line, dnc::RestartOptions{z});
+        }
         if (!plan.ok) {
             const QString why = FromGbk(plan.refusal);
             if (plan.proposedLine) {

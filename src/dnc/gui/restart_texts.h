@@ -11,6 +11,11 @@ inline constexpr std::string_view kRestartPrompt =
     "The DNC run of %1 did not complete: the NC got to line %2.\n"
     "Restart from line:";
 inline constexpr std::string_view kRestartNotALine = "Not a line number: %1";
+// %1 the line.
+inline constexpr std::string_view kRestartSafeZPrompt =
+    "Where Z stands before line %1 is unknown (a tool change, G28 or G53 before it).\n"
+    "Safe Z height for the approach (the tool stays there until the program moves Z):";
+inline constexpr std::string_view kRestartNotAHeight = "Not a height: %1";
 // %1 the line asked for, %2 why not, %3 the line proposed instead.
 inline constexpr std::string_view kRestartRefused = "No restart at line %1: %2\n\nProposed line: %3";
 inline constexpr std::string_view kRestartRefusedNoLine = "No restart at line %1: %2";
