@@ -10,10 +10,15 @@ seconds=${1:-300}
 runs=${2:--1}
 shift $(($# < 2 ? $# : 2))
 build="$root/build/fuzz"
+mkdir -p "$build"
+# One build at a time in the folder: runs of some targets may start side by side.
+exec 9>"$build/.build-lock"
+flock 9
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DNCFERRY_FUZZ=ON -DNCFERRY_TESTS=OFF -DNCFERRY_BENCH=OFF -DNCFERRY_GUI=OFF \
   -DNCFERRY_SKIP_LAYERS= >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
+flock -u 9
 # Logs and the grown corpus stay in the build folder, to follow a long run and look at it after.
 work="$build/long"
 mkdir -p "$work"

@@ -19,6 +19,7 @@
 #include "app/shell_texts.h"
 #include "dnc/dnc_stream.h"
 #include "dnc/gui/dnc_worker.h"
+#include "gcode/gui/preview_window.h"
 
 namespace ncferry::app {
 
@@ -71,6 +72,7 @@ TForm1::TForm1(Application& app) : QWidget(nullptr), app_(app) {
     setObjectName(QStringLiteral("Form1"));
     CreateControls();
     WireForm1(*this);
+    WirePreview();
     State().udp.SetLog([this](std::string_view line) { AddMemoLine(FromUtf8(line)); });
     // The link's counts as panel 1's tooltip. While a DNC run streams its worker owns them
     // and hands the text over itself.
@@ -89,6 +91,7 @@ TForm1::~TForm1() {
         guard_.ForgetCloseRequest();
     }
     State().udp.SetLog(nullptr);
+    preview_.reset();
 }
 
 AppState& TForm1::State() {
@@ -341,6 +344,7 @@ void TForm1::FormCreate(QObject* sender) {
 
 void TForm1::FormClose() {
     closed_ = true;
+    if (preview_) preview_->close();
     // A DNC run ends (with its abort block) before the port goes. The wait is bounded by the
     // normal retries; an NC that still has not taken the abort block then (a feed hold, say)
     // leaves the choice to the operator. Meanwhile the window takes no input.

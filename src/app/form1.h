@@ -25,6 +25,12 @@
 #include "app/widgets.h"
 #include "protocol/result_code.h"
 
+class QTimer;
+
+namespace ncferry::gcode {
+class PreviewWindow;
+}
+
 namespace ncferry::dnc {
 class DncWorker;
 struct DncJob;
@@ -111,6 +117,13 @@ class TForm1 : public QWidget {
     // Asks for the line to restart the last broken-off run from, plans the restart, shows its
     // preamble and on OK runs it.
     void OfferDncRestart();
+    // The toolpath preview of Memo1's program (or of a DNC run's), made at its first opening:
+    // Ctrl+P or a double-click in Memo1's left margin.
+    void OpenPreview();
+    gcode::PreviewWindow* Preview() { return preview_.get(); }
+    // From a DNC run, on the window's thread: its program, and the line the NC got to.
+    void DncPreviewProgram(const std::string& path);
+    void DncLineReached(std::int64_t line);
     // Keeps the window's input away while an operation of its own talks to the NC.
     InputGuard& Guard() { return guard_; }
     // The stop request of an operation on the window's thread: Esc, or a close of the window.
@@ -165,6 +178,9 @@ class TForm1 : public QWidget {
     // Claims the NC and starts a DNC run of `job`; false (with the reason in panel 1) when
     // it could not start.
     bool StartDncRun(const dnc::DncJob& job, const std::string& holder);
+    // The preview's ties to Memo1: the caret, the text, the margin.
+    void WirePreview();
+    void RefreshPreview();
 
     Application& app_;
     InputGuard guard_{*this};
@@ -173,6 +189,9 @@ class TForm1 : public QWidget {
     bool closed_ = false;               // FormClose ran: no more offers
     std::string restartProgram_;        // the broken-off run a restart is offered for
     std::int64_t restartLine_ = 0;      // ... and the line its NC got to
+    std::unique_ptr<gcode::PreviewWindow> preview_;
+    QTimer* previewTimer_ = nullptr;    // redraws a while after Memo1's text changed
+    bool previewOfDnc_ = false;         // the preview shows a DNC run's program, not Memo1
 };
 
 }  // namespace ncferry::app

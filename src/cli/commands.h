@@ -25,4 +25,8 @@ int RunMachines(const Options& options);
 // Prints the transfer log; needs no NC.
 int RunLog(const Options& options);
 
+// plot: a local file or stdin (RunPlotLocal), or a file on the NC with --remote.
+int RunPlotLocal(const Options& options, SignalWatch& signals);
+int RunPlot(Connection& connection, const Options& options, SignalWatch& signals);
+
 }  // namespace ncferry::cli

@@ -21,6 +21,11 @@ using namespace ncferry::cli;
 int RunCommand(const Options& options) {
     if (options.command == "machines") return RunMachines(options);
     if (options.command == "log") return RunLog(options);
+    if (options.command == "plot" && !options.remote) {
+        SignalWatch signals;
+        const int status = RunPlotLocal(options, signals);
+        return signals.Requested() ? signals.ExitStatus() : status;
+    }
 
     Connection connection;
     // Before any other thread, so that every thread the tool makes leaves the signals to it;
@@ -41,6 +46,7 @@ int RunCommand(const Options& options) {
         {"ls", RunList},         {"get", RunGet},       {"put", RunPut},
         {"rm", RunRemove},       {"mkdir", RunMakeDir}, {"rmdir", RunRemoveDir},
         {"search", RunSearch},   {"dnc", RunDnc},       {"state", RunState},
+        {"plot", RunPlot},
     };
     int status = kExitUsage;
     for (const auto& [name, run] : kCommands) {

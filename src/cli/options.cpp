@@ -34,12 +34,13 @@ struct CommandRule {
 };
 
 // v --verify, f --force, r -r, p -p, c --no-clobber, a --as, l --from-line, z --safe-z,
-// y --yes, s the stall alarm's options, i --since, n --nc
+// y --yes, s the stall alarm's options, i --since, n --nc, o -o, w --view, x --size,
+// R --remote, P --rapid
 constexpr CommandRule kCommands[] = {
     {"ls", 0, 1, ""},       {"get", 1, 4096, "vfr"}, {"put", 1, 4096, "vfrca"},
     {"rm", 1, 1, ""},       {"mkdir", 1, 1, "p"},    {"rmdir", 1, 1, ""},
     {"search", 2, 2, ""},   {"dnc", 1, 1, "lzys"},   {"state", 0, 0, ""},
-    {"machines", 0, 2, ""}, {"log", 0, 0, "in"},
+    {"machines", 0, 2, ""}, {"log", 0, 0, "in"},      {"plot", 1, 1, "owxRP"},
 };
 
 }  // namespace
@@ -54,6 +55,10 @@ int BaudIndexOf(const std::string& text) {
 
 bool IsOfflineCommand(const std::string& command) {
     return command == "machines" || command == "log";
+}
+
+bool IsOffline(const Options& options) {
+    return IsOfflineCommand(options.command) || (options.command == "plot" && !options.remote);
 }
 
 std::string VersionText() { return "ncferry " NCFERRY_VERSION "\n"; }
@@ -91,6 +96,13 @@ std::string UsageText() {
            "                         as machines.conf text\n"
            "  log [--since WHEN] [--nc NAME]  the transfer log as a table (WHEN: a date,\n"
            "                         2026-12-16 10:00, or 2h, 3d)\n"
+           "  plot FILE              draw a part program's toolpath as SVG and print its\n"
+           "                         extents, lengths, time and problems (- stdin)\n"
+           "    -o OUT.svg           where the SVG goes (FILE's name .svg; - stdout)\n"
+           "    --view V             xy, xz, yz or iso (xy)\n"
+           "    --size WxH           the picture in pixels (800x600)\n"
+           "    --rapid RATE         rapid rate for the time, mm/min (10000)\n"
+           "    --remote             FILE is on the NC ('/PRG/O0001.NC')\n"
            "REMOTE may hold * and ? (get '/PRG/*.NC' out/), matched against the listing.\n"
            "\n"
            "Options:\n"
@@ -152,6 +164,8 @@ bool ParseOptions(const std::vector<std::string>& argv, Options& out, std::strin
             // Short options; letters that take no value may be bundled (-rv).
             if (arg == "-m") {
                 name = "--machine";
+            } else if (arg == "-o") {
+                name = "--output";
             } else {
                 for (std::size_t k = 1; k < arg.size(); ++k) {
                     switch (arg[k]) {
@@ -249,6 +263,41 @@ bool ParseOptions(const std::vector<std::string>& argv, Options& out, std::strin
         } else if (name == "--on-stall") {
             if (!value(v)) return false;
             out.onStall = v;
+        } else if (name == "--remote") {
+            ok = flag(out.remote);
+        } else if (name == "--output") {
+            if (!value(v)) return false;
+            if (v.empty()) {
+                error = "-o needs a file";
+                return false;
+            }
+            out.output = v;
+        } else if (name == "--view") {
+            if (!value(v)) return false;
+            if (v != "xy" && v != "xz" && v != "yz" && v != "iso") {
+                error = "--view " + v + ": expected xy, xz, yz or iso";
+                return false;
+            }
+            out.view = v;
+        } else if (name == "--size") {
+            if (!value(v)) return false;
+            const auto x = v.find('x');
+            int w = 0, h = 0;
+            if (x == std::string::npos || !Number(v.substr(0, x), w, 16, 20000) ||
+                !Number(v.substr(x + 1), h, 16, 20000)) {
+                error = "--size " + v + ": expected WIDTHxHEIGHT in pixels, 16 to 20000 each";
+                return false;
+            }
+            out.size = std::pair{w, h};
+        } else if (name == "--rapid") {
+            if (!value(v)) return false;
+            char* end = nullptr;
+            const double rate = std::strtod(v.c_str(), &end);
+            if (v.empty() || *end != '\0' || !(rate >= 1 && rate <= 1e6)) {
+                error = "--rapid " + v + ": expected mm per minute from 1 to 1000000";
+                return false;
+            }
+            out.rapidRate = rate;
         } else if (name == "--since") {
             if (!value(v)) return false;
             out.since = v;
@@ -362,7 +411,10 @@ bool ParseOptions(const std::vector<std::string>& argv, Options& out, std::strin
                    {out.fromLine != 0, 'l', "--from-line"}, {out.safeZ.has_value(), 'z', "--safe-z"},
                    {out.yes, 'y', "--yes"},
                    {out.stallGiven || out.onStall.has_value(), 's', "--stall-after"},
-                   {out.since.has_value(), 'i', "--since"}, {out.nc.has_value(), 'n', "--nc"}};
+                   {out.since.has_value(), 'i', "--since"}, {out.nc.has_value(), 'n', "--nc"},
+                   {out.output.has_value(), 'o', "-o"}, {out.view.has_value(), 'w', "--view"},
+                   {out.size.has_value(), 'x', "--size"}, {out.remote, 'R', "--remote"},
+                   {out.rapidRate.has_value(), 'P', "--rapid"}};
         for (const auto& o : own) {
             if (o.given && flags.find(o.letter) == std::string::npos) {
                 error = std::string(o.name) + " does not go with " + out.command;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ncferry::cli {
@@ -38,6 +39,12 @@ struct Options {
     std::optional<std::string> onStall;  // a command run when an alarm is raised or clears
     bool stallGiven = false;
     // log
+    // plot: the SVG's file ("-" stdout), view, size, FILE on the NC, rapid rate (mm/min)
+    std::optional<std::string> output;
+    std::optional<std::string> view;
+    std::optional<std::pair<int, int>> size;
+    bool remote = false;
+    std::optional<double> rapidRate;
     std::optional<std::string> since;
     std::optional<std::string> nc;
     bool help = false;
@@ -63,5 +70,7 @@ std::string VersionText();
 
 // Commands that need no NC.
 bool IsOfflineCommand(const std::string& command);
+// The command needs no NC: machines, log, and plot of a local file.
+bool IsOffline(const Options& options);
 
 }  // namespace ncferry::cli

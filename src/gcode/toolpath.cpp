@@ -118,17 +118,17 @@ class Interpreter {
 
     void Run(std::string_view program) {
         // A move or a few per line at most, drilling cycles aside.
-        out_.moves.reserve(static_cast<std::size_t>(std::min<std::int64_t>(CountLines(program), 1 << 24)));
+        out_.moves.reserve(std::min(static_cast<std::size_t>(CountLines(program)), options_.maxMoves));
         Block b;
         std::size_t pos = 0;
-        while (pos < program.size() && !ended_) {
+        while (pos < program.size() && !ended_ && !out_.cut) {
             ++line_;
             const std::size_t end = TextEnd(program, pos);
             ParseBlock(program.substr(pos, end - pos), b);
             Execute(b);
             pos = NextLine(program, end);
         }
-        if (ended_) line_ += CountLines(program.substr(pos));
+        if (ended_ || out_.cut) line_ += CountLines(program.substr(pos));
         out_.lines = line_;
         out_.unit = unit_;
     }
@@ -187,12 +187,12 @@ class Interpreter {
                 case 280: home = true; break;
                 case 530: machine = true; break;
                 case 540: case 550: case 560: case 570: case 580: case 590:
-                    origin_ = static_cast<std::uint8_t>(g / 10 - 54);
+                    origin_ = static_cast<std::uint16_t>(g / 10 - 54);
                     break;
                 case 541: {
                     const double p = b.Has('P') ? b.Value('P') : 1;
                     if (Integral(p) && p >= 1 && p <= 300) {
-                        origin_ = static_cast<std::uint8_t>(kExtendedOrigin + p - 1);
+                        origin_ = static_cast<std::uint16_t>(kExtendedOrigin + p - 1);
                     } else {
                         Problem("G54.1 without a work offset number P from 1 to 300");
                     }
@@ -276,8 +276,14 @@ class Interpreter {
     }
 
     void Add(const Move& m) {
+        if (out_.cut) return;
+        if (out_.moves.size() >= options_.maxMoves) {
+            out_.cut = true;
+            Problem("more than " + std::to_string(options_.maxMoves) + " moves: the drawing stops here");
+            return;
+        }
         out_.moves.push_back(m);
-        if (m.origin < 64) out_.originsUsed |= std::uint64_t{1} << m.origin;
+        out_.originsUsed.set(m.origin);
         out_.extents.Add(m.start);
         out_.extents.Add(m.end);
     }
@@ -442,7 +448,7 @@ class Interpreter {
         std::int64_t repeats = 1;
         const char count = b.Has('K') ? 'K' : (b.Has('L') ? 'L' : 0);
         if (count != 0) repeats = std::clamp<std::int64_t>(b.Int(count), 0, 9999);
-        for (std::int64_t n = 0; n < repeats; ++n) {
+        for (std::int64_t n = 0; n < repeats && !out_.cut; ++n) {
             Vec at = pos_;
             for (int a = 0; a < 2; ++a) {
                 const char letter = static_cast<char>('X' + a);
@@ -485,7 +491,7 @@ class Interpreter {
     Unit modal_ = Unit::Mm;
     bool unitFixed_ = false;
     double factor_ = 1;  // a length word of this line times this is in unit_
-    std::uint8_t origin_ = 0;
+    std::uint16_t origin_ = 0;
     double feed_ = 0;
     bool perRev_ = false;
     double speed_ = 0;
@@ -553,9 +559,17 @@ Point ArcPoint(const Move& m, double t) {
 
 std::string_view UnitName(Unit unit) { return unit == Unit::Inch ? "in" : "mm"; }
 
-std::string OriginName(std::uint8_t origin) {
+std::string OriginName(std::uint16_t origin) {
     if (origin < kExtendedOrigin) return "G" + std::to_string(54 + origin);
     return "G54.1 P" + std::to_string(origin - kExtendedOrigin + 1);
+}
+
+std::vector<std::string> OriginsUsed(const Toolpath& t) {
+    std::vector<std::string> names;
+    for (std::size_t n = 0; n < kOriginCount; ++n) {
+        if (t.originsUsed.test(n)) names.push_back(OriginName(static_cast<std::uint16_t>(n)));
+    }
+    return names;
 }
 
 }  // namespace ncferry::gcode

@@ -4,6 +4,7 @@
 // however broken, makes it fail: what it cannot follow becomes a problem.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -38,8 +39,9 @@ inline constexpr std::uint8_t kBadArc = 1;       // its end is not on its circle
 inline constexpr std::uint8_t kNoFeed = 2;       // a feed move without a feed rate
 inline constexpr std::uint8_t kBlockDelete = 4;  // its line starts with "/"
 
-// Work offsets: 0..5 are G54..G59, 6 on are G54.1 P1 on.
-inline constexpr std::uint8_t kExtendedOrigin = 6;
+// Work offsets: 0..5 are G54..G59, 6 on are G54.1 P1 to P300.
+inline constexpr std::uint16_t kExtendedOrigin = 6;
+inline constexpr std::size_t kOriginCount = kExtendedOrigin + 300;
 
 struct Move {
     Point start;
@@ -51,8 +53,8 @@ struct Move {
     std::uint32_t line = 0;  // line of the program, from 1
     MoveKind kind = MoveKind::Rapid;
     Plane plane = Plane::XY;
-    std::uint8_t origin = 0;
     std::uint8_t flags = 0;
+    std::uint16_t origin = 0;
     std::uint16_t tool = 0;
 };
 static_assert(sizeof(Move) <= 64);
@@ -74,6 +76,9 @@ struct InterpretOptions {
     double rapidMmPerMin = 10000;
     // Problems kept; the rest are counted only (a file that is no program has one per line).
     std::size_t maxProblems = 1000;
+    // Moves kept: drilling repeats (K up to 9999 a line) could otherwise make a small file
+    // take all memory. The drawing stops there, with a problem said.
+    std::size_t maxMoves = 8'000'000;
 };
 
 struct Toolpath {
@@ -84,9 +89,10 @@ struct Toolpath {
     double rapidLength = 0;
     double seconds = 0;  // estimated: feeds as programmed, rapids at the rapid rate, dwells
     std::int64_t lines = 0;
+    bool cut = false;  // the moves stopped at maxMoves
     std::vector<Problem> problems;
     std::int64_t problemsNotKept = 0;
-    std::uint64_t originsUsed = 0;  // bit n: origin n was in effect for a move
+    std::bitset<kOriginCount> originsUsed;  // origin n was in effect for a move
     int toolChanges = 0;
 };
 
@@ -103,6 +109,8 @@ inline bool IsArc(const Move& m) {
 
 std::string_view UnitName(Unit unit);  // "mm", "in"
 // "G54" .. "G59", "G54.1 P1" ...
-std::string OriginName(std::uint8_t origin);
+std::string OriginName(std::uint16_t origin);
+// The names of the origins the moves used, in order.
+std::vector<std::string> OriginsUsed(const Toolpath& t);
 
 }  // namespace ncferry::gcode

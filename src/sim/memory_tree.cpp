@@ -136,8 +136,12 @@ void SeedSample(MemoryTree& tree) {
     Put(tree, "\\PRG\\DRILL4.CNC",
         "%\r\nO2004 (DRILL 4 HOLES)\r\nG90 G54 G00 X10.0 Y10.0\r\nM03 S800\r\n"
         "G81 Z-12.0 R2.0 F120\r\nX30.0\r\nY30.0\r\nX10.0\r\nG80\r\nM05\r\nM30\r\n%\r\n");
-    std::string rom(4096, '\0');
-    for (std::size_t i = 0; i < rom.size(); ++i) rom[i] = static_cast<char>((i * 7 + 3) & 0xFF);
+    // Made once: every NC of a simulator (and of a fuzzer, one per input) holds the same bytes.
+    static const std::string rom = [] {
+        std::string bytes(4096, '\0');
+        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7 + 3) & 0xFF);
+        return bytes;
+    }();
     Put(tree, "\\QRXROM.BIN", rom);
 }
 

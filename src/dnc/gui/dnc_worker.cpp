@@ -61,9 +61,13 @@ struct WindowBatch {
     std::vector<qsizetype> echoEnds;  // where each block's text ends in `echo`
     std::optional<QString> panel1;
     QString toolTip;
+    // For the toolpath preview: the program of the run, and the line the NC got to.
+    std::optional<std::string> program;
+    std::optional<std::int64_t> lineReached;
 
     bool Empty() const {
-        return !progressMax && steps == 0 && !progressFull && echoEnds.empty() && !panel1;
+        return !progressMax && steps == 0 && !progressFull && echoEnds.empty() && !panel1 &&
+               !program && !lineReached;
     }
 };
 
@@ -104,6 +108,8 @@ void ApplyBatch(app::TForm1& form, const WindowBatch& batch) {
         form.StatusBar1->SetPanelText(1, *batch.panel1);
         form.StatusBar1->SetPanelToolTip(1, batch.toolTip);
     }
+    if (batch.program) form.DncPreviewProgram(*batch.program);
+    if (batch.lineReached) form.DncLineReached(*batch.lineReached);
 }
 
 // The window's side of a run: what changed since the last hand-over, handed over at most
@@ -146,6 +152,8 @@ public:
             b.progressFull = std::exchange(batch_.progressFull, false);
             b.panel1 = std::exchange(batch_.panel1, std::nullopt);
             b.toolTip = std::move(batch_.toolTip);
+            b.program = std::exchange(batch_.program, std::nullopt);
+            b.lineReached = std::exchange(batch_.lineReached, std::nullopt);
         }
         if (b.Empty()) return;
         posted_.store(true);
@@ -411,6 +419,7 @@ void DncWorker::Run() {
             if (!feed.Due()) return;
             if (streaming && !stoppedShown && !silent && !notTaking && feed.TextDue()) {
                 batch.panel1 = progressText();
+                batch.lineReached = lineAt(bytesTaken());
                 batch.toolTip = QString::fromStdString(s.linkStats.Summary());
             }
             feed.Post();
@@ -427,6 +436,7 @@ void DncWorker::Run() {
             o.text = kFileMissingText;
             record(recordStart, o);
         } else {
+            batch.program = programPath;
             // A two-byte character or a CR LF cut by a block boundary waits for the rest.
             std::string carry;
             const auto show = [&](std::size_t bytes) {

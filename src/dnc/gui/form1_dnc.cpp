@@ -68,6 +68,7 @@ bool TForm1::StartDncRun(const dnc::DncJob& job, const std::string& holder) {
 }
 
 void TForm1::DncRunEnded(const dnc::DncRunEnd& end) {
+    DncLineReached(end.line);
     if (!end.restartable || closed_ || Dnc().Finishing()) return;
     restartProgram_ = end.programPath;
     restartLine_ = end.line;

@@ -1,0 +1,32 @@
+// The toolpath drawn as SVG, without a display: rapids dashed, feeds solid, holes as marks,
+// the origin of each work offset used, the extents and a scale bar in the program's unit.
+// Each move is a path (or a mark) carrying its line in data-line; a program of more moves than
+// kMergeAbove has runs of moves of one kind merged into one path, points closer than half a
+// pixel dropped.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "gcode/projection.h"
+#include "gcode/toolpath.h"
+
+namespace ncferry::gcode {
+
+inline constexpr std::size_t kMergeAbove = 20000;
+inline constexpr double kSvgMargin = 24;
+
+struct SvgOptions {
+    View view = View::XY;
+    int width = 800;
+    int height = 600;
+    std::string title;
+};
+
+std::string ToSvg(const Toolpath& t, const SvgOptions& options);
+
+// "move", "rapid", "feed", "arc", "drill", "home", "machine", "subprogram", "tool", with "bad"
+// for a flagged move: the class a move is drawn with.
+const char* MoveClass(const Move& m);
+
+}  // namespace ncferry::gcode

@@ -1,0 +1,175 @@
+// The SVG drawing, parsed back: its paths against the moves they draw.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gcode/svg.h"
+
+namespace ncferry::gcode {
+namespace {
+
+struct Element {
+    std::string name;
+    std::map<std::string, std::string> attributes;
+};
+
+// The path and circle elements of an SVG, with their attributes (a long path is too much for
+// std::regex's recursion).
+std::vector<Element> Elements(const std::string& svg) {
+    std::vector<Element> out;
+    std::size_t at = 0;
+    while ((at = svg.find('<', at)) != std::string::npos) {
+        const std::size_t nameEnd = svg.find_first_of(" />", at + 1);
+        const std::size_t close = svg.find("/>", at);
+        if (nameEnd == std::string::npos || close == std::string::npos) break;
+        Element e{svg.substr(at + 1, nameEnd - at - 1), {}};
+        if (e.name != "path" && e.name != "circle") {
+            ++at;
+            continue;
+        }
+        std::size_t i = nameEnd;
+        while (true) {
+            const std::size_t eq = svg.find("=\"", i);
+            if (eq == std::string::npos || eq > close) break;
+            const std::size_t nameStart = svg.rfind(' ', eq) + 1;
+            const std::size_t valueEnd = svg.find('"', eq + 2);
+            e.attributes[svg.substr(nameStart, eq - nameStart)] = svg.substr(eq + 2, valueEnd - eq - 2);
+            i = valueEnd + 1;
+        }
+        out.push_back(std::move(e));
+        at = close;
+    }
+    return out;
+}
+
+// The points of a path's "M x y L x y ..." data.
+std::vector<std::pair<double, double>> PathPoints(const std::string& d) {
+    std::istringstream in(d);
+    std::vector<std::pair<double, double>> points;
+    std::string word;
+    while (in >> word) {
+        if (word == "M" || word == "L") continue;
+        const double x = std::stod(word);
+        in >> word;
+        points.emplace_back(x, std::stod(word));
+    }
+    return points;
+}
+
+std::vector<Element> MovesOf(const std::vector<Element>& all) {
+    std::vector<Element> out;
+    for (const auto& e : all) {
+        if (e.attributes.count("data-line")) out.push_back(e);
+    }
+    return out;
+}
+
+constexpr const char* kSquare =
+    "%\r\nO0001 (SQUARE 50)\r\nG21 G90 G17\r\nT1 M06\r\nG00 X0 Y0 Z5.0\r\nM03 S3000\r\n"
+    "G01 Z-2.0 F150\r\nG01 X50.0 F400\r\nY50.0\r\nX0\r\nY0\r\nG00 Z50.0\r\nM30\r\n%\r\n";
+
+// The square from above in 800 x 600: 50 mm fill 552 pixels of height less the margins, so
+// 11.04 pixels a millimetre, centred.
+TEST(Svg, SquareFromAbove) {
+    const Toolpath t = Interpret(kSquare);
+    const std::string svg = ToSvg(t, {View::XY, 800, 600, "O0001 <square> & more"});
+    EXPECT_NE(svg.find("<title>O0001 &lt;square&gt; &amp; more</title>"), std::string::npos);
+    EXPECT_NE(svg.find("data-unit=\"mm\""), std::string::npos);
+    const auto moves = MovesOf(Elements(svg));
+    ASSERT_EQ(moves.size(), t.moves.size());
+    // Line 8: G01 X50 from the origin.
+    const Element& first = moves[3];
+    EXPECT_EQ(first.attributes.at("data-line"), "8");
+    EXPECT_EQ(first.attributes.at("class"), "feed");
+    EXPECT_EQ(first.attributes.at("d"), "M 124.00 576.00 L 676.00 576.00");
+    EXPECT_EQ(moves[0].name, "circle");  // the tool change, a mark
+    EXPECT_EQ(moves[0].attributes.at("class"), "tool");
+    EXPECT_EQ(moves[1].attributes.at("class"), "rapid");
+    // The scale bar: 752 / 5 pixels are 13.6 mm, so 10 mm.
+    EXPECT_NE(svg.find("data-length=\"10\">10 mm</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">G54</text>"), std::string::npos);
+}
+
+// Every move's path starts and ends where the view puts the move, in every view; arcs pass
+// through points on their circle; holes are marks from above and lines from the side.
+TEST(Svg, PathsFollowTheMovesInEveryView) {
+    const Toolpath t = Interpret(
+        "G21 G90 G55 G0 X10 Y0 Z5\nG1 Z-1 F100\nG3 X-10 Y0 I-10 J0\nG2 X10 Y0 Z-3 R10\n"
+        "G0 Z20\nG99 G81 X30 Y10 Z-8 R2 F80\nG80\nG18 G2 X40 Z-8 K-10\n");
+    ASSERT_TRUE(t.problems.empty()) << t.problems[0].text;
+    for (const View view : {View::XY, View::XZ, View::YZ, View::Iso}) {
+        SCOPED_TRACE(std::string(ViewName(view)));
+        const std::string svg = ToSvg(t, {view, 640, 480, {}});
+        const auto moves = MovesOf(Elements(svg));
+        ASSERT_EQ(moves.size(), t.moves.size());
+        const Fit fit = FitBox(ViewExtents(t, view), 640, 480, kSvgMargin);
+        for (std::size_t i = 0; i < t.moves.size(); ++i) {
+            const Move& m = t.moves[i];
+            SCOPED_TRACE("line " + std::to_string(m.line));
+            const Element& e = moves[i];
+            EXPECT_EQ(e.attributes.at("data-line"), std::to_string(m.line));
+            EXPECT_EQ(e.attributes.at("class"), MoveClass(m));
+            const Flat start = Project(view, m.start), end = Project(view, m.end);
+            if (e.name == "circle") {
+                EXPECT_EQ(m.kind, MoveKind::Drill);
+                EXPECT_EQ(view, View::XY);
+                EXPECT_NEAR(std::stod(e.attributes.at("cx")), fit.PixelX(start), 0.006);
+                EXPECT_NEAR(std::stod(e.attributes.at("cy")), fit.PixelY(start), 0.006);
+                continue;
+            }
+            const auto points = PathPoints(e.attributes.at("d"));
+            ASSERT_GE(points.size(), 2u);
+            EXPECT_NEAR(points.front().first, fit.PixelX(start), 0.006);
+            EXPECT_NEAR(points.front().second, fit.PixelY(start), 0.006);
+            EXPECT_NEAR(points.back().first, fit.PixelX(end), 0.006);
+            EXPECT_NEAR(points.back().second, fit.PixelY(end), 0.006);
+            if (IsArc(m) && view == View::XY && m.plane == Plane::XY) {
+                // A half turn in steps of at most 5 degrees, each point on the circle.
+                EXPECT_GE(points.size(), 37u);
+                const Flat c = Project(view, m.centre);
+                for (const auto& [x, y] : points) {
+                    EXPECT_NEAR(std::hypot(x - fit.PixelX(c), y - fit.PixelY(c)), ArcRadius(m) * fit.scale, 0.02);
+                }
+            }
+        }
+        EXPECT_NE(svg.find(">G55</text>"), std::string::npos);
+    }
+}
+
+// A long program: runs of moves merged, sub-pixel steps dropped, the file stays small.
+TEST(Svg, LongProgramsAreMerged) {
+    std::string program = "G21 G90 G0 X0 Y0\nG1 F1000\n";
+    for (int i = 0; i < 60000; ++i) {
+        program += "X" + std::to_string(i % 100) + ".0" + std::to_string(i % 10) + " Y" +
+                   std::to_string((i / 100) % 50) + "\n";
+    }
+    const Toolpath t = Interpret(program);
+    ASSERT_GT(t.moves.size(), kMergeAbove);
+    const std::string svg = ToSvg(t, {View::XY, 400, 300, {}});
+    const auto elements = Elements(svg);
+    EXPECT_LT(elements.size(), t.moves.size() / 10);
+    EXPECT_LT(svg.size(), t.moves.size() * 20);
+}
+
+TEST(Svg, ViewsAndScaleBars) {
+    for (const char* name : {"xy", "xz", "yz", "iso"}) {
+        View v{};
+        ASSERT_TRUE(ParseView(name, v));
+        EXPECT_EQ(ViewName(v), name);
+    }
+    View v{};
+    EXPECT_FALSE(ParseView("top", v));
+    EXPECT_EQ(ScaleBarLength(13.6), 10);
+    EXPECT_EQ(ScaleBarLength(0.37), 0.2);
+    EXPECT_EQ(ScaleBarLength(600), 500);
+    // An empty program still makes a picture.
+    const std::string empty = ToSvg(Interpret(""), {});
+    EXPECT_NE(empty.find("</svg>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ncferry::gcode
