@@ -23,6 +23,7 @@
 #include "dnc/gui/dnc_worker.h"
 #include "dnc/restart.h"
 #include "fileservice/sha256.h"
+#include "gcode/gui/preview_window.h"
 #include "nc_window.h"
 #include "support/sim_process.h"
 #include "translog/transfer_log.h"
@@ -293,6 +294,25 @@ TEST(DncShopProgress, EchoAndBarGoOverInBatches) {
     // One hand-over per 50 ms and one at the end at most (the start clears the memo).
     EXPECT_LE(barChanges, elapsedMs / 50 + 3);
     EXPECT_LE(memoChanges, elapsedMs / 50 + 3);
+}
+
+// An open preview follows the run: it draws the run's program, with the part the NC took as
+// sent, and the echo in Memo1 does not replace the drawing.
+TEST(DncShopProgress, PreviewDrawsTheRunsProgramAndItsSentPart) {
+    ShopWindow d({"--dnc-pace", "60"});
+    d.Form().OpenPreview();
+    const std::string text = Lines(1, 400);  // a move a line, about 30 blocks, 1.8 s
+    const std::string path = d.Program("P.NC", text);
+    d.Start(path);
+    // Part of the way: some lines sent, not all.
+    ASSERT_TRUE(PumpUntil([&] { return d.Form().Preview()->Canvas->SentLine() > 0; }));
+    EXPECT_LT(d.Form().Preview()->Canvas->SentLine(), 400);
+    EXPECT_TRUE(d.Form().Preview()->windowTitle().contains(QStringLiteral("P.NC")));
+    ASSERT_EQ(d.Form().Preview()->Canvas->Path()->moves.size(), 400u);
+    ASSERT_TRUE(d.AwaitEnd());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(d.Form().Preview()->Canvas->Path()->moves.size(), 400u);
+    EXPECT_EQ(d.Form().Preview()->Canvas->SentLine(), 400);
 }
 
 // ---- Restart -------------------------------------------------------------------------------
