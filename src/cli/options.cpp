@@ -16,6 +16,13 @@ namespace ncferry::cli {
 
 namespace {
 
+// A decimal number, the whole text, finite.
+bool Decimal(const std::string& text, double& out) {
+    char* end = nullptr;
+    out = std::strtod(text.c_str(), &end);
+    return !text.empty() && *end == '\0' && std::isfinite(out);
+}
+
 template <typename T>
 bool Number(const std::string& text, T& out, long long low, long long high) {
     long long value = 0;
@@ -244,9 +251,8 @@ bool ParseOptions(const std::vector<std::string>& argv, Options& out, std::strin
             }
         } else if (name == "--safe-z") {
             if (!value(v)) return false;
-            char* end = nullptr;
-            const double z = std::strtod(v.c_str(), &end);
-            if (v.empty() || *end != '\0' || !std::isfinite(z)) {
+            double z = 0;
+            if (!Decimal(v, z)) {
                 error = "--safe-z " + v + ": expected a number";
                 return false;
             }
@@ -291,9 +297,8 @@ bool ParseOptions(const std::vector<std::string>& argv, Options& out, std::strin
             out.size = std::pair{w, h};
         } else if (name == "--rapid") {
             if (!value(v)) return false;
-            char* end = nullptr;
-            const double rate = std::strtod(v.c_str(), &end);
-            if (v.empty() || *end != '\0' || !(rate >= 1 && rate <= 1e6)) {
+            double rate = 0;
+            if (!Decimal(v, rate) || !(rate >= 1 && rate <= 1e6)) {
                 error = "--rapid " + v + ": expected mm per minute from 1 to 1000000";
                 return false;
             }

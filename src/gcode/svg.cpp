@@ -14,6 +14,13 @@ void AppendNumber(std::string& out, double v) {
     out += text;
 }
 
+// "x y"
+void AppendPoint(std::string& out, double x, double y) {
+    AppendNumber(out, x);
+    out += ' ';
+    AppendNumber(out, y);
+}
+
 void AppendEscaped(std::string& out, std::string_view text) {
     for (const char c : text) {
         switch (c) {
@@ -128,9 +135,7 @@ std::string ToSvg(const Toolpath& t, const SvgOptions& o) {
             for (std::size_t i = 0; i < points.size(); ++i) {
                 if (i == 1) out += " L";
                 out += ' ';
-                AppendNumber(out, fit.PixelX(points[i]));
-                out += ' ';
-                AppendNumber(out, fit.PixelY(points[i]));
+                AppendPoint(out, fit.PixelX(points[i]), fit.PixelY(points[i]));
             }
             out += "\"/>\n";
             continue;
@@ -139,11 +144,8 @@ std::string ToSvg(const Toolpath& t, const SvgOptions& o) {
         if (pathClass != cls || std::hypot(x0 - lastX, y0 - lastY) > 0.5) {
             flush();
             pathClass = cls;
-            path = "M";
-            path += ' ';
-            AppendNumber(path, x0);
-            path += ' ';
-            AppendNumber(path, y0);
+            path = "M ";
+            AppendPoint(path, x0, y0);
             path += " L";
             lastX = x0;
             lastY = y0;
@@ -152,9 +154,7 @@ std::string ToSvg(const Toolpath& t, const SvgOptions& o) {
             const double x = fit.PixelX(points[i]), y = fit.PixelY(points[i]);
             if (std::hypot(x - lastX, y - lastY) < 0.5 && i + 1 < points.size()) continue;
             path += ' ';
-            AppendNumber(path, x);
-            path += ' ';
-            AppendNumber(path, y);
+            AppendPoint(path, x, y);
             lastX = x;
             lastY = y;
         }
@@ -170,21 +170,13 @@ std::string ToSvg(const Toolpath& t, const SvgOptions& o) {
     std::string names;
     for (const std::string& name : OriginsUsed(t)) names += (names.empty() ? "" : ", ") + name;
     out += "<path class=\"origin\" d=\"M ";
-    AppendNumber(out, zx - 8);
-    out += ' ';
-    AppendNumber(out, zy);
+    AppendPoint(out, zx - 8, zy);
     out += " L ";
-    AppendNumber(out, zx + 8);
-    out += ' ';
-    AppendNumber(out, zy);
+    AppendPoint(out, zx + 8, zy);
     out += " M ";
-    AppendNumber(out, zx);
-    out += ' ';
-    AppendNumber(out, zy - 8);
+    AppendPoint(out, zx, zy - 8);
     out += " L ";
-    AppendNumber(out, zx);
-    out += ' ';
-    AppendNumber(out, zy + 8);
+    AppendPoint(out, zx, zy + 8);
     out += "\"/>\n<text x=\"";
     AppendNumber(out, zx + 10);
     out += "\" y=\"";
@@ -199,13 +191,9 @@ std::string ToSvg(const Toolpath& t, const SvgOptions& o) {
     char label[64];
     std::snprintf(label, sizeof label, "%g %s", bar, std::string(UnitName(t.unit)).c_str());
     out += "<g id=\"scale\"><path class=\"scale\" d=\"M ";
-    AppendNumber(out, kSvgMargin);
-    out += ' ';
-    AppendNumber(out, height - 10);
+    AppendPoint(out, kSvgMargin, height - 10);
     out += " L ";
-    AppendNumber(out, kSvgMargin + barPixels);
-    out += ' ';
-    AppendNumber(out, height - 10);
+    AppendPoint(out, kSvgMargin + barPixels, height - 10);
     out += "\"/><text x=\"";
     AppendNumber(out, kSvgMargin);
     out += "\" y=\"";

@@ -250,10 +250,10 @@ class Interpreter {
         }
     }
 
-    // The end of a move from the axis words of this line.
-    Vec Target(const Block& b) const {
+    // The end of a move from the axis words of this line: X, Y and Z, or the first `axes`.
+    Vec Target(const Block& b, int axes = 3) const {
         Vec t = pos_;
-        for (int a = 0; a < 3; ++a) {
+        for (int a = 0; a < axes; ++a) {
             const char letter = static_cast<char>('X' + a);
             if (!b.Has(letter)) continue;
             const double v = Length(b, letter);
@@ -449,13 +449,7 @@ class Interpreter {
         const char count = b.Has('K') ? 'K' : (b.Has('L') ? 'L' : 0);
         if (count != 0) repeats = std::clamp<std::int64_t>(b.Int(count), 0, 9999);
         for (std::int64_t n = 0; n < repeats && !out_.cut; ++n) {
-            Vec at = pos_;
-            for (int a = 0; a < 2; ++a) {
-                const char letter = static_cast<char>('X' + a);
-                if (!b.Has(letter)) continue;
-                const double v = Length(b, letter);
-                at[static_cast<std::size_t>(a)] = absolute_ ? v : at[static_cast<std::size_t>(a)] + v;
-            }
+            const Vec at = Target(b, 2);  // Z is the cycle's depth
             if (at != pos_) Straight(MoveKind::Rapid, at);
             Vec r = pos_;
             r[2] = cycleR_;

@@ -1,6 +1,8 @@
 #include "protocol/link_stats.h"
 
 #include <algorithm>
+#include <bit>
+#include <climits>
 #include <cstdio>
 
 namespace ncferry::protocol {
@@ -18,7 +20,7 @@ void LinkStats::Accepted() {
                         std::chrono::steady_clock::now() - sentAt_)
                         .count();
     const auto rtt = static_cast<std::uint32_t>(std::clamp<long long>(us, 0, UINT32_MAX));
-    roundTrips_.push_back(rtt);
+    roundTrips_.Add(rtt);
     worst_ = std::max(worst_, rtt);
     if (next_) next_->Accepted();
 }
@@ -51,13 +53,39 @@ void LinkStats::Failed(ResultCode code, std::int64_t attempt, bool retrying) {
     if (next_) next_->Failed(code, attempt, retrying);
 }
 
-double LinkStats::MedianRoundTripMs() const {
-    if (roundTrips_.empty()) return 0;
-    std::vector<std::uint32_t> sorted = roundTrips_;
-    const auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
-    std::nth_element(sorted.begin(), middle, sorted.end());
-    return *middle / 1000.0;
+std::size_t RoundTripHistogram::BucketOf(std::uint32_t us) {
+    if (us < kSteps) return us;
+    const int exponent = std::bit_width(us) - 1;  // 6 to 31
+    const std::uint32_t step = (us >> (exponent - 6)) - kSteps;
+    return kSteps + static_cast<std::size_t>(exponent - 6) * kSteps + step;
 }
+
+std::uint32_t RoundTripHistogram::MiddleOf(std::size_t bucket) {
+    if (bucket < kSteps) return static_cast<std::uint32_t>(bucket);
+    const auto exponent = static_cast<int>((bucket - kSteps) / kSteps) + 6;
+    const auto step = static_cast<std::uint64_t>((bucket - kSteps) % kSteps);
+    const std::uint64_t low = (kSteps + step) << (exponent - 6);
+    const std::uint64_t width = std::uint64_t{1} << (exponent - 6);
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(low + width / 2, UINT32_MAX));
+}
+
+void RoundTripHistogram::Add(std::uint32_t us) {
+    ++buckets_[BucketOf(us)];
+    ++count_;
+}
+
+std::uint32_t RoundTripHistogram::Median() const {
+    if (count_ == 0) return 0;
+    const std::uint64_t middle = count_ / 2;  // index among the sorted round trips
+    std::uint64_t seen = 0;
+    for (std::size_t b = 0; b < buckets_.size(); ++b) {
+        seen += buckets_[b];
+        if (seen > middle) return MiddleOf(b);
+    }
+    return 0;
+}
+
+double LinkStats::MedianRoundTripMs() const { return roundTrips_.Median() / 1000.0; }
 
 double LinkStats::WorstRoundTripMs() const { return worst_ / 1000.0; }
 
@@ -74,7 +102,7 @@ std::string LinkStats::Summary() const {
         static_cast<unsigned long long>(counts_.echoMismatches),
         static_cast<unsigned long long>(counts_.refusals),
         static_cast<unsigned long long>(counts_.garbled));
-    if (!roundTrips_.empty() && n > 0 && static_cast<std::size_t>(n) < sizeof text) {
+    if (roundTrips_.Count() > 0 && n > 0 && static_cast<std::size_t>(n) < sizeof text) {
         std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n),
                       "; round trip median %.1f ms, worst %.1f ms", MedianRoundTripMs(),
                       WorstRoundTripMs());

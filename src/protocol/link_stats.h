@@ -9,7 +9,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "protocol/engine.h"
 
@@ -24,6 +23,27 @@ struct LinkCounts {
     std::uint64_t refusals = 0;        // exception replies
     std::uint64_t garbled = 0;         // other frames that failed their checks
     std::array<std::uint32_t, 256> failuresByCode{};
+};
+
+// Round trips in microseconds, counted in buckets a 64th of a power of two wide (exactly below
+// 64 µs): the median to within 1.6 % in 14 KB, however long the link lives (a window runs for
+// days, and its tooltip asks for the median ten times a second during a DNC run).
+class RoundTripHistogram {
+  public:
+    void Add(std::uint32_t us);
+    std::uint64_t Count() const { return count_; }
+    // The middle round trip (the upper one of an even count), as its bucket's middle; 0 when
+    // there is none.
+    std::uint32_t Median() const;
+
+    static std::size_t BucketOf(std::uint32_t us);
+    // The middle of a bucket's values.
+    static std::uint32_t MiddleOf(std::size_t bucket);
+
+  private:
+    static constexpr std::size_t kSteps = 64;
+    std::array<std::uint64_t, kSteps + 26 * kSteps> buckets_{};
+    std::uint64_t count_ = 0;
 };
 
 class LinkStats final : public ExchangeObserver {
@@ -49,9 +69,7 @@ class LinkStats final : public ExchangeObserver {
     LinkCounts counts_;
     std::uint8_t function_ = 0;
     std::chrono::steady_clock::time_point sentAt_{};
-    // Microseconds; one entry per accepted reply. A million blocks cost 4 MB, well inside
-    // what a transfer of that size spends anyway.
-    std::vector<std::uint32_t> roundTrips_;
+    RoundTripHistogram roundTrips_;
     std::uint32_t worst_ = 0;
     std::function<void(std::string_view)> log_;
     ExchangeObserver* next_ = nullptr;

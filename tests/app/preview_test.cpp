@@ -132,12 +132,6 @@ TEST(Preview, LongProgramsDrawMerged) {
     EXPECT_LT(f.Canvas()->DrawnSegments(), 1000);
 }
 
-}  // namespace
-}  // namespace ncferry::app::testing
-
-namespace ncferry::app::testing {
-namespace {
-
 // Draws the preview of docs/POCKET.NC (a pocket, arcs, holes) into docs/preview.png of the build folder,
 // for a person to look at; tools/update-docs.sh copies it into docs/.
 TEST(PreviewPicture, IsDrawn) {
