@@ -94,10 +94,22 @@ TEST(Preview, FollowsEditsAndOpensFromTheMargin) {
     EXPECT_TRUE(PumpUntil([&] { return f.Canvas()->Path()->moves.size() == 2; }, 5000));
     EXPECT_TRUE(f.Form().Preview()->Figures->text().endsWith(QStringLiteral("1 problem")))
         << f.Form().Preview()->Figures->text().toStdString();
-    EXPECT_TRUE(f.Form().Preview()->Figures->toolTip().startsWith(QStringLiteral("line 2: arc radius R9")));
+    EXPECT_TRUE(f.Form().Preview()->Figures->toolTip().contains(QStringLiteral("\nline 2: arc radius R9")));
     // The view box changes the view and fits it.
     f.Form().Preview()->ViewBox->setCurrentIndex(3);
     EXPECT_EQ(f.Canvas()->CurrentView(), gcode::View::Iso);
+}
+
+// The preview keeps the size the operator gave it, for the next time it opens.
+TEST(Preview, KeepsItsSize) {
+    {
+        PreviewWindowFixture f;
+        f.Form().OpenPreview();
+        f.Form().Preview()->resize(531, 377);
+        f.Form().Preview()->close();
+    }
+    gcode::PreviewWindow again;
+    EXPECT_EQ(again.size(), QSize(531, 377));
 }
 
 // A DNC run's program is drawn with the part sent in its own colour, Memo1's echo aside.

@@ -56,6 +56,8 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     FitButton = new QPushButton(tr("Fit"), this);
     Figures = new QLabel(this);
     Figures->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long line of figures does not hold the window wide; the tooltip has them all.
+    Figures->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto* bar = new QHBoxLayout;
     bar->addWidget(ViewBox);
@@ -79,7 +81,7 @@ PreviewWindow::~PreviewWindow() { SaveSize(); }
 void PreviewWindow::ShowProgram(std::string_view program, const QString& title) {
     auto path = std::make_shared<Toolpath>(Interpret(program));
     Figures->setText(FiguresText(*path));
-    QString problems;
+    QString problems = FiguresText(*path) + QStringLiteral("\n");
     for (std::size_t i = 0; i < path->problems.size() && i < 30; ++i) {
         problems += QStringLiteral("line %1: %2\n")
                         .arg(path->problems[i].line)
