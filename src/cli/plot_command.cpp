@@ -16,6 +16,7 @@
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/local_output.h"
+#include "cli/remote_path.h"
 #include "cli/report.h"
 #include "fileservice/transfer.h"
 #include "gcode/svg.h"
@@ -140,7 +141,9 @@ void TextReport(const std::string& shown, const std::string& svgPath, const gcod
     }
 }
 
-int Plot(const Options& options, const std::string& shown, const std::string& program, SignalWatch& signals) {
+// `name` is the program's own name, for the SVG's default name.
+int Plot(const Options& options, const std::string& shown, const std::string& name, const std::string& program,
+         SignalWatch& signals) {
     gcode::InterpretOptions io;
     if (options.rapidRate) io.rapidMmPerMin = *options.rapidRate;
     const gcode::Toolpath t = gcode::Interpret(program, io);
@@ -150,7 +153,7 @@ int Plot(const Options& options, const std::string& shown, const std::string& pr
     if (options.size) std::tie(so.width, so.height) = *options.size;
     so.title = shown;
     const std::string svg = gcode::ToSvg(t, so);
-    const std::string outPath = options.output.value_or(DefaultOutput(shown));
+    const std::string outPath = options.output.value_or(DefaultOutput(name));
     LocalOutput out(signals);
     std::string error;
     const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size());
@@ -183,7 +186,7 @@ int RunPlotLocal(const Options& options, SignalWatch& signals) {
     const std::string& path = options.args[0];
     std::string program;
     if (!ReadProgram(path, program)) return kExitLocalFile;
-    return Plot(options, path, program, signals);
+    return Plot(options, path, path, program, signals);
 }
 
 int RunPlot(Connection& connection, const Options& options, SignalWatch& signals) {
@@ -203,7 +206,8 @@ int RunPlot(Connection& connection, const Options& options, SignalWatch& signals
         progress.Events(stop));
     progress.Finish();
     if (const int status = TransferOutcome(shown, r, kExitLocalFile, signals); status != kExitOk) return status;
-    return Plot(options, shown, program, signals);
+    // The NC's name of the file, whichever separators the user typed.
+    return Plot(options, shown, FromNc(SplitRemote(*remote).name), program, signals);
 }
 
 }  // namespace ncferry::cli
