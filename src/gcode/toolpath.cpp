@@ -213,8 +213,9 @@ class Interpreter {
                     } else if (const char* why = NotFollowedG(g)) {
                         Problem(why);
                     } else if (!IgnoredG(g)) {
-                        Problem("unknown G code G" + std::to_string(g / 10) +
-                                (g % 10 ? "." + std::to_string(g % 10) : std::string()));
+                        std::string code = "unknown G code G" + std::to_string(g / 10);
+                        if (g % 10 != 0) code.append(".").append(std::to_string(g % 10));
+                        Problem(std::move(code));
                     }
             }
         }
@@ -554,8 +555,9 @@ Point ArcPoint(const Move& m, double t) {
 std::string_view UnitName(Unit unit) { return unit == Unit::Inch ? "in" : "mm"; }
 
 std::string OriginName(std::uint16_t origin) {
-    if (origin < kExtendedOrigin) return "G" + std::to_string(54 + origin);
-    return "G54.1 P" + std::to_string(origin - kExtendedOrigin + 1);
+    std::string name = origin < kExtendedOrigin ? "G" : "G54.1 P";
+    name += std::to_string(origin < kExtendedOrigin ? 54 + origin : origin - kExtendedOrigin + 1);
+    return name;
 }
 
 std::vector<std::string> OriginsUsed(const Toolpath& t) {
