@@ -212,6 +212,15 @@ bool ParseOptions(const std::vector<std::string>& argv, Options& out, std::strin
             f = true;
             return true;
         };
+        // A value that may not be empty; `what` says what it names.
+        const auto required = [&](std::string& v, const char* what) {
+            if (!value(v)) return false;
+            if (v.empty()) {
+                error = name + " needs " + what;
+                return false;
+            }
+            return true;
+        };
         std::string v;
         bool ok = true;
         if (name == "--help") {
@@ -237,11 +246,7 @@ bool ParseOptions(const std::vector<std::string>& argv, Options& out, std::strin
         } else if (name == "--yes") {
             ok = flag(out.yes);
         } else if (name == "--log") {
-            if (!value(v)) return false;
-            if (v.empty()) {
-                error = "--log needs a file";
-                return false;
-            }
+            if (!required(v, "a file")) return false;
             out.log = v;
         } else if (name == "--from-line") {
             if (!value(v)) return false;
@@ -272,11 +277,7 @@ bool ParseOptions(const std::vector<std::string>& argv, Options& out, std::strin
         } else if (name == "--remote") {
             ok = flag(out.remote);
         } else if (name == "--output") {
-            if (!value(v)) return false;
-            if (v.empty()) {
-                error = "-o needs a file";
-                return false;
-            }
+            if (!required(v, "a file")) return false;
             out.output = v;
         } else if (name == "--view") {
             if (!value(v)) return false;
@@ -313,18 +314,10 @@ bool ParseOptions(const std::vector<std::string>& argv, Options& out, std::strin
             if (!value(v)) return false;
             out.as = v;
         } else if (name == "--machine") {
-            if (!value(v)) return false;
-            if (v.empty()) {
-                error = "--machine needs a name";
-                return false;
-            }
+            if (!required(v, "a name")) return false;
             out.machine = v;
         } else if (name == "--net") {
-            if (!value(v)) return false;
-            if (v.empty()) {
-                error = "--net needs an address or host name";
-                return false;
-            }
+            if (!required(v, "an address or host name")) return false;
             out.net = v;
         } else if (name == "--port") {
             if (!value(v)) return false;
@@ -335,11 +328,7 @@ bool ParseOptions(const std::vector<std::string>& argv, Options& out, std::strin
             }
             out.port = port;
         } else if (name == "--serial") {
-            if (!value(v)) return false;
-            if (v.empty()) {
-                error = "--serial needs a device";
-                return false;
-            }
+            if (!required(v, "a device")) return false;
             out.serial = v;
         } else if (name == "--baud") {
             if (!value(v)) return false;
