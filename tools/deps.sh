@@ -7,7 +7,8 @@ ncferry_packages=(
   qt6-base-dev libgl-dev fonts-wqy-zenhei
   clang libclang-rt-14-dev
   procps
-  libinih-dev nlohmann-json3-dev
+  nlohmann-json3-dev
+  mingw-w64 wine64 wine
 )
 
 ncferry_install_deps() {

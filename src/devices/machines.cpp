@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <ini.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -149,11 +148,24 @@ struct Section {
     Machine machine;
 };
 
-// libinih splits the lines into keys and values; this reader feeds it one line at a time, so
-// every problem gets its line. It also handles what libinih would get wrong for this file:
-// section headers (libinih cuts long names and says nothing of empty sections), indented keys
-// (libinih takes them for the continuation of the key before) and lines too long for its
-// buffer (libinih would read the rest as a line of its own).
+// Longer lines are refused, so a line never costs more than this to hold.
+constexpr std::size_t kMaxLineLength = 199;
+
+// The position of the first of `chars` in `text`, or of a ';' comment after white space,
+// whichever comes first (the reading of the INI files this format follows).
+std::size_t FindOrComment(std::string_view text, std::string_view chars) {
+    bool afterSpace = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (chars.find(c) != std::string_view::npos || (afterSpace && c == ';')) return i;
+        afterSpace = c == ' ' || c == '\t';
+    }
+    return text.size();
+}
+
+// Reads the file one line at a time, so every problem gets its line: section headers, keys
+// ("key = value" or "key: value", a ';' after white space starts a comment), comments and
+// what is too long or holds a zero byte.
 class Parser {
   public:
     Parser(std::string_view text, std::string_view label) : rest_(text), label_(label) {}
@@ -163,46 +175,27 @@ class Parser {
             Problem(0, "larger than " + std::to_string(kMaxMachinesFileSize) + " bytes; not read");
             return Result();
         }
-        if (ini_parse_stream(&Parser::Read, this, &Parser::Handle, this) == -2) {
-            Problem(0, "out of memory while reading");
-        }
-        // Only a libinih built to stop at the first error leaves lines unread.
-        if (!rest_.empty()) Problem(line_, "reading stopped at this line");
+        while (!rest_.empty()) NextLine();
         for (Section& s : sections_) Finish(s);
         return Result();
     }
 
   private:
-    static char* Read(char* buffer, int size, void* self) {
-        return static_cast<Parser*>(self)->NextLine(buffer, size);
-    }
-
-    static int Handle(void* self, const char* /*section*/, const char* name, const char* value) {
-        static_cast<Parser*>(self)->OnKey(name, value != nullptr ? value : "");
-        return 1;  // every problem is kept here, none in libinih's single error line
-    }
-
-    char* NextLine(char* buffer, int size) {
-        if (expectKey_ && !keySeen_) Fail(line_, "expected 'key = value'");
-        expectKey_ = false;
-        if (rest_.empty() || size < 1) return nullptr;
-
+    void NextLine() {
         const std::size_t end = rest_.find('\n');
         std::string_view line = rest_.substr(0, end);
         rest_ = end == std::string_view::npos ? std::string_view{} : rest_.substr(end + 1);
         ++line_;
         if (line_ == 1 && line.starts_with(kBom)) line.remove_prefix(kBom.size());
         line = Trim(line);
-        buffer[0] = '\0';  // what libinih gets for every line this reader deals with itself
 
-        // Comments never reach libinih, so they may be of any length.
-        if (line.empty() || line.front() == ';' || line.front() == '#') return buffer;
+        // Comments may be of any length.
+        if (line.empty() || line.front() == ';' || line.front() == '#') return;
         const bool header = line.front() == '[';
-        const std::size_t capacity = static_cast<std::size_t>(size) - 1;
-        if (line.find('\0') != std::string_view::npos || line.size() > capacity) {
+        if (line.find('\0') != std::string_view::npos || line.size() > kMaxLineLength) {
             const std::string what =
-                line.size() > capacity
-                    ? "line is longer than " + std::to_string(capacity) + " characters"
+                line.size() > kMaxLineLength
+                    ? "line is longer than " + std::to_string(kMaxLineLength) + " characters"
                     : "line holds a zero byte";
             // An unread key keeps its machine out; an unread header takes its keys with it.
             if (header) {
@@ -211,17 +204,20 @@ class Parser {
             } else {
                 Fail(line_, what);
             }
-            return buffer;
+            return;
         }
         if (header) {
             OnHeader(line);
-            return buffer;
+            return;
         }
-        std::memcpy(buffer, line.data(), line.size());
-        buffer[line.size()] = '\0';
-        expectKey_ = true;
-        keySeen_ = false;
-        return buffer;
+        const std::size_t delimiter = FindOrComment(line, "=:");
+        if (delimiter == line.size() || line[delimiter] == ';') {
+            Fail(line_, "expected 'key = value'");
+            return;
+        }
+        std::string_view value = Trim(line.substr(delimiter + 1));
+        value = Trim(value.substr(0, FindOrComment(value, {})));
+        OnKey(Trim(line.substr(0, delimiter)), value);
     }
 
     void OnHeader(std::string_view line) {
@@ -283,7 +279,6 @@ class Parser {
     }
 
     void OnKey(std::string_view name, std::string_view value) {
-        keySeen_ = true;
         if (current_ < 0) {
             if (!brokenSection_)
                 Problem(line_, "key " + Quoted(name) + " comes before any [section]");
@@ -425,8 +420,6 @@ class Parser {
     std::string_view rest_;
     std::string_view label_;
     int line_ = 0;
-    bool expectKey_ = false;  // the line handed to libinih must come back as a key
-    bool keySeen_ = false;
     int current_ = -1;  // the section keys go to
     bool brokenSection_ = false;
     std::vector<Section> sections_;

@@ -51,8 +51,8 @@ struct MachinesFile {
 };
 
 // Reads machines from the file's text; `fileLabel` starts each problem. Text longer than
-// kMaxMachinesFileSize is refused whole. Lines are limited to what libinih holds (199
-// characters; comment lines excepted): a longer line is a problem, never cut short.
+// kMaxMachinesFileSize is refused whole. Lines are limited to 199 characters (comment lines
+// excepted): a longer line is a problem, never cut short.
 MachinesFile ParseMachines(std::string_view text, std::string_view fileLabel);
 
 // The same from a file. A file that does not exist is an empty list without problems; one that

@@ -88,6 +88,9 @@ double FaultDecider::Uniform() {
 FaultDecision FaultDecider::Next() {
     ++requests_;
     FaultDecision decision;
+    // Without rules nothing is drawn: the pick only serves a fault, and the draws of a run
+    // with rules are unchanged.
+    if (rules_.empty()) return decision;
     decision.pick = random_();
     for (const FaultRule& rule : rules_) {
         if (rule.atRequest != 0) {

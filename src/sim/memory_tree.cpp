@@ -15,6 +15,23 @@ MemoryTree::Node* MemoryTree::Find(std::span<const NcName> parts) {
     return node;
 }
 
+std::unique_ptr<MemoryTree::Node> MemoryTree::Clone(const Node& node) {
+    auto copy = std::make_unique<Node>();
+    copy->directory = node.directory;
+    copy->data = node.data;
+    for (const auto& [name, child] : node.children) {
+        copy->children.emplace_hint(copy->children.end(), name, Clone(*child));
+    }
+    return copy;
+}
+
+void MemoryTree::CopyFrom(const MemoryTree& other) {
+    if (this == &other) return;
+    root_ = std::move(*Clone(other.root_));
+    used_ = other.used_;
+    entries_ = other.entries_;
+}
+
 TreeStatus MemoryTree::List(const NcPath& dir, std::vector<DirEntry>& out) {
     out.clear();
     const Node* node = Find(dir.Parts());
@@ -125,24 +142,27 @@ void MakeDir(MemoryTree& tree, std::string_view path) {
 }  // namespace
 
 void SeedSample(MemoryTree& tree) {
-    MakeDir(tree, "\\PRG");
-    MakeDir(tree, "\\QRX");
-    Put(tree, "\\PRG\\DROPGLUE.CNC",
-        "%\r\nO1001 (DROP GLUE)\r\nG90 G54 G00 X0 Y0\r\nM03 S1200\r\nG01 Z-1.0 F300\r\n"
-        "X40.0\r\nY25.0\r\nX0\r\nY0\r\nG00 Z5.0\r\nM05\r\nM30\r\n%\r\n");
-    Put(tree, "\\PRG\\O0001.NC",
-        "%\r\nO0001 (SQUARE 50)\r\nG21 G90 G17\r\nT1 M06\r\nG00 X0 Y0 Z5.0\r\nM03 S3000\r\n"
-        "G01 Z-2.0 F150\r\nG01 X50.0 F400\r\nY50.0\r\nX0\r\nY0\r\nG00 Z50.0\r\nM30\r\n%\r\n");
-    Put(tree, "\\PRG\\DRILL4.CNC",
-        "%\r\nO2004 (DRILL 4 HOLES)\r\nG90 G54 G00 X10.0 Y10.0\r\nM03 S800\r\n"
-        "G81 Z-12.0 R2.0 F120\r\nX30.0\r\nY30.0\r\nX10.0\r\nG80\r\nM05\r\nM30\r\n%\r\n");
-    // Made once: every NC of a simulator (and of a fuzzer, one per input) holds the same bytes.
-    static const std::string rom = [] {
-        std::string bytes(4096, '\0');
-        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7 + 3) & 0xFF);
-        return bytes;
+    // Built once and copied: a simulator with many IDs (and a fuzzer, one per input) makes
+    // one tree per NC, and parsing each sample path every time is most of that cost.
+    static const MemoryTree sample = [] {
+        MemoryTree built;
+        MakeDir(built, "\\PRG");
+        MakeDir(built, "\\QRX");
+        Put(built, "\\PRG\\DROPGLUE.CNC",
+            "%\r\nO1001 (DROP GLUE)\r\nG90 G54 G00 X0 Y0\r\nM03 S1200\r\nG01 Z-1.0 F300\r\n"
+            "X40.0\r\nY25.0\r\nX0\r\nY0\r\nG00 Z5.0\r\nM05\r\nM30\r\n%\r\n");
+        Put(built, "\\PRG\\O0001.NC",
+            "%\r\nO0001 (SQUARE 50)\r\nG21 G90 G17\r\nT1 M06\r\nG00 X0 Y0 Z5.0\r\nM03 S3000\r\n"
+            "G01 Z-2.0 F150\r\nG01 X50.0 F400\r\nY50.0\r\nX0\r\nY0\r\nG00 Z50.0\r\nM30\r\n%\r\n");
+        Put(built, "\\PRG\\DRILL4.CNC",
+            "%\r\nO2004 (DRILL 4 HOLES)\r\nG90 G54 G00 X10.0 Y10.0\r\nM03 S800\r\n"
+            "G81 Z-12.0 R2.0 F120\r\nX30.0\r\nY30.0\r\nX10.0\r\nG80\r\nM05\r\nM30\r\n%\r\n");
+        std::string rom(4096, '\0');
+        for (std::size_t i = 0; i < rom.size(); ++i) rom[i] = static_cast<char>((i * 7 + 3) & 0xFF);
+        Put(built, "\\QRXROM.BIN", rom);
+        return built;
     }();
-    Put(tree, "\\QRXROM.BIN", rom);
+    tree.CopyFrom(sample);
 }
 
 }  // namespace ncferry::sim

@@ -29,6 +29,9 @@ class MemoryTree final : public FileTree {
     TreeStatus CreateDir(const NcPath& dir) override;
     TreeStatus DeleteDir(const NcPath& dir) override;
 
+    // Makes this tree hold what another holds (the limits stay this tree's own).
+    void CopyFrom(const MemoryTree& other);
+
   private:
     struct Node {
         bool directory = true;
@@ -37,6 +40,7 @@ class MemoryTree final : public FileTree {
     };
 
     Node* Find(std::span<const NcName> parts);
+    static std::unique_ptr<Node> Clone(const Node& node);
 
     Node root_;
     std::size_t capacity_;
@@ -46,7 +50,7 @@ class MemoryTree final : public FileTree {
 };
 
 // The sample an operator meets without --root: PRG with a few short part programs, an empty
-// QRX and the system file QRXROM.BIN.
+// QRX and the system file QRXROM.BIN. It replaces what the tree held.
 void SeedSample(MemoryTree& tree);
 
 }  // namespace ncferry::sim
