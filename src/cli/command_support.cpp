@@ -1,15 +1,15 @@
 #include "cli/command_support.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 
 #include "browser/remote_browser.h"
 #include "browser/remote_commands.h"
 #include "cli/exit_status.h"
+#include "cli/local_files.h"
 #include "cli/messages.h"
 #include "cli/report.h"
+#include "cli/terminal.h"
 #include "fileservice/gbk.h"
 
 namespace ncferry::cli {
@@ -30,9 +30,9 @@ std::string FromNc(const std::string& text) {
 
 std::string BaseName(const std::string& localPath) {
     std::string path = localPath;
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    while (path.size() > 1 && IsLocalSeparator(path.back())) path.pop_back();
+    const auto slash = std::find_if(path.rbegin(), path.rend(), IsLocalSeparator);
+    return slash == path.rend() ? path : std::string(slash.base(), path.end());
 }
 
 std::optional<std::string> RemoteFileIn(const std::string& ncDirectory,
@@ -87,7 +87,7 @@ bool TransferStop::operator()() {
 }
 
 Progress::Progress(const std::string& label, const Options& options)
-    : bar_(STDERR_FILENO, label, !options.quiet) {}
+    : bar_(kStderrFd, label, !options.quiet) {}
 
 fileservice::TransferEvents Progress::Events(TransferStop& stop) {
     fileservice::TransferEvents e;

@@ -1,16 +1,11 @@
 #include "cli/connection.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <charconv>
 #include <optional>
 #include <string_view>
 
 #include "cli/exit_status.h"
+#include "cli/host_address.h"
 #include "devices/machines.h"
 
 namespace ncferry::cli {
@@ -23,26 +18,6 @@ bool ComPortNumber(const std::string& device, int& number) {
     const char* end = device.data() + device.size();
     const auto [ptr, ec] = std::from_chars(device.data() + 3, end, number);
     return ec == std::errc() && ptr == end && number >= 1 && number <= 255;
-}
-
-// The IPv4 address of `host`: itself when it is one, else the system resolver's first answer.
-std::optional<std::string> ResolveHost(const std::string& host, std::string& error) {
-    in_addr parsed{};
-    if (::inet_pton(AF_INET, host.c_str(), &parsed) == 1) return host;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* found = nullptr;
-    if (const int rc = ::getaddrinfo(host.c_str(), nullptr, &hints, &found); rc != 0) {
-        error = host + ": not an IPv4 address, and the host name cannot be resolved (" +
-                ::gai_strerror(rc) + ")";
-        return std::nullopt;
-    }
-    char text[INET_ADDRSTRLEN] = {};
-    const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-    ::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text);
-    ::freeaddrinfo(found);
-    return std::string(text);
 }
 
 }  // namespace

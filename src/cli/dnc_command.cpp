@@ -1,23 +1,21 @@
 // dnc: a part program streamed block by block while the NC machines.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cli/command_support.h"
 #include "cli/commands.h"
 #include "cli/exit_status.h"
+#include "cli/local_files.h"
 #include "cli/messages.h"
 #include "cli/report.h"
 #include "cli/stdin_spool.h"
+#include "cli/terminal.h"
 #include "cli/transfer_record.h"
 #include "dnc/alarm_command.h"
 #include "dnc/dnc_stream.h"
@@ -30,21 +28,19 @@ namespace {
 
 // The line of `path` that byte `offset` falls in, counting from 1.
 std::int64_t LineAt(const std::string& path, std::int64_t offset) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 0;
+    LocalReader file(path);
+    if (!file.Ok()) return 0;
     std::array<char, 65536> buffer;
     std::int64_t line = 1;
     std::int64_t at = 0;
     while (at < offset) {
-        const ssize_t n = ::read(fd, buffer.data(),
-                                 static_cast<std::size_t>(std::min<std::int64_t>(
-                                     offset - at, static_cast<std::int64_t>(buffer.size()))));
-        if (n < 0 && errno == EINTR) continue;
+        const std::int64_t n = file.Read(buffer.data(),
+                                         static_cast<std::size_t>(std::min<std::int64_t>(
+                                             offset - at, static_cast<std::int64_t>(buffer.size()))));
         if (n <= 0) break;
         line += std::count(buffer.data(), buffer.data() + n, '\n');
         at += n;
     }
-    ::close(fd);
     return line;
 }
 
@@ -141,41 +137,26 @@ int Ending(const SignalWatch& signals, const std::string& shown, const dnc::DncO
 constexpr std::size_t kMaxRestartProgram = std::size_t(1) << 30;
 
 bool ReadWhole(const std::string& path, std::string& out, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    LocalReader file(path);
+    if (!file.Ok()) {
         error = path + ": " + std::strerror(errno);
         return false;
     }
     std::array<char, 65536> buffer;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
+        const std::int64_t n = file.Read(buffer.data(), buffer.size());
         if (n < 0) {
             error = path + ": " + std::strerror(errno);
-            ::close(fd);
             return false;
         }
         if (n == 0) break;
         if (out.size() + static_cast<std::size_t>(n) > kMaxRestartProgram) {
             error = path + ": larger than the 1 GiB a restart reads";
-            ::close(fd);
             return false;
         }
         out.append(buffer.data(), static_cast<std::size_t>(n));
     }
-    ::close(fd);
     return true;
-}
-
-// Asks on the terminal; false on anything but yes.
-bool Confirm(const std::string& question) {
-    const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
-    if (tty < 0) return false;
-    [[maybe_unused]] const ssize_t w = ::write(tty, question.data(), question.size());
-    char answer[16] = {};
-    const ssize_t n = ::read(tty, answer, sizeof answer - 1);
-    ::close(tty);
-    return n > 0 && (answer[0] == 'y' || answer[0] == 'Y');
 }
 
 }  // namespace
@@ -223,29 +204,22 @@ int RunDnc(Connection& connection, const Options& options, SignalWatch& signals)
         prefix = stream.size() - (program.size() - plan.startOffset);
         Report().Note("restart at line " + std::to_string(options.fromLine) + " of " + shown +
                       "; this goes first:");
-        [[maybe_unused]] const ssize_t w = ::write(STDERR_FILENO, stream.data(), prefix);
+        WriteAllOrGiveUp(kStderrFd, std::string_view(stream.data(), prefix));
         if (!options.yes) {
-            if (::isatty(STDIN_FILENO) != 1 || shown == "-" ||
-                !Confirm("Send the restart to the NC? [y/N] ")) {
+            if (!IsTerminal(kStdinFd) || shown == "-" ||
+                !ConfirmOnTerminal("Send the restart to the NC? [y/N] ")) {
                 Complain("restart not sent: confirm the preamble above (or give --yes)");
                 return kExitUsage;
             }
         }
-        const auto folder = std::filesystem::temp_directory_path();
-        restartPath = (folder / "ncferry-restart-XXXXXX").string();
+        restartPath = TemporaryPath("ncferry-restart-XXXXXX");
         const int fd = signals.MakeTemporary(restartPath);
-        bool written = fd >= 0;
-        for (std::size_t at = 0; written && at < stream.size();) {
-            const ssize_t n = ::write(fd, stream.data() + at, stream.size() - at);
-            if (n < 0 && errno == EINTR) continue;
-            written = n > 0;
-            if (written) at += static_cast<std::size_t>(n);
-        }
-        if (fd >= 0 && ::close(fd) != 0) written = false;
+        bool written = fd >= 0 && WriteLocal(fd, stream);
+        if (fd >= 0 && !CloseLocal(fd)) written = false;
         if (!written) {
             Complain("restart: no temporary file for the stream: " + std::string(std::strerror(errno)));
             if (fd >= 0) {
-                ::unlink(restartPath.c_str());
+                RemoveLocalFile(restartPath);
                 signals.ForgetTemporary(restartPath);
             }
             return kExitLocalFile;
@@ -256,7 +230,7 @@ int RunDnc(Connection& connection, const Options& options, SignalWatch& signals)
         const std::string& path;
         ~RemoveRestart() {
             if (path.empty()) return;
-            ::unlink(path.c_str());
+            RemoveLocalFile(path);
             signals.ForgetTemporary(path);
         }
     } removeRestart{signals, restartPath};
@@ -325,7 +299,7 @@ int RunDnc(Connection& connection, const Options& options, SignalWatch& signals)
     });
     connection.Stats().SetNext(&stall);
 
-    ProgressBar bar(STDERR_FILENO, BaseName(shown), !options.quiet);
+    ProgressBar bar(kStderrFd, BaseName(shown), !options.quiet);
     std::uint64_t done = 0;
     std::uint64_t total = 0;
     dnc::DncHooks hooks;

@@ -1,16 +1,18 @@
-// Ctrl-C, SIGTERM and SIGHUP for the whole run of the tool. The first asks the operation under
+// Ctrl-C, SIGTERM and SIGHUP (on Windows: Ctrl-C, Ctrl-Break and the console window closing)
+// for the whole run of the tool. The first asks the operation under
 // way to stop the way Esc does in the window (a transfer ends with the abort block, an
 // exchange waiting on a silent NC gives up at its next failed attempt); a second ends the
 // tool at once, removing the temporary files it registered. The signals are taken by a thread
-// of their own, so what a signal does is ordinary code rather than a signal handler's.
+// of their own, so what a signal does is ordinary code rather than a signal handler's (on
+// Windows the system runs its console handler on such a thread anyway).
 #pragma once
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 
 namespace ncferry::cli {
 
@@ -32,8 +34,9 @@ class SignalWatch {
     // 128 plus the signal's number, as a shell reports a command a signal ended.
     int ExitStatus() const { return 128 + Signal(); }
 
-    // mkostemp of `pathTemplate` (ending in XXXXXX), registered as a file that a second
-    // signal removes before the tool ends; the descriptor, or -1 with errno.
+    // A new file made of `pathTemplate` (ending in XXXXXX, as mkostemp takes it), registered
+    // as a file that a second signal removes before the tool ends; its descriptor for
+    // writing, or -1 with errno.
     int MakeTemporary(std::string& pathTemplate);
     // Renames a registered temporary into place and forgets it, so that a second signal
     // either removes it before the rename or finds it gone; errno is kept on failure.
@@ -41,11 +44,14 @@ class SignalWatch {
     void ForgetTemporary(const std::string& path);
 
   private:
-    void Watch();
+    // What the platform's watcher has to keep (interrupt_posix.cpp, interrupt_windows.cpp).
+    struct Watcher;
 
-    int signalFd_ = -1;
-    int wakeFd_ = -1;
-    std::thread thread_;
+    // A signal came: the first runs the action and marks the stop; a later one removes the
+    // temporaries and ends the tool at once with 128 plus `number`.
+    void Deliver(int number);
+
+    std::unique_ptr<Watcher> watcher_;
     std::atomic<int> signal_{0};
     std::mutex mutex_;
     std::function<void()> onFirst_;

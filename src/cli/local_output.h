@@ -3,6 +3,8 @@
 // cp does: a symbolic link is followed to the file it names; a device, FIFO or socket is
 // written to directly and never replaced; a file whose permissions do not let this user write
 // it is refused (root included) unless forced; the new file keeps the old one's mode and owner.
+// On Windows alike: a link or junction leads to the file replaced, NUL, CON and pipes are
+// written directly, and a read-only file is refused unless forced.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,10 @@
 
 namespace ncferry::cli {
 
+// What is gathered before a write.
+inline constexpr std::size_t kLocalOutputBuffer = 64 * 1024;
+
+// Open, Flush and Commit are the platform's (local_output_posix.cpp, local_output_windows.cpp).
 class LocalOutput {
   public:
     // The temporary file is registered with `signals`, so a second Ctrl-C leaves none behind.
@@ -42,6 +48,7 @@ class LocalOutput {
     bool toStdout_ = false;  // a device, FIFO or socket: no temporary file, no rename
     std::string path_;
     std::string tempPath_;
+    unsigned long keepAttributes_ = 0;  // Windows: the old file's read-only and hidden marks
     std::vector<std::uint8_t> buffer_;
 };
 

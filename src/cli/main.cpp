@@ -1,7 +1,6 @@
 // ncferry: the window's file operations on an NC, for scripts and shop-floor automation.
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -9,6 +8,7 @@
 
 #include "cli/commands.h"
 #include "cli/connection.h"
+#include "cli/console.h"
 #include "cli/exit_status.h"
 #include "cli/interrupt.h"
 #include "cli/options.h"
@@ -59,10 +59,7 @@ int RunCommand(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A closed pipe on stdout shows as EPIPE, so the tool can break a transfer off properly.
-    std::signal(SIGPIPE, SIG_IGN);
-
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    const std::vector<std::string> args = PrepareConsole(argc, argv);
     Options options;
     std::string error;
     if (!ParseOptions(args, options, error)) {

@@ -1,7 +1,5 @@
 #include "cli/options.h"
 
-#include <arpa/inet.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -97,7 +95,8 @@ std::string UsageText() {
            "    --yes                send the restart without asking\n"
            "    --stall-after S      alarm when the NC is silent S seconds (30; 0 off)\n"
            "    --idle-after S       alarm when no block was taken S seconds (off)\n"
-           "    --on-stall COMMAND   run COMMAND (sh -c) when an alarm is raised or clears\n"
+           "    --on-stall COMMAND   run COMMAND (sh -c; cmd /c on Windows) when an alarm\n"
+           "                         is raised or clears\n"
            "  state                  read the NC's state record\n"
            "  machines [import FILE] list the named machines, or print an IpAddr.dat\n"
            "                         as machines.conf text\n"

@@ -1,13 +1,10 @@
 // ncferry plot: a part program's toolpath as SVG, with its extents, lengths, estimated time and
 // problems; the program from a local file, stdin or the NC.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <tuple>
@@ -15,6 +12,7 @@
 #include "cli/command_support.h"
 #include "cli/commands.h"
 #include "cli/exit_status.h"
+#include "cli/local_files.h"
 #include "cli/local_output.h"
 #include "cli/remote_path.h"
 #include "cli/report.h"
@@ -30,31 +28,24 @@ constexpr std::size_t kMaxProgramBytes = std::size_t{1} << 30;
 
 // The whole of a regular file or of stdin ("-"); false after saying why.
 bool ReadProgram(const std::string& path, std::string& text) {
-    const bool in = path == "-";
-    const int fd = in ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     const auto fail = [&](const std::string& why) {
         Report().Complain(path + ": " + why, path);
-        if (fd >= 0 && !in) ::close(fd);
         return false;
     };
-    if (fd < 0) return fail(std::strerror(errno));
-    struct stat st {};
-    if (!in) {
-        // Never waits on a FIFO or reads a device without end.
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return fail("not a regular file");
-        const int flags = ::fcntl(fd, F_GETFL);
-        if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    }
+    // Never waits on a FIFO or reads a device without end.
+    const std::unique_ptr<LocalReader> file =
+        path == "-" ? std::make_unique<LocalReader>()
+                    : std::make_unique<LocalReader>(path, LocalReader::Only::RegularFiles);
+    if (file->NotRegular()) return fail("not a regular file");
+    if (!file->Ok()) return fail(std::strerror(errno));
     char buffer[1 << 16];
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
+        const std::int64_t n = file->Read(buffer, sizeof buffer);
         if (n < 0) return fail(std::strerror(errno));
         if (n == 0) break;
         if (text.size() + static_cast<std::size_t>(n) > kMaxProgramBytes) return fail("larger than 1 GiB");
         text.append(buffer, static_cast<std::size_t>(n));
     }
-    if (!in) ::close(fd);
     return true;
 }
 
@@ -82,7 +73,10 @@ std::string DefaultOutput(const std::string& program) {
 std::string JsonReport(const std::string& shown, const std::string& svgPath, const gcode::Toolpath& t,
                        int decimals) {
     const auto point = [&](const gcode::Point& p) {
-        return "[" + Fixed(p.x, decimals) + ", " + Fixed(p.y, decimals) + ", " + Fixed(p.z, decimals) + "]";
+        // Appended, not "[" + a temporary: GCC 12 warns of an overlapping copy there.
+        std::string text = "[";
+        text.append(Fixed(p.x, decimals)).append(", ").append(Fixed(p.y, decimals));
+        return text.append(", ").append(Fixed(p.z, decimals)).append("]");
     };
     std::string out = "{\"file\": " + JsonString(shown) + ", \"svg\": " + JsonString(svgPath) +
                       ", \"unit\": \"" + std::string(gcode::UnitName(t.unit)) +

@@ -1,10 +1,9 @@
 #include "cli/progress_bar.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
+
+#include "cli/terminal.h"
 
 namespace ncferry::cli {
 
@@ -13,19 +12,9 @@ namespace {
 // Redraw at most this often, so a fast loopback transfer does not spend its time drawing.
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 
-void WriteAll(int fd, const std::string& text) {
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
-        if (n <= 0) return;  // the bar is a courtesy; a failing terminal does not stop work
-        at += static_cast<std::size_t>(n);
-    }
-}
-
 int TerminalWidth(int fd) {
-    winsize size{};
-    if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col >= 20) return size.ws_col;
-    return 80;
+    const int columns = TerminalColumns(fd);
+    return columns >= 20 ? columns : 80;
 }
 
 // Columns a UTF-8 text takes, counting a CJK character as two.
@@ -81,7 +70,7 @@ std::string HumanBytes(double bytes) {
 }
 
 ProgressBar::ProgressBar(int fd, std::string label, bool enabled)
-    : fd_(fd), active_(enabled && ::isatty(fd) == 1), label_(std::move(label)) {}
+    : fd_(fd), active_(enabled && IsTerminal(fd)), label_(std::move(label)) {}
 
 void ProgressBar::Start(std::uint64_t total) {
     total_ = total;
@@ -102,12 +91,15 @@ std::string ProgressBar::Line(const std::string& label, std::uint64_t done, std:
     done = std::min(done, total);
     const int percent = total == 0 ? 100 : static_cast<int>(done * 100 / total);
     const double rate = seconds > 0.05 ? static_cast<double>(done) / seconds : 0;
-    std::string tail = " " + std::to_string(percent) + "% " + HumanBytes(double(done)) + "/" +
-                       HumanBytes(double(total));
+    // Appended piece by piece: GCC 12 takes "text" + a temporary for an overlapping copy
+    // (-Wrestrict) once it is inlined.
+    std::string tail = " ";
+    tail.append(std::to_string(percent)).append("% ").append(HumanBytes(double(done)));
+    tail.append("/").append(HumanBytes(double(total)));
     if (rate > 0) {
-        tail += " " + HumanBytes(rate) + "/s";
-        tail += done < total ? " ETA " + Clock(double(total - done) / rate)
-                             : " in " + Clock(seconds);
+        tail.append(" ").append(HumanBytes(rate)).append("/s");
+        tail.append(done < total ? " ETA " : " in ");
+        tail.append(Clock(done < total ? double(total - done) / rate : seconds));
     }
     // The label takes at most a third of the line; the bar what is left, 10 to 30 columns.
     const int labelColumns = std::min(Columns(label), std::max(8, width / 3));
@@ -128,14 +120,16 @@ void ProgressBar::Draw(std::uint64_t done) {
     lastDraw_ = std::chrono::steady_clock::now();
     const double seconds = std::chrono::duration<double>(lastDraw_ - start_).count();
     // Clears the rest of the old line, in case this one is shorter.
-    WriteAll(fd_, "\r" + Line(label_, done, total_, seconds, TerminalWidth(fd_)) + "\x1b[K");
+    std::string text = "\r";
+    text.append(Line(label_, done, total_, seconds, TerminalWidth(fd_))).append("\x1b[K");
+    WriteAllOrGiveUp(fd_, text);
     drawn_ = true;
 }
 
 void ProgressBar::Finish() {
     if (active_ && drawn_) {
         Draw(done_ > total_ ? total_ : done_);
-        WriteAll(fd_, "\n");
+        WriteAllOrGiveUp(fd_, "\n");
     }
     drawn_ = false;
 }

@@ -1,10 +1,9 @@
 #include "cli/report.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "cli/messages.h"
+#include "cli/terminal.h"
 #include "fileservice/gbk.h"
 
 namespace ncferry::cli {
@@ -14,12 +13,7 @@ namespace {
 Reporter* current = nullptr;
 
 void WriteErr(const std::string& line) {
-    std::size_t at = 0;
-    while (at < line.size()) {
-        const ssize_t n = ::write(STDERR_FILENO, line.data() + at, line.size() - at);
-        if (n <= 0) return;  // nowhere left to say it
-        at += static_cast<std::size_t>(n);
-    }
+    WriteAllOrGiveUp(kStderrFd, line);  // nowhere left to say it when this fails
 }
 
 bool ValidUtf8(const std::string& s) {

@@ -1,9 +1,4 @@
 // get and put: one file, several (patterns matched against the listing), or whole trees.
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -18,11 +13,13 @@
 #include "cli/command_support.h"
 #include "cli/commands.h"
 #include "cli/exit_status.h"
+#include "cli/local_files.h"
 #include "cli/local_output.h"
 #include "cli/messages.h"
 #include "cli/nc_names.h"
 #include "cli/report.h"
 #include "cli/stdin_spool.h"
+#include "cli/terminal.h"
 #include "cli/transfer_record.h"
 #include "fileservice/gbk.h"
 #include "fileservice/sha256.h"
@@ -96,7 +93,7 @@ class Outcomes {
             Print(out);
             Report().MarkJsonPrinted();
         }
-        if (files_.size() > 1 && !options_.quiet && ::isatty(STDERR_FILENO) == 1) {
+        if (files_.size() > 1 && !options_.quiet && IsTerminal(kStderrFd)) {
             std::uint64_t bytes = 0;
             int done = 0;
             for (const auto& f : files_) {
@@ -126,13 +123,8 @@ bool LooksLikeText(std::span<const std::uint8_t> data) {
     });
 }
 
-bool IsLocalDirectory(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 std::string JoinLocal(const std::string& dir, const std::string& name) {
-    return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
+    return dir.empty() || IsLocalSeparator(dir.back()) ? dir + name : dir + "/" + name;
 }
 
 // Listings of the NC's directories, each read once per run.
@@ -204,7 +196,7 @@ void GetOne(Context& c, const std::string& ncRemote, const std::string& local,
         Report().Complain(error, local);
         return done(kExitLocalFile);
     }
-    guardTerminal = guardTerminal && output.ToStdout() && ::isatty(STDOUT_FILENO) == 1;
+    guardTerminal = guardTerminal && output.ToStdout() && IsTerminal(kStdoutFd);
     bool binary = false;
     fileservice::Sha256 hash;
     TransferStop stop(c.connection, c.options, c.signals);
@@ -286,7 +278,7 @@ void GetOne(Context& c, const std::string& ncRemote, const std::string& local,
 }
 
 bool MakeLocalDir(const std::string& path) {
-    if (::mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && IsLocalDirectory(path))) {
+    if (MakeLocalDirectory(path) || (errno == EEXIST && IsLocalDirectory(path))) {
         return true;
     }
     Report().Complain(path + ": cannot be made a directory: " + std::strerror(errno), path);
@@ -418,19 +410,14 @@ int PutGuards(Context& c, const std::string& ncDir, const std::string& ncName,
 // Compares what comes back from the NC with the local file, block by block.
 class LocalCompare {
   public:
-    explicit LocalCompare(const std::string& path)
-        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~LocalCompare() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    bool Ok() const { return fd_ >= 0; }
+    explicit LocalCompare(const std::string& path) : file_(path) {}
+    bool Ok() const { return file_.Ok(); }
 
     bool Take(std::span<const std::uint8_t> data) {
         std::array<std::uint8_t, protocol::kMaxBodyLength> local;
         std::size_t got = 0;
         while (got < data.size()) {
-            const ssize_t n = ::read(fd_, local.data() + got, data.size() - got);
-            if (n < 0 && errno == EINTR) continue;
+            const std::int64_t n = file_.Read(local.data() + got, data.size() - got);
             if (n <= 0) break;
             got += static_cast<std::size_t>(n);
         }
@@ -446,12 +433,12 @@ class LocalCompare {
     // True when the local file has nothing left either.
     bool AtEnd() {
         std::uint8_t byte = 0;
-        return ::read(fd_, &byte, 1) == 0;
+        return file_.Read(&byte, 1) == 0;
     }
     std::optional<std::uint64_t> FirstDifference() const { return firstDifference_; }
 
   private:
-    int fd_;
+    LocalReader file_;
     std::uint64_t offset_ = 0;
     std::optional<std::uint64_t> firstDifference_;
 };
@@ -571,24 +558,17 @@ bool EnsureRemoteDir(Context& c, const std::string& ncDir, const std::string& na
 }
 
 void PutTree(Context& c, const std::string& localDir, const std::string& ncDir) {
-    DIR* dir = ::opendir(localDir.c_str());
-    if (!dir) {
+    std::vector<std::string> names;
+    if (!ListLocalDirectory(localDir, names)) {
         Report().Complain(localDir + ": " + std::strerror(errno), localDir);
         return c.outcomes.Fail(kExitLocalFile);
     }
-    std::vector<std::string> names;
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
     std::sort(names.begin(), names.end());
     for (const auto& name : names) {
         if (c.signals.Requested()) return;
         const std::string path = JoinLocal(localDir, name);
-        struct stat st {};
-        struct stat lst {};
-        if (::stat(path.c_str(), &st) != 0 || ::lstat(path.c_str(), &lst) != 0) {
+        LocalKind kind = LocalKind::Other;
+        if (!LocalKindOf(path, kind)) {
             Report().Complain(path + ": " + std::strerror(errno), path);
             c.outcomes.Fail(kExitLocalFile);
             continue;
@@ -599,9 +579,9 @@ void PutTree(Context& c, const std::string& localDir, const std::string& ncDir) 
             c.outcomes.Fail(kExitUsage);
             continue;
         }
-        if (S_ISDIR(st.st_mode)) {
+        if (kind == LocalKind::Directory || kind == LocalKind::LinkToDirectory) {
             // A link to a directory could lead round in a circle.
-            if (S_ISLNK(lst.st_mode)) {
+            if (kind == LocalKind::LinkToDirectory) {
                 Note(path + ": skipped: a symbolic link to a directory");
                 continue;
             }
@@ -611,7 +591,7 @@ void PutTree(Context& c, const std::string& localDir, const std::string& ncDir) 
                 continue;
             }
             if (EnsureRemoteDir(c, ncDir, *ncName)) PutTree(c, path, ncDir + *ncName + "\\");
-        } else if (S_ISREG(st.st_mode)) {
+        } else if (kind == LocalKind::Regular) {
             PutOne(c, path, ncDir, *ncName, path);
         } else {
             Report().Complain(path + ": skipped: not a regular file", path);

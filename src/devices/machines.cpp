@@ -1,18 +1,13 @@
 #include "devices/machines.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <system_error>
+
+#include "protocol/ipv4_text.h"
+#include "fileservice/local_file.h"
 
 namespace ncferry::devices {
 
@@ -91,12 +86,6 @@ std::optional<std::uint32_t> ParseNumber(std::string_view text, std::uint32_t lo
     return value;
 }
 
-// As the UDP link reads an address, so what passes here is what it will use.
-bool IsIpv4(std::string_view text) {
-    in_addr parsed{};
-    return ::inet_pton(AF_INET, std::string(text).c_str(), &parsed) == 1;
-}
-
 // An IPv4 address, or a name the resolver may look up. Something that looks like a number
 // must be a whole dotted address: "10.1" is a typing error here, not the resolver's 10.0.0.1.
 bool IsAddress(std::string_view text) {
@@ -104,7 +93,7 @@ bool IsAddress(std::string_view text) {
     constexpr std::size_t kMaxLabel = 63;
     if (text.empty() || text.size() > kMaxHostName) return false;
     if (std::all_of(text.begin(), text.end(), [](char c) { return IsDigit(c) || c == '.'; })) {
-        return IsIpv4(text);
+        return protocol::IsIpv4Address(text);
     }
     while (true) {
         const std::size_t dot = text.find('.');
@@ -428,10 +417,6 @@ class Parser {
     MachinesFile out_;
 };
 
-std::string SystemText(int err) {
-    return std::error_code(err, std::generic_category()).message();
-}
-
 // Keeps each value on its own line whatever the caller put in it.
 std::string OneLine(std::string_view s) {
     std::string out(s);
@@ -451,50 +436,20 @@ MachinesFile LoadMachines(const std::string& path) {
         out.problems.push_back(Escaped(path) + ": " + what);
         return out;
     };
-    // Non-blocking, so a FIFO in its place cannot hang the start-up.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        if (errno == ENOENT) return out;  // no machines named yet
-        return problem("cannot open: " + SystemText(errno));
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return problem("not a regular file");
+    // A FIFO in its place cannot hang the start-up.
+    fileservice::LocalFile file;
+    if (!file.Open(path)) {
+        if (file.Missing()) return out;  // no machines named yet
+        if (file.NotRegular()) return problem("not a regular file");
+        return problem("cannot open: " + file.Error());
     }
     // One byte more than allowed tells a file that is too large from one that just fits.
     std::string text;
     text.resize(kMaxMachinesFileSize + 1);
-    std::size_t got = 0;
-    int readError = 0;
-    while (got < text.size()) {
-        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) readError = errno;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    if (readError != 0) return problem("cannot read: " + SystemText(readError));
-    text.resize(got);
+    const std::ptrdiff_t got = file.Read(text.data(), text.size());
+    if (got < 0) return problem("cannot read: " + file.Error());
+    text.resize(static_cast<std::size_t>(got));
     return ParseMachines(text, path);
-}
-
-std::string DefaultMachinesPath() {
-    const auto absolute = [](const char* name) -> std::string {
-        const char* value = std::getenv(name);
-        if (value == nullptr || value[0] != '/') return {};
-        std::string dir(value);
-        while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-        return dir == "/" ? "" : dir;
-    };
-    if (std::string xdg = absolute("XDG_CONFIG_HOME"); !xdg.empty()) {
-        return xdg + "/ncferry/machines.conf";
-    }
-    if (std::string home = absolute("HOME"); !home.empty()) {
-        return home + "/.config/ncferry/machines.conf";
-    }
-    return {};
 }
 
 const Machine* FindMachine(const MachinesFile& file, std::string_view name) {
@@ -540,7 +495,7 @@ std::string ImportDeviceTable(const DeviceTable& table, std::vector<std::string>
     for (int id = 1; id < kDeviceCount; ++id) {
         const std::string text = table.EntryText(id);
         if (text.empty()) continue;
-        if (!IsIpv4(text)) {
+        if (!protocol::IsIpv4Address(text)) {
             const std::string note = "ID " + std::to_string(id) + ": \"" + Escaped(text, true) +
                                      "\" is not an IPv4 address; left out";
             out += "; " + note + "\n";

@@ -60,7 +60,8 @@ MachinesFile ParseMachines(std::string_view text, std::string_view fileLabel);
 MachinesFile LoadMachines(const std::string& path);
 
 // $XDG_CONFIG_HOME/ncferry/machines.conf, else $HOME/.config/ncferry/machines.conf; empty when
-// neither is set (a relative XDG_CONFIG_HOME counts as not set).
+// neither is set (a relative XDG_CONFIG_HOME counts as not set). On Windows
+// %APPDATA%\ncferry\machines.conf, empty when APPDATA is not an absolute path.
 std::string DefaultMachinesPath();
 
 // The machine of that name (names are compared exactly), or null.

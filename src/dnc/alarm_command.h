@@ -1,5 +1,5 @@
-// The shop's own command for a DNC alarm (to page someone): run through /bin/sh with what
-// happened in its environment, never spliced into the command's text.
+// The shop's own command for a DNC alarm (to page someone): run through /bin/sh (cmd.exe on
+// Windows) with what happened in its environment, never spliced into the command's text.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +27,7 @@ struct AlarmFacts {
 std::vector<std::string> AlarmEnvironment(const AlarmFacts& facts);
 
 // Starts `command` with this process's environment plus `env`, signals unblocked, and does not
-// wait for it (a thread of its own reaps it). False with the reason when it could not start.
+// wait for it (a thread of its own reaps it; Windows keeps nothing to reap). False with the reason when it could not start.
 bool StartAlarmCommand(const std::string& command, const std::vector<std::string>& env,
                        std::string& error);
 

@@ -2,8 +2,6 @@
 // outside the NC protocol, the lines it logs, and the millisecond clock.
 #pragma once
 
-#include <netinet/in.h>
-
 #include <array>
 #include <cstdint>
 #include <span>
@@ -26,6 +24,9 @@ std::string TestReceiveLine(long received, std::uint8_t frameNumber);
 // Milliseconds since the system started, wrapping at 32 bits as the test log shows them.
 std::uint32_t MillisecondClock();
 
+// The clock and the client below are the system's part (diagnostics_posix.cpp,
+// diagnostics_windows.cpp).
+
 class TestDatagramClient {
 public:
     TestDatagramClient() = default;
@@ -43,8 +44,9 @@ public:
     const std::string& Error() const { return error_; }
 
 private:
-    int socket_ = -1;
-    sockaddr_in peer_{};
+    std::intptr_t socket_ = -1;  // a descriptor, or a Winsock SOCKET
+    std::uint32_t peerAddress_ = 0;  // IPv4, network byte order
+    std::uint16_t peerPort_ = 0;
     std::string error_;
     std::array<std::uint8_t, kTestReceiveSize> buffer_{};
 };

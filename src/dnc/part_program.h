@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+#include "fileservice/local_file.h"
+
 namespace ncferry::dnc {
 
 class PartProgramFile {
@@ -17,14 +19,13 @@ public:
     // False when the file cannot be opened for reading or is not a regular file.
     bool Open(const std::string& path);
     void Close();
-    bool IsOpen() const { return fd_ >= 0; }
-    std::int64_t Size() const { return size_; }
+    bool IsOpen() const { return file_.IsOpen(); }
+    std::int64_t Size() const { return file_.Size(); }
     // Bytes read (0 at the end), or -1 on a read error.
     long Read(std::span<std::uint8_t> into);
 
 private:
-    int fd_ = -1;
-    std::int64_t size_ = 0;
+    fileservice::LocalFile file_;
 };
 
 }  // namespace ncferry::dnc

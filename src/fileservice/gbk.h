@@ -1,5 +1,6 @@
 // Text conversion between code page 936 (GBK), as the NC and the window's texts hold it, and
-// UTF-8, as Qt and the terminal want it. glibc's iconv does the work; nothing here is global.
+// UTF-8, as Qt and the terminal want it. The system does the work (iconv, or the code-page
+// functions of Windows); nothing here is global.
 #pragma once
 
 #include <cstddef>

@@ -1,17 +1,13 @@
 #include "fileservice/transfer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <optional>
 #include <vector>
 
+#include "fileservice/local_file.h"
 #include "fileservice/sha256.h"
 
 namespace ncferry::fileservice {
@@ -82,25 +78,11 @@ TransferResult WriteBlocks(FileService& service, std::uint8_t deviceId, std::str
     return r;
 }
 
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
 // Hands out a local file in pieces, reading it in large chunks so a block costs no system
 // call of its own.
 class PieceReader {
   public:
-    explicit PieceReader(int fd) : fd_(fd), chunk_(kChunkSize) {}
+    explicit PieceReader(LocalFile& file) : file_(file), chunk_(kChunkSize) {}
 
     // Up to piece.size() bytes; fewer only at the end of the file; nothing on a read error.
     std::optional<std::size_t> Next(Piece& piece) {
@@ -122,17 +104,14 @@ class PieceReader {
     static constexpr std::size_t kChunkSize = 64 * 1024;
 
     bool Refill() {
-        for (;;) {
-            const ssize_t n = ::read(fd_, chunk_.data(), chunk_.size());
-            if (n < 0 && errno == EINTR) continue;
-            failed_ = n < 0;
-            at_ = 0;
-            end_ = n > 0 ? static_cast<std::size_t>(n) : 0;
-            return n > 0;
-        }
+        const std::ptrdiff_t n = file_.Read(chunk_.data(), chunk_.size());
+        failed_ = n < 0;
+        at_ = 0;
+        end_ = n > 0 ? static_cast<std::size_t>(n) : 0;
+        return n > 0;
     }
 
-    int fd_;
+    LocalFile& file_;
     std::vector<std::uint8_t> chunk_;
     std::size_t at_ = 0;
     std::size_t end_ = 0;
@@ -191,41 +170,31 @@ TransferResult WriteLocalFile(FileService& service, std::uint8_t deviceId,
                               std::string_view remoteName, const std::string& localPath,
                               const TransferEvents& events) {
     TransferResult r;
-    const Fd fd(::open(localPath.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat st {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
-        r.localError = localPath + ": " + std::strerror(errno);
+    LocalFile file;
+    if (!file.Open(localPath)) {
+        r.localError = localPath + ": " + file.Error();
         return r;
     }
-    if (!S_ISREG(st.st_mode)) {
-        r.localError = localPath + ": not a regular file";
-        return r;
-    }
-    if (st.st_size > std::numeric_limits<std::int32_t>::max()) {
+    if (file.Size() > std::numeric_limits<std::int32_t>::max()) {
         r.localError = localPath + ": larger than the 2 GiB an NC transfer can announce";
         return r;
     }
-    const auto size = static_cast<std::int32_t>(st.st_size);
-    PieceReader reader(fd.get());
+    const auto size = static_cast<std::int32_t>(file.Size());
+    PieceReader reader(file);
     std::uint64_t left = static_cast<std::uint64_t>(size);
     // Exactly the announced bytes go out. A file that is written to meanwhile (it grows,
     // shrinks or is rewritten) would reach the NC as neither its old nor its new content: the
     // NC gets the abort block instead.
-    const auto changed = [&] {
-        struct stat now {};
-        return ::fstat(fd.get(), &now) != 0 || now.st_size != st.st_size ||
-               now.st_mtim.tv_sec != st.st_mtim.tv_sec || now.st_mtim.tv_nsec != st.st_mtim.tv_nsec;
-    };
     const std::string changedText = localPath + ": changed while it was sent";
     FillFn fill = [&](std::int64_t, bool, Piece& piece,
                       std::string& error) -> std::optional<std::size_t> {
-        if (changed()) {
+        if (file.Changed()) {
             error = changedText;
             return std::nullopt;
         }
         auto n = reader.Next(piece);
         if (!n) {
-            error = localPath + ": " + std::strerror(errno);
+            error = localPath + ": " + file.Error();
             return n;
         }
         *n = static_cast<std::size_t>(std::min<std::uint64_t>(*n, left));
@@ -235,7 +204,7 @@ TransferResult WriteLocalFile(FileService& service, std::uint8_t deviceId,
     r = WriteBlocks(service, deviceId, remoteName, size, fill, events);
     // A change during the last block's exchange, or bytes missing at the end.
     if (r.code == protocol::result::kOk && !r.stopped && r.localError.empty() &&
-        (r.bytes != r.totalSize || changed())) {
+        (r.bytes != r.totalSize || file.Changed())) {
         r.localError = changedText;
     }
     return r;

@@ -14,12 +14,18 @@ namespace ncferry::protocol {
 // The NC behind a UDP address, port and device ID.
 std::string UdpLockKey(const std::string& address, std::uint16_t port, std::uint8_t deviceId);
 // The serial line behind a device path, symlinks (/dev/serial/by-id/...) resolved: every
-// device ID on it shares the line.
+// device ID on it shares the line. On Windows the port's device name, upper-cased, so that
+// COM3, com3 and \\.\COM3 are one line.
 std::string SerialLockKey(const std::string& devicePath);
 
 // The folder of the lock files: $NCFERRY_LOCK_DIR if set; else /run/lock/ncferry, shared by
-// all users, when it can be used; else $XDG_RUNTIME_DIR/ncferry. Empty when none can.
+// all users, when it can be used; else $XDG_RUNTIME_DIR/ncferry. On Windows
+// %NCFERRY_LOCK_DIR% or %LOCALAPPDATA%\ncferry\locks. Made when missing; empty when none can be.
 std::string LockFolder();
+
+// The lock file's name in that folder for `key`: letters, digits and . - _ kept, every other
+// byte as %XX.
+std::string LockFileName(const std::string& key);
 
 class NcLock {
   public:

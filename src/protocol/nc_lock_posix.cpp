@@ -18,24 +18,6 @@ namespace {
 
 constexpr int kPollMs = 20;
 
-// A file name of the key: letters, digits and a few marks kept, everything else as %XX.
-std::string FileNameOf(const std::string& key) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char ch : key) {
-        const auto c = static_cast<unsigned char>(ch);
-        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-            c == '.' || c == '-' || c == '_') {
-            out += ch;
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out + ".lock";
-}
-
 // A folder we may create lock files in: made if missing (`mode`), and a real folder.
 bool UsableFolder(const std::string& path, mode_t mode) {
     if (::mkdir(path.c_str(), mode) == 0) {
@@ -59,10 +41,6 @@ std::string ReadOwner(int fd) {
 
 }  // namespace
 
-std::string UdpLockKey(const std::string& address, std::uint16_t port, std::uint8_t deviceId) {
-    return "udp-" + address + "-" + std::to_string(port) + "-id" + std::to_string(deviceId);
-}
-
 std::string SerialLockKey(const std::string& devicePath) {
     char resolved[PATH_MAX];
     if (::realpath(devicePath.c_str(), resolved) != nullptr) return std::string("serial-") + resolved;
@@ -82,23 +60,6 @@ std::string LockFolder() {
     return {};
 }
 
-NcLock::NcLock(NcLock&& other) noexcept
-    : fd_(other.fd_), ours_(other.ours_), busy_(other.busy_), refusal_(std::move(other.refusal_)) {
-    other.fd_ = -1;
-}
-
-NcLock& NcLock::operator=(NcLock&& other) noexcept {
-    if (this != &other) {
-        Release();
-        fd_ = other.fd_;
-        ours_ = other.ours_;
-        busy_ = other.busy_;
-        refusal_ = std::move(other.refusal_);
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
 bool NcLock::Acquire(const std::string& key, const std::string& holder, std::int64_t waitMs,
                      const std::function<bool()>& cancelled) {
     Release();
@@ -109,7 +70,7 @@ bool NcLock::Acquire(const std::string& key, const std::string& holder, std::int
         refusal_ = "no folder for the NC's lock (/run/lock or $XDG_RUNTIME_DIR)";
         return false;
     }
-    const std::string path = folder + "/" + FileNameOf(key);
+    const std::string path = folder + "/" + LockFileName(key);
     // Never through a link another user planted in the shared folder.
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0 && (errno == EACCES || errno == EPERM)) {

@@ -19,7 +19,7 @@ constexpr std::int32_t kLineMarginMs = 20;
 }  // namespace
 
 SerialLink::SerialLink(std::unique_ptr<SerialPort> port)
-    : port_(port ? std::move(port) : std::make_unique<TermiosPort>()) {}
+    : port_(port ? std::move(port) : MakeSystemPort()) {}
 
 void SerialLink::SerialSetup(std::int32_t portNumber, std::int32_t baudIndex) {
     portNumber_ = portNumber;

@@ -31,7 +31,7 @@ using MessagePump = std::function<void()>;
 
 class SerialLink {
 public:
-    // Owns a termios port unless given another port layer.
+    // Owns a port of the system's own kind unless given another port layer.
     explicit SerialLink(std::unique_ptr<SerialPort> port = nullptr);
 
     void SerialSetup(std::int32_t portNumber, std::int32_t baudIndex);

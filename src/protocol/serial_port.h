@@ -1,10 +1,12 @@
-// Port layer under the serial link: the few operations the link needs from a serial port,
-// with a termios implementation. Results follow the convention the link expects: 0 is success.
+// Port layer under the serial link: the few operations the link needs from a serial port.
+// Results follow the convention the link expects: 0 is success. The system's own port is
+// termios on POSIX (termios_port.h) and the communications API on Windows (comm_port.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace ncferry::protocol {
@@ -30,46 +32,15 @@ public:
     virtual std::string ErrorText() const { return {}; }
 };
 
-// The system's reason for a port that would not open, as an operator reads it.
+// The system's reason for a port that would not open, as an operator reads it: `err` is an
+// errno value on POSIX, a GetLastError() code on Windows.
 std::string PortErrorText(int err);
 
-// termios on a tty device (or a pseudo-terminal).
-class TermiosPort final : public SerialPort {
-public:
-    TermiosPort() = default;
-    TermiosPort(const TermiosPort&) = delete;
-    TermiosPort& operator=(const TermiosPort&) = delete;
-    ~TermiosPort() override { Close(); }
+// A closed port of the system's own kind.
+std::unique_ptr<SerialPort> MakeSystemPort();
 
-    int Open(const std::string& path) override;
-    void Close() override;
-    int SetSpeed(std::int32_t baudCode, std::int32_t lineControl) override;
-    int SetFlowControl(std::int32_t word) override;
-    int SetDtr(bool on) override;
-    int SetRts(bool on) override;
-    int InputQueueCount() override;
-    int Read(std::uint8_t* buffer, int count) override;
-    int Write(const char* buffer, int count) override;
-    void FlushInput() override;
-    bool WaitReadable(int ms) override;
-    std::string ErrorText() const override { return error_; }
-
-    int fd() const { return fd_; }
-
-private:
-    bool Fill();  // reads what is waiting into the small input buffer
-    int Fail(const char* what);  // keeps the reason for errno; returns -1
-
-    std::string error_;
-    int fd_ = -1;
-    // Bytes already taken from the driver in one read but not yet handed out.
-    std::uint8_t in_[256] = {};
-    int inHead_ = 0;
-    int inTail_ = 0;
-};
-
-// Port number n is /dev/ttyS(n-1) unless mapped to another path (a USB adapter, a by-id name,
-// a pseudo-terminal in tests).
+// Port number n is /dev/ttyS(n-1), on Windows COMn, unless mapped to another path (a USB
+// adapter, a by-id name, a pseudo-terminal in tests).
 class PortPaths {
 public:
     void Map(int portNumber, std::string path) { overrides_[portNumber] = std::move(path); }

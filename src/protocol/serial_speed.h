@@ -1,6 +1,6 @@
 // Line speeds the terminal interface has no constant for (7200 baud on Linux): set and read
 // through the kernel's termios2 interface, in a file of its own because its header cannot
-// stand beside <termios.h>.
+// stand beside <termios.h>. Linux only: on Windows DCB.BaudRate takes any speed.
 #pragma once
 
 #include <optional>

@@ -1,12 +1,5 @@
 #include "protocol/udp_link.h"
 
-#include <arpa/inet.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "protocol/codec.h"
 
 namespace ncferry::protocol {
@@ -20,47 +13,18 @@ constexpr std::size_t kLargestUsableDatagram = kHeaderSize + (kReplyFrameCapacit
 constexpr std::size_t kRefusedDatagram = 2048;
 }  // namespace
 
-UdpLink::~UdpLink() {
-    if (socket_ >= 0) ::close(socket_);
-}
+UdpLink::~UdpLink() { CloseSocket(); }
 
 void UdpLink::UdpSetup(const std::string& ipText) {
     // Each start-up makes a new socket; the old one is released rather than leaked.
-    if (socket_ >= 0) ::close(socket_);
-    targetPort_ = htons(port_);
+    CloseSocket();
+    targetPort_ = port_;
     UdpSetTarget(ipText);
-    socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (socket_ >= 0) {
-        timeval tv{0, kUdpReceiveTimeoutMs * 1000};
-        ::setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    }
-}
-
-void UdpLink::UdpSetTarget(const std::string& ipText) {
-    in_addr address{};
-    // A text that does not convert leaves the broadcast address, which an unprivileged socket
-    // may not send to: the send fails and is logged, as on a refused address.
-    if (::inet_pton(AF_INET, ipText.c_str(), &address) != 1) address.s_addr = INADDR_NONE;
-    targetAddress_.store(address.s_addr);
-}
-
-sockaddr_in UdpLink::Target() const {
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_port = targetPort_;
-    target.sin_addr.s_addr = targetAddress_.load();
-    return target;
+    OpenSocket();
 }
 
 void UdpLink::Log(const std::string& line) const {
     if (log_) log_(line);
-}
-
-void UdpLink::DiscardQueued() {
-    // A reply that came after its attempt gave up must not pass for the next one's.
-    for (int i = 0; i < 4096; ++i) {
-        if (::recv(socket_, receiveBuffer_.data(), receiveBuffer_.size(), MSG_DONTWAIT) < 0) break;
-    }
 }
 
 void UdpLink::Send(const char* frame) {
@@ -75,28 +39,16 @@ void UdpLink::Send(const char* frame) {
     sendBuffer_[4] = static_cast<std::uint8_t>(count >> 8);
     sendBuffer_[5] = static_cast<std::uint8_t>(count & 0xFF);
 
-    ssize_t sent = -1;
-    if (socket_ >= 0) {
-        DiscardQueued();
-        const sockaddr_in target = Target();
-        sent = ::sendto(socket_, sendBuffer_.data(), kHeaderSize + count, 0,
-                        reinterpret_cast<const sockaddr*>(&target), sizeof target);
-    }
-    if (sent < 0) Log("网络数据发送错误:" + std::to_string(-1));
+    const bool sent = socket_ >= 0 && SendDatagram(kHeaderSize + count);
+    if (!sent) Log("网络数据发送错误:" + std::to_string(-1));
 }
 
 std::uint8_t UdpLink::Receive(char* frame, std::int32_t& length) {
     if (socket_ < 0) return kNoDataByte;
-    socklen_t senderSize = sizeof sender_;
-    const ssize_t n = ::recvfrom(socket_, receiveBuffer_.data(), receiveBuffer_.size(), 0,
-                                 reinterpret_cast<sockaddr*>(&sender_), &senderSize);
-    if (n < 0) {
-        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-            Log(std::string("网络数据接收错误:") + std::strerror(errno));
-        }
-        return kNoDataByte;
-    }
-    if (sender_.sin_addr.s_addr != targetAddress_.load()) return kNoDataByte;
+    std::uint32_t sender = 0;
+    const long n = ReceiveDatagram(sender);
+    if (n < 0) return kNoDataByte;
+    if (sender != targetAddress_.load()) return kNoDataByte;
     return DatagramToFrame(receiveBuffer_.data(), static_cast<std::size_t>(n), frame, length);
 }
 

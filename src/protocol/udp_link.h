@@ -2,8 +2,6 @@
 // each reply datagram becomes an ASCII frame again for the engine's frame mode.
 #pragma once
 
-#include <netinet/in.h>
-
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -42,20 +40,30 @@ public:
     std::uint8_t Receive(char* frame, std::int32_t& length);
     void Send(const char* frame);
 
-    int Socket() const { return socket_; }
-    sockaddr_in Target() const;
+    // The socket (a descriptor, or a Winsock SOCKET); negative when there is none.
+    std::intptr_t Socket() const { return socket_; }
 
 private:
-    void Log(const std::string& line) const;
-    void DiscardQueued();
+    // No address: 255.255.255.255, which an unprivileged socket may not send to.
+    static constexpr std::uint32_t kNoAddress = 0xFFFFFFFFu;
 
-    int socket_ = -1;
+    void Log(const std::string& line) const;
+    // The system's part (udp_link_posix.cpp, udp_link_windows.cpp).
+    void OpenSocket();  // a datagram socket whose receive waits kUdpReceiveTimeoutMs at most
+    void CloseSocket();
+    void DiscardQueued();
+    // Sends the first `size` bytes of the send buffer to the target; false when it failed.
+    bool SendDatagram(std::size_t size);
+    // One datagram into the receive buffer and its sender's address (network byte order):
+    // its size, or -1 when none came in time or the receive failed (logged if it is news).
+    long ReceiveDatagram(std::uint32_t& from);
+
+    std::intptr_t socket_ = -1;
     std::uint16_t port_ = kDefaultNcPort;
     // The stop of a DNC run re-aims the link from the window's thread while the worker's
     // exchange sends and receives, so the address is kept atomically (network byte order).
-    std::atomic<std::uint32_t> targetAddress_{INADDR_NONE};
-    std::uint16_t targetPort_ = 0;  // network byte order; set by UdpSetup only
-    sockaddr_in sender_{};
+    std::atomic<std::uint32_t> targetAddress_{kNoAddress};
+    std::uint16_t targetPort_ = 0;  // host byte order; set by UdpSetup only
     LogSink log_;
     std::array<std::uint8_t, 4500> receiveBuffer_{};
     std::array<std::uint8_t, 6 + 4 + 1024> sendBuffer_{};

@@ -1,15 +1,15 @@
 // The NC's file system in a folder of the host: \PRG\A.CNC is ROOT/PRG/A.CNC.
 //
-// Every call walks from the root's descriptor one component at a time and never follows a
-// symbolic link, so no NC path reaches outside the folder, whatever the folder holds. Files
-// are written to a hidden temporary name beside the target and renamed over it, so they appear
-// whole and at once.
+// Every call walks from the root one component at a time and never follows a symbolic link
+// (or, on Windows, any reparse point), so no NC path reaches outside the folder, whatever the
+// folder holds. Files are written to a hidden temporary name beside the target and renamed
+// over it, so they appear whole and at once.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "sim/file_tree.h"
-#include "sim/unique_fd.h"
 
 namespace ncferry::sim {
 
@@ -17,6 +17,7 @@ class DiskTree final : public FileTree {
   public:
     // Throws std::runtime_error when the folder cannot be opened.
     explicit DiskTree(const std::string& root);
+    ~DiskTree() override;
 
     TreeStatus List(const NcPath& dir, std::vector<DirEntry>& out) override;
     TreeStatus ReadFile(const NcPath& file, std::vector<std::uint8_t>& out) override;
@@ -27,11 +28,10 @@ class DiskTree final : public FileTree {
     TreeStatus DeleteDir(const NcPath& dir) override;
 
   private:
-    // The directory that `parts` names, opened for *at calls; invalid with `status` set when
-    // it cannot be reached.
-    UniqueFd OpenDir(std::span<const NcName> parts, TreeStatus& status) const;
-
-    UniqueFd root_;
+    // The root folder as the host holds it: an open descriptor (disk_tree_posix.cpp) or its
+    // full path (disk_tree_windows.cpp).
+    struct Root;
+    std::unique_ptr<Root> root_;
     unsigned temporaryCounter_ = 0;
 };
 

@@ -1,11 +1,10 @@
 #include "sim/options.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <charconv>
 #include <limits>
 
+#include "protocol/ipv4_text.h"
 #include "sim/state_record.h"
 
 namespace ncferry::sim {
@@ -36,9 +35,7 @@ bool ParseEndpoint(std::string_view text, std::string& address, std::uint16_t& p
     const std::size_t colon = text.rfind(':');
     if (colon == std::string_view::npos) return false;
     address = std::string(text.substr(0, colon));
-    in_addr parsed{};
-    return ::inet_pton(AF_INET, address.c_str(), &parsed) == 1 &&
-           ParseNumber(text.substr(colon + 1), port);
+    return protocol::IsIpv4Address(address) && ParseNumber(text.substr(colon + 1), port);
 }
 
 bool ParseHex(std::string_view text, std::vector<std::uint8_t>& out) {

@@ -1,14 +1,11 @@
 #include "sim/simulator.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
 #include <stdexcept>
 
 #include "sim/block_layout.h"
 #include "sim/disk_tree.h"
 #include "sim/exception_codes.h"
+#include "sim/make_folder.h"
 #include "sim/memory_tree.h"
 #include "sim/trace.h"
 
@@ -24,8 +21,9 @@ std::unique_ptr<FileTree> MakeTree(const NcSettings& settings, std::uint8_t id) 
     }
     if (settings.ids.size() == 1) return std::make_unique<DiskTree>(settings.root);
     const std::string folder = settings.root + "/" + std::to_string(id);
-    if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
-        throw std::runtime_error("cannot make " + folder + ": " + std::strerror(errno));
+    std::string reason;
+    if (!MakeFolder(folder, reason)) {
+        throw std::runtime_error("cannot make " + folder + ": " + reason);
     }
     return std::make_unique<DiskTree>(folder);
 }

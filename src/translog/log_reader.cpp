@@ -1,13 +1,9 @@
 // Reading the transfer log back: a JSON parser for exactly the flat objects FormatRecord
 // writes, and a line reader that never holds more than one bounded line.
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -15,6 +11,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "fileservice/local_file.h"
 #include "translog/transfer_log.h"
 #include "translog/utf8.h"
 
@@ -322,6 +319,18 @@ bool ParseRecord(std::string_view line, Record& r, std::string& why) {
     return true;
 }
 
+// The last part of the path, UTF-8 in and out: a path made from a plain string would be read
+// in the ANSI code page on Windows. A path that is no UTF-8 there is shown whole.
+std::string FileName(const std::string& path) {
+    try {
+        const std::u8string name =
+            std::filesystem::path(std::u8string(path.begin(), path.end())).filename().u8string();
+        return std::string(name.begin(), name.end());
+    } catch (const std::exception&) {
+        return path;
+    }
+}
+
 bool Blank(std::string_view line) {
     return line.find_first_not_of(" \t\r") == std::string_view::npos;
 }
@@ -330,17 +339,11 @@ bool Blank(std::string_view line) {
 
 LogRead ReadLog(const std::string& path) {
     LogRead out;
-    std::string label = std::filesystem::path(path).filename().string();
+    std::string label = FileName(path);
     if (label.empty()) label = path;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        if (errno != ENOENT) out.notes.push_back(label + ": " + std::strerror(errno));
-        return out;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        out.notes.push_back(label + ": not a regular file");
-        ::close(fd);
+    fileservice::LocalFile file;
+    if (!file.Open(path)) {
+        if (!file.Missing()) out.notes.push_back(label + ": " + file.Error());
         return out;
     }
 
@@ -369,10 +372,9 @@ LogRead ReadLog(const std::string& path) {
 
     std::array<char, 64 * 1024> buffer;
     for (;;) {
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) continue;
+        const std::ptrdiff_t got = file.Read(buffer.data(), buffer.size());
         if (got < 0) {
-            out.notes.push_back(label + ": " + std::strerror(errno));
+            out.notes.push_back(label + ": " + file.Error());
             break;
         }
         if (got == 0) break;
@@ -392,7 +394,6 @@ LogRead ReadLog(const std::string& path) {
         }
     }
     if (!line.empty() || overlong) finish(false);
-    ::close(fd);
     return out;
 }
 

@@ -74,12 +74,14 @@ bool ParseUtcTime(std::string_view text, std::int64_t& epochMs);
 
 // Now, UTC, for startMs/endMs.
 std::int64_t NowMs();
-// Login name of the effective user (the password database, else $USER), and this host's name.
+// Login name of the effective user (the password database, else $USER; on Windows the
+// account's name), and this host's name.
 std::string CurrentUser();
 std::string HostName();
 
 // NCFERRY_LOG if set; else $XDG_STATE_HOME/ncferry/transfers.jsonl when that is absolute; else
-// $HOME/.local/state/ncferry/transfers.jsonl; empty when none of them is there.
+// $HOME/.local/state/ncferry/transfers.jsonl; empty when none of them is there. On Windows
+// %LOCALAPPDATA%\ncferry\transfers.jsonl after NCFERRY_LOG.
 std::string DefaultLogPath();
 
 // One line of JSON without its newline, never longer than kMaxRecordBytes - 1: the longest
@@ -88,7 +90,8 @@ std::string DefaultLogPath();
 std::string FormatRecord(const Record& record);
 
 // Appends FormatRecord(record) and a newline in a single write(), so lines of writers running at
-// once never mix. Creates missing parent folders (0700) and the file (0600). Follows symlinks
+// once never mix. Creates missing parent folders (0700) and the file (0600; on Windows both
+// take the permissions of the folder above). Follows symlinks
 // but refuses anything that is not a regular file without waiting on it. False with `error`
 // set when nothing or not all of the line could be written.
 bool AppendRecord(const std::string& path, const Record& record, std::string& error);

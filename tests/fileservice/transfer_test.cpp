@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fileservice/fake_nc.h"
+#include "support/temp_folder.h"
 
 namespace ncferry::fileservice {
 namespace {
@@ -25,7 +26,7 @@ class TransferTest : public ::testing::Test {
         nc.Bind(engine);
         std::string tmpl =
             (std::filesystem::temp_directory_path() / "ncferry-xfer-XXXXXX").string();
-        dir = ::mkdtemp(tmpl.data());
+        dir = testing::MakeTempFolder(tmpl);
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 

@@ -10,6 +10,7 @@
 #include "protocol/engine.h"
 #include "protocol/link.h"
 #include "support/udp_peer.h"
+#include "support/wine.h"
 
 namespace ncferry::protocol {
 namespace {
@@ -75,6 +76,8 @@ TEST_F(UdpFixture, ReplyDatagramsBecomeFrames) {
 }
 
 TEST_F(UdpFixture, ForeignSenderIsDroppedAndTheTargetStays) {
+    if (ncferry::testing::RunsUnderWine())
+        GTEST_SKIP() << "Wine gives a socket bound to 127.0.0.2 the source address 127.0.0.1";
     UdpPeer stranger("127.0.0.2");
     Prime();
     stranger.SendTo(nc.last, {0, 0, 0, 0, 0, 4, 1, 0x24, 0, 0});

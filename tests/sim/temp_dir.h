@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 namespace ncferry::sim::testing {
 
 class TempDir {
@@ -15,7 +17,7 @@ class TempDir {
     TempDir() {
         std::string name =
             (std::filesystem::temp_directory_path() / "ncferry-sim-test-XXXXXX").string();
-        if (::mkdtemp(name.data()) != nullptr) path_ = name;
+        path_ = ncferry::testing::MakeTempFolder(name);
     }
     ~TempDir() {
         std::error_code ignored;

@@ -1,8 +1,4 @@
 // ncferry-sim: a simulated NC on UDP and a serial line, for tests, demos and rehearsals.
-#include <poll.h>
-#include <signal.h>
-#include <sys/signalfd.h>
-
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +10,8 @@
 
 #include "sim/line_assembler.h"
 #include "sim/options.h"
+#include "sim/server/host_start.h"
+#include "sim/server/link_wait.h"
 #include "sim/server/pending_sends.h"
 #include "sim/server/serial_endpoint.h"
 #include "sim/server/udp_endpoint.h"
@@ -32,32 +30,23 @@ class Server {
     Server(Simulator& simulator, UdpEndpoint* udp, SerialEndpoint* serial)
         : simulator_(simulator), udp_(udp), serial_(serial) {}
 
-    // Serves until SIGINT or SIGTERM arrives on `signals` (0), or until no link is left (1).
-    int Run(int signals) {
+    // Serves until a stop request arrives (0), or until no link is left or waiting fails (1).
+    int Run(LinkWait& wait) {
+        std::string error;
         while (true) {
-            std::array<pollfd, 3> fds{};
-            nfds_t count = 0;
-            fds[count++] = {signals, POLLIN, 0};
-            const nfds_t udpAt = udp_ != nullptr ? count++ : 0;
-            if (udp_ != nullptr) fds[udpAt] = {udp_->Fd(), POLLIN, 0};
-            const nfds_t serialAt = serial_ != nullptr ? count++ : 0;
-            if (serial_ != nullptr) fds[serialAt] = {serial_->Fd(), POLLIN, 0};
-
-            const int ready = ::poll(fds.data(), count, pending_.WaitMs(Clock::now()));
-            if (ready < 0 && errno != EINTR) {
-                std::fprintf(stderr, "ncferry-sim: poll: %s\n", std::strerror(errno));
+            LinkEvents events;
+            if (!wait.Wait(udp_, serial_, pending_.WaitMs(Clock::now()), events, error)) {
+                std::fprintf(stderr, "ncferry-sim: %s\n", error.c_str());
                 return 1;
             }
-            if (ready > 0) {
-                if (fds[0].revents & POLLIN) return 0;
-                if (udp_ != nullptr && (fds[udpAt].revents & POLLIN)) ServeUdp();
-                if (serial_ != nullptr && fds[serialAt].revents != 0) {
-                    if (!ServeSerial(fds[serialAt].revents)) {
-                        std::fprintf(stderr, "ncferry-sim: serial line %s is gone\n",
-                                     serial_->Path().c_str());
-                        serial_ = nullptr;
-                        if (udp_ == nullptr) return 1;
-                    }
+            if (events.stop) return 0;
+            if (events.udp) ServeUdp();
+            if (events.serial) {
+                if (!ServeSerial(events.serialHungUp)) {
+                    std::fprintf(stderr, "ncferry-sim: serial line %s is gone\n",
+                                 serial_->Path().c_str());
+                    serial_ = nullptr;
+                    if (udp_ == nullptr) return 1;
                 }
             }
             pending_.SendDue(Clock::now(),
@@ -70,7 +59,7 @@ class Server {
         // A bounded batch, so a flood on one link does not starve the other.
         for (int i = 0; i < 64; ++i) {
             std::size_t size = 0;
-            sockaddr_in from{};
+            UdpPeer from;
             if (!udp_->Receive(datagram_, size, from)) return;
             if (size > datagram_.size()) continue;  // larger than any request
             const auto now = Clock::now();
@@ -80,10 +69,10 @@ class Server {
         }
     }
 
-    bool ServeSerial(short events) {
+    bool ServeSerial(bool hungUp) {
         const long n = serial_->Read(chunk_);
         // A raw terminal reads 0 when it has nothing; only a hang-up makes that final.
-        if (n < 0 || (n == 0 && (events & (POLLHUP | POLLERR)) != 0)) return false;
+        if (n < 0 || (n == 0 && hungUp)) return false;
         for (long i = 0; i < n; ++i) {
             if (!lines_.Push(chunk_[static_cast<std::size_t>(i)])) continue;
             const auto now = Clock::now();
@@ -93,7 +82,7 @@ class Server {
         return true;
     }
 
-    void Dispatch(LinkKind link, const sockaddr_in& to, const WireReply& reply, TimePoint now) {
+    void Dispatch(LinkKind link, const UdpPeer& to, const WireReply& reply, TimePoint now) {
         if (reply.size == 0) return;
         if (reply.delayMs > 0) {
             pending_.Add(now + std::chrono::milliseconds(reply.delayMs), link, to, reply);
@@ -102,7 +91,7 @@ class Server {
         Send(link, to, reply);
     }
 
-    void Send(LinkKind link, const sockaddr_in& to, const WireReply& reply) {
+    void Send(LinkKind link, const UdpPeer& to, const WireReply& reply) {
         for (int copy = 0; copy < reply.copies; ++copy) {
             if (link == LinkKind::Udp && udp_ != nullptr) udp_->Send(reply.View(), to);
             if (link == LinkKind::Serial && serial_ != nullptr) serial_->Write(reply.View());
@@ -114,15 +103,20 @@ class Server {
     SerialEndpoint* serial_;
     PendingSends pending_;
     LineAssembler lines_;
-    // One byte more than the largest request, so that MSG_TRUNC reveals anything larger.
+    // One byte more than the largest request, so that anything larger shows as too large.
     std::array<std::uint8_t, kMaxRequestDatagram + 1> datagram_{};
     std::array<std::uint8_t, 4096> chunk_{};
 };
 
 int Main(int argc, char** argv) {
-    std::vector<std::string_view> args(argv + 1, argv + argc);
-    SimOptions options;
     std::string error;
+    if (!StartHost(error)) {
+        std::fprintf(stderr, "ncferry-sim: %s\n", error.c_str());
+        return 1;
+    }
+    const std::vector<std::string> argStrings = ProgramArguments(argc, argv);
+    const std::vector<std::string_view> args(argStrings.begin(), argStrings.end());
+    SimOptions options;
     if (!ParseOptions(args, options, error)) {
         std::fprintf(stderr, "ncferry-sim: %s\nTry ncferry-sim --help\n", error.c_str());
         return 2;
@@ -132,25 +126,16 @@ int Main(int argc, char** argv) {
         return 0;
     }
 
-    // The signals arrive through a descriptor the loop polls, so a stop never lands mid-reply.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    if (::sigprocmask(SIG_BLOCK, &stopSignals, nullptr) != 0) {
-        std::perror("ncferry-sim: sigprocmask");
+    // Stop requests reach the serving loop only, so a stop never lands mid-reply.
+    LinkWait wait;
+    if (!wait.Open(error)) {
+        std::fprintf(stderr, "ncferry-sim: %s\n", error.c_str());
         return 1;
     }
-    UniqueFd signals(::signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK));
-    if (!signals.Valid()) {
-        std::perror("ncferry-sim: signalfd");
-        return 1;
-    }
-    ::signal(SIGPIPE, SIG_IGN);
 
     File trace;
     if (!options.tracePath.empty()) {
-        trace.reset(std::fopen(options.tracePath.c_str(), "w"));
+        trace.reset(OpenFile(options.tracePath, "w"));
         if (!trace) {
             std::fprintf(stderr, "ncferry-sim: cannot write %s: %s\n", options.tracePath.c_str(),
                          std::strerror(errno));
@@ -159,7 +144,7 @@ int Main(int argc, char** argv) {
     }
     File dncOut;
     if (!options.dncOutPath.empty()) {
-        dncOut.reset(std::fopen(options.dncOutPath.c_str(), "ab"));
+        dncOut.reset(OpenFile(options.dncOutPath, "ab"));
         if (!dncOut) {
             std::fprintf(stderr, "ncferry-sim: cannot append to %s: %s\n",
                          options.dncOutPath.c_str(), std::strerror(errno));
@@ -215,7 +200,7 @@ int Main(int argc, char** argv) {
     std::fflush(stdout);
 
     Server server(*simulator, options.udp ? &udp : nullptr, serialWanted ? &serial : nullptr);
-    return server.Run(signals.Get());
+    return server.Run(wait);
 }
 
 }  // namespace

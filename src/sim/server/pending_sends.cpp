@@ -5,8 +5,7 @@
 
 namespace ncferry::sim {
 
-bool PendingSends::Add(TimePoint due, LinkKind link, const sockaddr_in& to,
-                       const WireReply& reply) {
+bool PendingSends::Add(TimePoint due, LinkKind link, const UdpPeer& to, const WireReply& reply) {
     for (auto& slot : slots_) {
         if (slot) continue;
         slot.emplace();

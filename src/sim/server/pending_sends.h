@@ -2,8 +2,6 @@
 // reply that finds it full is lost, which is what a delay past the time-out amounts to anyway.
 #pragma once
 
-#include <netinet/in.h>
-
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -11,6 +9,7 @@
 
 #include "sim/clock.h"
 #include "sim/link_kind.h"
+#include "sim/server/udp_peer.h"
 #include "sim/wire_reply.h"
 
 namespace ncferry::sim {
@@ -18,7 +17,7 @@ namespace ncferry::sim {
 struct PendingSend {
     TimePoint due{};
     LinkKind link = LinkKind::Udp;
-    sockaddr_in to{};
+    UdpPeer to;
     WireReply reply;
 };
 
@@ -26,7 +25,7 @@ class PendingSends {
   public:
     static constexpr std::size_t kCapacity = 16;
 
-    bool Add(TimePoint due, LinkKind link, const sockaddr_in& to, const WireReply& reply);
+    bool Add(TimePoint due, LinkKind link, const UdpPeer& to, const WireReply& reply);
     // Milliseconds until the earliest is due (0 when one is), or -1 when none waits.
     int WaitMs(TimePoint now) const;
     // Hands every reply that is due to `send`, oldest first.

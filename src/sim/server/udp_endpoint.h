@@ -1,31 +1,36 @@
-// The NC's UDP socket: requests from anyone, each reply to its sender from the bound address.
+// The NC's UDP socket: requests from anyone, each reply to its sender from the bound address
+// (udp_endpoint_posix.cpp, udp_endpoint_windows.cpp).
 #pragma once
-
-#include <netinet/in.h>
 
 #include <cstdint>
 #include <span>
 #include <string>
 
-#include "sim/unique_fd.h"
+#include "sim/server/udp_peer.h"
 
 namespace ncferry::sim {
 
 class UdpEndpoint {
   public:
+    UdpEndpoint() = default;
+    ~UdpEndpoint();
+    UdpEndpoint(const UdpEndpoint&) = delete;
+    UdpEndpoint& operator=(const UdpEndpoint&) = delete;
+
     bool Open(const std::string& address, std::uint16_t port, std::string& error);
 
-    int Fd() const { return socket_.Get(); }
+    // The socket as the host knows it, for waiting on: a descriptor or a SOCKET.
+    std::intptr_t Handle() const { return socket_; }
     // The address really bound, "ADDRESS:PORT".
     std::string BoundText() const;
 
     // One waiting datagram into `buffer`; false when none. A datagram larger than the buffer
-    // is reported with its full size so the caller can drop it.
-    bool Receive(std::span<std::uint8_t> buffer, std::size_t& size, sockaddr_in& from);
-    void Send(std::span<const std::uint8_t> bytes, const sockaddr_in& to);
+    // is reported with a size larger than the buffer so the caller can drop it.
+    bool Receive(std::span<std::uint8_t> buffer, std::size_t& size, UdpPeer& from);
+    void Send(std::span<const std::uint8_t> bytes, const UdpPeer& to);
 
   private:
-    UniqueFd socket_;
+    std::intptr_t socket_ = -1;
 };
 
 }  // namespace ncferry::sim

@@ -1,5 +1,3 @@
-#include "sim/server/serial_endpoint.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -9,11 +7,23 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "sim/server/serial_endpoint.h"
+
 namespace ncferry::sim {
 
 namespace {
 
 constexpr int kWriteWaitMs = 2000;
+
+int Fd(std::intptr_t handle) {
+    return static_cast<int>(handle);
+}
+
+// Closes what `slot` holds and takes `fd` in its place.
+void Reset(std::intptr_t& slot, int fd = -1) {
+    if (slot >= 0) ::close(Fd(slot));
+    slot = fd;
+}
 
 bool SpeedFor(std::uint32_t baud, speed_t& out) {
     switch (baud) {
@@ -101,21 +111,26 @@ bool MakeRaw(int fd, const speed_t* speed) {
 
 }  // namespace
 
+SerialEndpoint::~SerialEndpoint() {
+    Reset(peer_);
+    Reset(line_);
+}
+
 bool SerialEndpoint::OpenPty(std::string& error) {
-    fd_.Reset(::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd_.Valid() || ::grantpt(fd_.Get()) != 0 || ::unlockpt(fd_.Get()) != 0) {
+    Reset(line_, ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (line_ < 0 || ::grantpt(Fd(line_)) != 0 || ::unlockpt(Fd(line_)) != 0) {
         error = std::string("pseudo-terminal: ") + std::strerror(errno);
         return false;
     }
     char name[256] = {};
-    if (::ptsname_r(fd_.Get(), name, sizeof name) != 0) {
+    if (::ptsname_r(Fd(line_), name, sizeof name) != 0) {
         error = std::string("pseudo-terminal name: ") + std::strerror(errno);
         return false;
     }
     path_ = name;
-    peer_.Reset(::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    Reset(peer_, ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     // Raw before anyone writes: an echoing terminal would hand the NC its own replies back.
-    if (!peer_.Valid() || !MakeRaw(peer_.Get(), nullptr)) {
+    if (peer_ < 0 || !MakeRaw(Fd(peer_), nullptr)) {
         error = std::string("pseudo-terminal settings: ") + std::strerror(errno);
         return false;
     }
@@ -128,12 +143,12 @@ bool SerialEndpoint::OpenDevice(const std::string& path, std::uint32_t baud, std
         error = "unsupported speed " + std::to_string(baud);
         return false;
     }
-    fd_.Reset(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd_.Valid()) {
+    Reset(line_, ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (line_ < 0) {
         error = "cannot open " + path + ": " + std::strerror(errno);
         return false;
     }
-    if (!::isatty(fd_.Get()) || !MakeRaw(fd_.Get(), &speed)) {
+    if (!::isatty(Fd(line_)) || !MakeRaw(Fd(line_), &speed)) {
         error = path + " is not a terminal that takes " + std::to_string(baud) + " 8N1";
         return false;
     }
@@ -142,7 +157,7 @@ bool SerialEndpoint::OpenDevice(const std::string& path, std::uint32_t baud, std
 }
 
 long SerialEndpoint::Read(std::span<std::uint8_t> buffer) {
-    const ssize_t n = ::read(fd_.Get(), buffer.data(), buffer.size());
+    const ssize_t n = ::read(Fd(line_), buffer.data(), buffer.size());
     if (n >= 0) return n;
     return errno == EAGAIN || errno == EINTR ? 0 : -1;
 }
@@ -150,14 +165,14 @@ long SerialEndpoint::Read(std::span<std::uint8_t> buffer) {
 bool SerialEndpoint::Write(std::span<const std::uint8_t> bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd_.Get(), bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::write(Fd(line_), bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN) return false;
-        pollfd p{fd_.Get(), POLLOUT, 0};
+        pollfd p{Fd(line_), POLLOUT, 0};
         if (::poll(&p, 1, kWriteWaitMs) <= 0) return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include "support/sim_process.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "protocol/serial_port.h"
+#include "protocol/termios_port.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -206,6 +206,8 @@ bool TermiosPort::WaitReadable(int ms) {
     if (r > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     return false;
 }
+
+std::unique_ptr<SerialPort> MakeSystemPort() { return std::make_unique<TermiosPort>(); }
 
 std::string PortPaths::PathOf(int portNumber) const {
     if (auto it = overrides_.find(portNumber); it != overrides_.end()) return it->second;

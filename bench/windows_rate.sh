@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The Windows tool's get and put rate under Wine beside the Linux tool's, both against the Linux
+# simulator over UDP on loopback: SIZE bytes (default 4 MiB) each way, the best of ROUNDS
+# (default 3). Builds the Linux programs in build/bench and the Windows ones in build/windows.
+# Usage: bench/windows_rate.sh [SIZE [ROUNDS]]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+size=${1:-4194304}
+rounds=${2:-3}
+cmake -S "$root" -B "$root/build/bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNCFERRY_BENCH=ON \
+  -DNCFERRY_TESTS=OFF -DNCFERRY_GUI=OFF >/dev/null
+cmake --build "$root/build/bench" --target ncferry ncferry-sim >/dev/null
+"$root/tools/windows-build.sh" >/dev/null
+
+work="$root/build/windows/rate"
+rm -rf "$work"
+mkdir -p "$work/nc/PRG" "$work/locks"
+cd "$work"
+export WINEPREFIX="$root/build/windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export NCFERRY_LOCK_DIR="$work/locks" NCFERRY_LOG="$work/transfers.jsonl"
+[ -d "$WINEPREFIX" ] || wineboot --init >/dev/null 2>&1
+head -c "$size" /dev/urandom >PAYLOAD.BIN
+"$root/build/bench/src/sim/ncferry-sim" --udp 127.0.0.1:0 --root "$work/nc" >sim.out &
+sim=$!
+trap 'kill $sim 2>/dev/null || true; wineserver -k 2>/dev/null || true' EXIT
+for _ in $(seq 1 100); do grep -q '^ready' sim.out && break; sleep 0.1; done
+port=$(sed -n 's/^udp .*:\([0-9]*\)$/\1/p' sim.out)
+# Wine's own start costs about a second; it is timed too, as a user meets it.
+wine "$root/build/windows/src/cli/ncferry.exe" --version >/dev/null 2>&1 || true
+
+best() {  # best LABEL COMMAND...: the shortest of the rounds, in seconds
+  local fastest=
+  for _ in $(seq 1 "$rounds"); do
+    local start end
+    start=$(date +%s.%N)
+    "$@" >/dev/null
+    end=$(date +%s.%N)
+    fastest=$(echo "$start $end $fastest" | awk '{t=$2-$1; if ($3=="" || t<$3) print t; else print $3}')
+  done
+  echo "$fastest"
+}
+net=(--net 127.0.0.1 --port "$port")
+printf '%-8s %-5s %10s %10s\n' tool way seconds "KiB/s"
+for tool in linux windows; do
+  if [ $tool = linux ]; then cmd=("$root/build/bench/src/cli/ncferry"); else
+    cmd=(wine "$root/build/windows/src/cli/ncferry.exe"); fi
+  put=$(best "${cmd[@]}" "${net[@]}" put PAYLOAD.BIN /PRG/)
+  get=$(best "${cmd[@]}" "${net[@]}" get /PRG/PAYLOAD.BIN back.bin)
+  cmp PAYLOAD.BIN back.bin
+  for way in put get; do
+    t=${!way}
+    printf '%-8s %-5s %10.2f %10.0f\n' "$tool" "$way" "$t" "$(echo "$size $t" | awk '{print $1/1024/$2}')"
+  done
+done

@@ -1,0 +1,38 @@
+#include "cli/terminal.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace ncferry::cli {
+
+bool IsTerminal(int fd) {
+    return ::isatty(fd) == 1;
+}
+
+int TerminalColumns(int fd) {
+    winsize size{};
+    if (::ioctl(fd, TIOCGWINSZ, &size) == 0) return size.ws_col;
+    return 0;
+}
+
+void WriteAllOrGiveUp(int fd, std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+        if (n <= 0) return;
+        at += static_cast<std::size_t>(n);
+    }
+}
+
+bool ConfirmOnTerminal(const std::string& question) {
+    const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (tty < 0) return false;
+    [[maybe_unused]] const ssize_t w = ::write(tty, question.data(), question.size());
+    char answer[16] = {};
+    const ssize_t n = ::read(tty, answer, sizeof answer - 1);
+    ::close(tty);
+    return n > 0 && (answer[0] == 'y' || answer[0] == 'Y');
+}
+
+}  // namespace ncferry::cli

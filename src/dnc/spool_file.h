@@ -1,0 +1,16 @@
+// A new file of the temporary folder holding a stream for a later run to send; the system's
+// part of the restart spool (spool_file_posix.cpp, spool_file_windows.cpp).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ncferry::dnc {
+
+// Writes `bytes` to a new file of the temporary folder whose name starts with `prefix` and ends
+// in characters that make it unique; its path (UTF-8) in `path`. False with `error` when it
+// cannot be written: nothing is left behind then.
+bool WriteSpoolFile(std::string_view prefix, const std::string& bytes, std::string& path,
+                    std::string& error);
+
+}  // namespace ncferry::dnc

@@ -1,0 +1,48 @@
+// The serial port on Windows: a COM device through the communications API.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "protocol/serial_port.h"
+
+namespace ncferry::protocol {
+
+// The device name a port is opened by: "COM3" becomes \\.\COM3, which COM10 and above need; a
+// name already in the device namespace (\\.\...) or a path stays as it is.
+std::string WindowsPortName(const std::string& path);
+
+class CommPort final : public SerialPort {
+public:
+    CommPort() = default;
+    CommPort(const CommPort&) = delete;
+    CommPort& operator=(const CommPort&) = delete;
+    ~CommPort() override { Close(); }
+
+    int Open(const std::string& path) override;
+    void Close() override;
+    int SetSpeed(std::int32_t baudCode, std::int32_t lineControl) override;
+    int SetFlowControl(std::int32_t word) override;
+    int SetDtr(bool on) override;
+    int SetRts(bool on) override;
+    int InputQueueCount() override;
+    int Read(std::uint8_t* buffer, int count) override;
+    int Write(const char* buffer, int count) override;
+    void FlushInput() override;
+    bool WaitReadable(int ms) override;
+    std::string ErrorText() const override { return error_; }
+
+private:
+    bool Fill();  // reads what is waiting into the small input buffer
+    int Fail(const char* what);  // keeps the reason for GetLastError(); returns -1
+    int ModemLine(bool on, unsigned long set, unsigned long clear, const char* what);
+
+    std::string error_;
+    void* handle_ = nullptr;  // the device's HANDLE; null when closed
+    // Bytes already taken from the driver in one read but not yet handed out.
+    std::uint8_t in_[256] = {};
+    int inHead_ = 0;
+    int inTail_ = 0;
+};
+
+}  // namespace ncferry::protocol

@@ -1,0 +1,12 @@
+// IPv4 addresses in dotted text, read by the host's own inet_pton so that whatever accepts an
+// address here accepts exactly what the socket calls will (ipv4_text_posix.cpp,
+// ipv4_text_windows.cpp).
+#pragma once
+
+#include <string_view>
+
+namespace ncferry::protocol {
+
+bool IsIpv4Address(std::string_view text);
+
+}  // namespace ncferry::protocol

@@ -1,0 +1,18 @@
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <string>
+
+#include "protocol/ipv4_text.h"
+#include "protocol/network_startup.h"
+
+namespace ncferry::protocol {
+
+bool IsIpv4Address(std::string_view text) {
+    // Winsock's calls, this one among them, may refuse until the process has started it.
+    platform::StartNetworking();
+    in_addr parsed{};
+    return ::inet_pton(AF_INET, std::string(text).c_str(), &parsed) == 1;
+}
+
+}  // namespace ncferry::protocol

@@ -1,0 +1,63 @@
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "sim/server/link_wait.h"
+
+namespace ncferry::sim {
+
+LinkWait::~LinkWait() {
+    if (signals_ >= 0) ::close(static_cast<int>(signals_));
+}
+
+bool LinkWait::Open(std::string& error) {
+    // The signals arrive through a descriptor the wait polls.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    if (::sigprocmask(SIG_BLOCK, &stopSignals, nullptr) != 0) {
+        error = std::string("sigprocmask: ") + std::strerror(errno);
+        return false;
+    }
+    signals_ = ::signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (signals_ < 0) {
+        error = std::string("signalfd: ") + std::strerror(errno);
+        return false;
+    }
+    ::signal(SIGPIPE, SIG_IGN);
+    return true;
+}
+
+bool LinkWait::Wait(const UdpEndpoint* udp, const SerialEndpoint* serial, int timeoutMs,
+                    LinkEvents& events, std::string& error) {
+    events = {};
+    std::array<pollfd, 3> fds{};
+    nfds_t count = 0;
+    fds[count++] = {static_cast<int>(signals_), POLLIN, 0};
+    const nfds_t udpAt = udp != nullptr ? count++ : 0;
+    if (udp != nullptr) fds[udpAt] = {static_cast<int>(udp->Handle()), POLLIN, 0};
+    const nfds_t serialAt = serial != nullptr ? count++ : 0;
+    if (serial != nullptr) fds[serialAt] = {static_cast<int>(serial->Handle()), POLLIN, 0};
+
+    const int ready = ::poll(fds.data(), count, timeoutMs);
+    if (ready < 0 && errno != EINTR) {
+        error = std::string("poll: ") + std::strerror(errno);
+        return false;
+    }
+    if (ready > 0) {
+        events.stop = (fds[0].revents & POLLIN) != 0;
+        events.udp = udp != nullptr && (fds[udpAt].revents & POLLIN) != 0;
+        events.serial = serial != nullptr && fds[serialAt].revents != 0;
+        events.serialHungUp =
+            serial != nullptr && (fds[serialAt].revents & (POLLHUP | POLLERR)) != 0;
+    }
+    return true;
+}
+
+}  // namespace ncferry::sim
