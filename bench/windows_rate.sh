@@ -25,10 +25,13 @@ sim=$!
 trap 'kill $sim 2>/dev/null || true; wineserver -k 2>/dev/null || true' EXIT
 for _ in $(seq 1 100); do grep -q '^ready' sim.out && break; sleep 0.1; done
 port=$(sed -n 's/^udp .*:\([0-9]*\)$/\1/p' sim.out)
-# Wine's own start costs about a second; it is timed too, as a user meets it.
+# Wine's own start costs a second or more per program run: timed as a user meets it, and once
+# alone (--version) so that the rate of the transfer itself shows too. The server is kept
+# running between the runs, as it is while a user works.
+wineserver -p 60
 wine "$root/build/windows/src/cli/ncferry.exe" --version >/dev/null 2>&1 || true
 
-best() {  # best LABEL COMMAND...: the shortest of the rounds, in seconds
+best() {  # best COMMAND...: the shortest of the rounds, in seconds
   local fastest=
   for _ in $(seq 1 "$rounds"); do
     local start end
@@ -40,7 +43,9 @@ best() {  # best LABEL COMMAND...: the shortest of the rounds, in seconds
   echo "$fastest"
 }
 net=(--net 127.0.0.1 --port "$port")
-printf '%-8s %-5s %10s %10s\n' tool way seconds "KiB/s"
+start=$(best wine "$root/build/windows/src/cli/ncferry.exe" --version)
+printf '%s bytes each way, best of %s; Wine start-up alone: %.2f s\n' "$size" "$rounds" "$start"
+printf '%-8s %-5s %10s %10s %22s\n' tool way seconds "KiB/s" "KiB/s less start-up"
 for tool in linux windows; do
   if [ $tool = linux ]; then cmd=("$root/build/bench/src/cli/ncferry"); else
     cmd=(wine "$root/build/windows/src/cli/ncferry.exe"); fi
@@ -49,6 +54,9 @@ for tool in linux windows; do
   cmp PAYLOAD.BIN back.bin
   for way in put get; do
     t=${!way}
-    printf '%-8s %-5s %10.2f %10.0f\n' "$tool" "$way" "$t" "$(echo "$size $t" | awk '{print $1/1024/$2}')"
+    less=$t
+    [ $tool = windows ] && less=$(echo "$t $start" | awk '{print ($1 > $2) ? $1 - $2 : $1}')
+    printf '%-8s %-5s %10.2f %10.0f %22.0f\n' "$tool" "$way" "$t" \
+      "$(echo "$size $t" | awk '{print $1/1024/$2}')" "$(echo "$size $less" | awk '{print $1/1024/$2}')"
   done
 done
