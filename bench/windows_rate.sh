@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 size=${1:-4194304}
 rounds=${2:-3}
 cmake -S "$root" -B "$root/build/bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNCFERRY_BENCH=ON \
-  -DNCFERRY_TESTS=OFF -DNCFERRY_GUI=OFF >/dev/null
+  -DNCFERRY_TESTS=OFF -DNCFERRY_GUI=ON >/dev/null
 cmake --build "$root/build/bench" --target ncferry ncferry-sim >/dev/null
 "$root/tools/windows-build.sh" >/dev/null
 
