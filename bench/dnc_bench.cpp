@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
     // user's log.
     ::setenv("NCFERRY_LOG", (dir / "transfers.jsonl").string().c_str(), 1);
 
-    ncferry::testing::SimProcess sim({"--udp", "127.0.0.1:0"});
+    // No trace: a line written per block would cost the simulated NC more than the block.
+    ncferry::testing::SimProcess sim({"--udp", "127.0.0.1:0", "--trace", ""});
     const std::string port = std::to_string(sim.UdpPort());
 
     // The tool's peak memory, from a run before this process has grown: a child's figure

@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     {
         // No trace: the simulated NC should cost what an NC costs, not a log line per block.
         ncferry::testing::SimProcess sim(
-            {"--udp", "127.0.0.1:0", "--root", root.string(), "--trace", "/dev/null"});
+            {"--udp", "127.0.0.1:0", "--root", root.string(), "--trace", ""});
         const std::vector<std::string> link = {"--net", "127.0.0.1", "--port",
                                                std::to_string(sim.UdpPort())};
         auto args = [&](std::vector<std::string> more) {

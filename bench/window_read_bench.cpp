@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     {
         // No trace: the simulated NC should cost what an NC costs.
         ncferry::testing::SimProcess sim(
-            {"--udp", "127.0.0.1:0", "--root", root.string(), "--trace", "/dev/null"});
+            {"--udp", "127.0.0.1:0", "--root", root.string(), "--trace", ""});
 
         // The tool first, while this process is small: a child's peak memory counts the
         // parent's pages until it execs. Each figure is the best of a few rounds.

@@ -1,18 +1,44 @@
 #include "dnc/part_program.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace ncferry::dnc {
 
 bool PartProgramFile::Open(const std::string& path) {
+    Close();
     return file_.Open(path);
 }
 
 void PartProgramFile::Close() {
     file_.Close();
+    aheadStart_ = aheadEnd_ = 0;
+    failed_ = false;
 }
 
 long PartProgramFile::Read(std::span<std::uint8_t> into) {
     // Fills the whole block unless the file ends, so blocks are cut at 246 bytes exactly.
-    return static_cast<long>(file_.Read(into.data(), into.size()));
+    if (failed_) return -1;
+    if (!ahead_) ahead_ = std::make_unique<std::uint8_t[]>(kReadAhead);
+    std::size_t done = 0;
+    while (done < into.size()) {
+        if (aheadStart_ == aheadEnd_) {
+            const std::ptrdiff_t n = file_.Read(ahead_.get(), kReadAhead);
+            if (n < 0) {
+                // A block the error cut short is not sent in part.
+                failed_ = true;
+                return -1;
+            }
+            if (n == 0) break;
+            aheadStart_ = 0;
+            aheadEnd_ = static_cast<std::size_t>(n);
+        }
+        const std::size_t take = std::min(into.size() - done, aheadEnd_ - aheadStart_);
+        std::memcpy(into.data() + done, ahead_.get() + aheadStart_, take);
+        aheadStart_ += take;
+        done += take;
+    }
+    return static_cast<long>(done);
 }
 
 }  // namespace ncferry::dnc

@@ -1,7 +1,11 @@
-// A part-program file opened for one DNC run, closed on every way out.
+// A part-program file opened for one DNC run, closed on every way out. It is read ahead in large
+// pieces: a block is 246 bytes, and a system call per block would cost the stream a fifth of
+// its rate.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -24,8 +28,15 @@ public:
     // Bytes read (0 at the end), or -1 on a read error.
     long Read(std::span<std::uint8_t> into);
 
+    // Bytes read from the file at a time.
+    static constexpr std::size_t kReadAhead = 64 * 1024;
+
 private:
     fileservice::LocalFile file_;
+    std::unique_ptr<std::uint8_t[]> ahead_;
+    std::size_t aheadStart_ = 0;
+    std::size_t aheadEnd_ = 0;
+    bool failed_ = false;
 };
 
 }  // namespace ncferry::dnc

@@ -301,7 +301,8 @@ TEST_F(DncFixture, ProgramRemovedAfterItWasOpenedStillGoesOutWhole) {
 }
 
 TEST_F(DncFixture, ProgramThatCannotBeReadOnEndsWithTheAbortBlock) {
-    Program(700);
+    // Longer than one read-ahead, so the file is read again after the descriptor broke.
+    const std::string text = Program(PartProgramFile::kReadAhead + 700);
     nc.answer = [&](const NcRequest& r) -> std::optional<Bytes> {
         // After block 1, the file's descriptor stops giving data (as on a failing disk).
         if (r.Block() == 1) {
@@ -318,10 +319,19 @@ TEST_F(DncFixture, ProgramThatCannotBeReadOnEndsWithTheAbortBlock) {
     };
     const auto out = Run();
     EXPECT_EQ(out.end, DncEnd::ReadError);
+    // What was read before the failure goes out whole; no block goes out cut short.
     const auto blocks = DataBlocks();
-    ASSERT_EQ(blocks.size(), 2u);
-    EXPECT_EQ(blocks[1].Block(), kAbort);
-    EXPECT_TRUE(blocks[1].Data().empty());
+    const std::size_t whole = PartProgramFile::kReadAhead / 246;
+    ASSERT_EQ(blocks.size(), whole + 1);
+    Bytes sent;
+    for (std::size_t i = 0; i < whole; ++i) {
+        const auto d = blocks[i].Data();
+        ASSERT_EQ(d.size(), 246u);
+        sent.insert(sent.end(), d.begin(), d.end());
+    }
+    EXPECT_EQ(sent, Bytes(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(sent.size())));
+    EXPECT_EQ(blocks.back().Block(), kAbort);
+    EXPECT_TRUE(blocks.back().Data().empty());
 }
 
 TEST_F(DncFixture, StateQueryFillsTheRecordFromItsStart) {

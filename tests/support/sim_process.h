@@ -6,7 +6,8 @@
 //   EXPECT_EQ(sim.TraceLines().size(), 3u);
 //
 // The constructor waits until the simulator is ready and throws std::runtime_error when it
-// cannot start. Unless the arguments name a --trace file, one is added in a temporary folder.
+// cannot start. Unless the arguments name a --trace file, one is added in a temporary folder;
+// `--trace ""` runs it without one, as a benchmark's peer should.
 // The destructor stops the simulator (SIGTERM, then SIGKILL) and reaps it.
 #pragma once
 

@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>
-#include <QTextCursor>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -13,7 +12,6 @@
 #include <optional>
 #include <system_error>
 #include <utility>
-#include <vector>
 
 #include "app/app_state.h"
 #include "app/form1.h"
@@ -23,6 +21,7 @@
 #include "dnc/alarm_command.h"
 #include "dnc/dnc_stream.h"
 #include "dnc/gui/dnc_link.h"
+#include "dnc/gui/echo_batch.h"
 #include "dnc/run_progress.h"
 #include "dnc/stall_watch.h"
 #include "fileservice/gbk.h"
@@ -33,8 +32,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The echo of a long program is dropped whenever it grows past this many characters.
-constexpr qsizetype kMemoLimit = 1048576;
 // Hand-overs of the batch to the window.
 constexpr auto kWindowInterval = std::chrono::milliseconds(50);
 // Changes of the progress text in panel 1.
@@ -57,8 +54,7 @@ struct WindowBatch {
     std::optional<std::int64_t> progressMax;  // the bar starts over
     std::int64_t steps = 0;
     bool progressFull = false;
-    QString echo;
-    std::vector<qsizetype> echoEnds;  // where each block's text ends in `echo`
+    EchoBatch echo;
     std::optional<QString> panel1;
     QString toolTip;
     // For the toolpath preview: the program of the run, and the line the NC got to.
@@ -66,35 +62,10 @@ struct WindowBatch {
     std::optional<std::int64_t> lineReached;
 
     bool Empty() const {
-        return !progressMax && steps == 0 && !progressFull && echoEnds.empty() && !panel1 &&
+        return !progressMax && steps == 0 && !progressFull && echo.Empty() && !panel1 &&
                !program && !lineReached;
     }
 };
-
-// The batched echo, inserted as the block-by-block inserts did it: before each block's text,
-// a memo of more than kMemoLimit characters is cleared; the text goes in at the caret, in
-// place of any selection.
-void InsertEcho(QPlainTextEdit* memo, const QString& text, const std::vector<qsizetype>& ends) {
-    if (ends.empty()) return;
-    const QTextCursor cursor = memo->textCursor();
-    qsizetype count = memo->document()->characterCount() - 1;
-    qsizetype begin = 0;
-    qsizetype from = 0;
-    bool clear = false;
-    for (std::size_t i = 0; i < ends.size(); ++i) {
-        if (count > kMemoLimit) {
-            clear = true;
-            from = begin;
-            count = 0;
-        } else if (i == 0) {
-            count -= cursor.selectionEnd() - cursor.selectionStart();
-        }
-        count += ends[i] - begin;
-        begin = ends[i];
-    }
-    if (clear) memo->clear();
-    memo->insertPlainText(from == 0 ? text : text.mid(from));
-}
 
 void ApplyBatch(app::TForm1& form, const WindowBatch& batch) {
     if (batch.progressMax) {
@@ -103,7 +74,7 @@ void ApplyBatch(app::TForm1& form, const WindowBatch& batch) {
     }
     if (batch.steps > 0) app::StepProgress(form.ProgressBar1, batch.steps);
     if (batch.progressFull) app::FillProgress(form.ProgressBar1);
-    InsertEcho(form.Memo1, batch.echo, batch.echoEnds);
+    batch.echo.InsertInto(form.Memo1);
     if (batch.panel1) {
         form.StatusBar1->SetPanelText(1, *batch.panel1);
         form.StatusBar1->SetPanelToolTip(1, batch.toolTip);
@@ -122,7 +93,8 @@ void ApplyBatch(app::TForm1& form, const WindowBatch& batch) {
 // the insert. The echo goes only while the window's thread has spent at most a fifth of the
 // run's time (the bar and panel 1 go regardless): a fast stream's echo then comes in larger
 // batches, and the text that the memo's limit would clear within a batch is never inserted.
-// A few memos' worth goes in any case, which bounds what the worker holds.
+// A batch that has taken in a few memos' worth goes in any case, which bounds the block
+// lengths it keeps.
 class WindowFeed {
 public:
     WindowFeed(app::TForm1& form, WindowCalls& calls) : form_(form), calls_(calls) {}
@@ -142,7 +114,7 @@ public:
         const bool withinShare =
             windowCpuMs_.load() * kWindowShare <= SteadyMs() - windowStartMs_.load();
         // Held back no further than a few memos' worth: inserting it costs one memo at most.
-        if (withinShare || batch_.echo.size() >= kEchoHeldChars) {
+        if (withinShare || batch_.echo.Added() >= kEchoHeldChars) {
             b = std::move(batch_);
             batch_ = WindowBatch();
         } else {
@@ -444,8 +416,7 @@ void DncWorker::Run() {
                 const QString shown = EchoText(std::string_view(carry).substr(0, bytes));
                 carry.erase(0, bytes);
                 if (shown.isEmpty()) return;
-                batch.echo += shown;
-                batch.echoEnds.push_back(batch.echo.size());
+                batch.echo.Add(shown);
             };
             DncHooks hooks;
             hooks.stopRequested = [this] { return stop_.load(); };
