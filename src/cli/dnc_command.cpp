@@ -123,7 +123,7 @@ int Ending(const SignalWatch& signals, const std::string& shown, const dnc::DncO
             Complain("the run was given up; " + HowFar(shown, out, reach));
             return signals.Requested() ? signals.ExitStatus() : kExitNcFailed;
         case dnc::DncEnd::ReadError:
-            Complain(shown + ": " + std::string(dnc::kFileUnreadableText) +
+            Complain(shown + ": " + std::string(dnc::ReadErrorText(out)) +
                      "; the NC was sent the abort block");
             return kExitLocalFile;
         case dnc::DncEnd::TooLarge:

@@ -67,6 +67,7 @@ DncOutcome StreamDnc(fileservice::FileService& service, NCStateRecord& state,
             length = 0;
             DncBlockExchange(service, deviceId, totalSize, kAbortBlockNumber, length, block);
             out.end = DncEnd::ReadError;
+            out.fileChanged = file.ChangedWhileRead();
             return out;
         }
         const auto m = static_cast<std::size_t>(read);

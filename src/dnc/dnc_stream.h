@@ -26,6 +26,7 @@ inline constexpr std::string_view kDncStoppedText = "DNC数据传异常终止";
 inline constexpr std::string_view kFileMissingText = "此文件不存在!!!!";
 inline constexpr std::string_view kFileErrorCaption = "文件操作错误";
 inline constexpr std::string_view kFileUnreadableText = "Part program could not be read to its end";
+inline constexpr std::string_view kFileChangedText = "Part program was changed while it was sent";
 inline constexpr std::string_view kFileTooLargeText = "Part program is too large for the NC (2 GiB at most)";
 inline constexpr std::string_view kCloseAnywayCaption = "DNC";
 inline constexpr std::string_view kCloseAnywayText =
@@ -68,7 +69,7 @@ enum class DncEnd {
     ExchangeFailed,  // code holds the exchange's result
     Abnormal,        // abnormalCode holds the NC's code
     StoppedRefused,  // the test run's stop after a refusal
-    ReadError,       // the file could not be read on; the NC was sent the abort block
+    ReadError,       // the file could not be read on, or changed; the NC was sent the abort block
     TooLarge,        // more bytes than the protocol's 32-bit size can announce
     Abandoned,       // a stopped run given up while the NC would not take its abort block
 };
@@ -80,7 +81,13 @@ struct DncOutcome {
     std::int64_t blocksSent = 0;  // data-block attempts, offers again included
     bool aborted = false;         // the abort block went out (a stop came before the end)
     std::int64_t bytesTaken = 0;  // of the file, in blocks the NC took
+    bool fileChanged = false;     // a ReadError because the file was written to meanwhile
 };
+
+// What a ReadError says.
+inline std::string_view ReadErrorText(const DncOutcome& out) {
+    return out.fileChanged ? kFileChangedText : kFileUnreadableText;
+}
 
 DncOutcome StreamDnc(fileservice::FileService& service, NCStateRecord& state,
                      std::uint8_t deviceId, PartProgramFile& file, const DncHooks& hooks,

@@ -13,7 +13,9 @@ bool PartProgramFile::Open(const std::string& path) {
 void PartProgramFile::Close() {
     file_.Close();
     aheadStart_ = aheadEnd_ = 0;
+    taken_ = 0;
     failed_ = false;
+    changed_ = false;
 }
 
 long PartProgramFile::Read(std::span<std::uint8_t> into) {
@@ -24,12 +26,16 @@ long PartProgramFile::Read(std::span<std::uint8_t> into) {
     while (done < into.size()) {
         if (aheadStart_ == aheadEnd_) {
             const std::ptrdiff_t n = file_.Read(ahead_.get(), kReadAhead);
-            if (n < 0) {
+            // Written to since the open: what was read may be of either version. An end before
+            // the size the NC was told of is a change too, whatever the time stamps say.
+            if (n >= 0 && (file_.Changed() || (n == 0 && taken_ < file_.Size()))) changed_ = true;
+            if (n < 0 || changed_) {
                 // A block the error cut short is not sent in part.
                 failed_ = true;
                 return -1;
             }
             if (n == 0) break;
+            taken_ += n;
             aheadStart_ = 0;
             aheadEnd_ = static_cast<std::size_t>(n);
         }

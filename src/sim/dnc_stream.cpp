@@ -51,7 +51,9 @@ std::uint8_t DncStream::Offer(std::uint32_t block, std::span<const std::uint8_t>
         state.SetNextBlockReady(false);
         return 0;
     }
-    if (now - lastTaken_ < std::chrono::milliseconds(settings_.paceMs)) {
+    // The workstation never offers the last block again, so an NC takes it whatever its pace:
+    // it has room for the program's end.
+    if (block != count_ && now - lastTaken_ < std::chrono::milliseconds(settings_.paceMs)) {
         state.SetNextBlockReady(false);
         return 0;
     }

@@ -1,11 +1,14 @@
 #include "dnc/dnc_stream.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -333,6 +336,58 @@ TEST_F(DncFixture, ProgramThatCannotBeReadOnEndsWithTheAbortBlock) {
     EXPECT_EQ(blocks.back().Block(), kAbort);
     EXPECT_TRUE(blocks.back().Data().empty());
 }
+
+// A program written to while it streams: the NC gets what was read before the change and then
+// the abort block, never the rest of another version.
+struct ProgramChange {
+    const char* name;
+    std::function<void(const std::string& path, const std::string& text)> change;
+};
+
+class ChangedWhileSent : public DncFixture, public ::testing::WithParamInterface<ProgramChange> {};
+
+TEST_P(ChangedWhileSent, EndsWithTheAbortBlock) {
+    const std::string text = Program(3 * PartProgramFile::kReadAhead);
+    nc.answer = [&](const NcRequest& r) -> std::optional<Bytes> {
+        if (r.Block() == 1) GetParam().change(path, text);
+        return Echo(r.Block(), State(0, 1));
+    };
+    const auto out = Run();
+    EXPECT_EQ(out.end, DncEnd::ReadError);
+    EXPECT_TRUE(out.fileChanged);
+    EXPECT_EQ(ReadErrorText(out), kFileChangedText);
+    const auto blocks = DataBlocks();
+    const std::size_t whole = PartProgramFile::kReadAhead / 246;
+    ASSERT_EQ(blocks.size(), whole + 1);
+    Bytes sent;
+    for (std::size_t i = 0; i < whole; ++i) {
+        const auto d = blocks[i].Data();
+        sent.insert(sent.end(), d.begin(), d.end());
+    }
+    EXPECT_EQ(sent, Bytes(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(sent.size())));
+    EXPECT_EQ(blocks.back().Block(), kAbort);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dnc, ChangedWhileSent,
+    ::testing::Values(
+        ProgramChange{"RewrittenInPlaceAtTheSameSize",
+                      [](const std::string& path, const std::string& text) {
+                          std::fstream(path, std::ios::binary | std::ios::in | std::ios::out)
+                              << std::string(text.size(), 'Z');
+                          // The same size; the time stamp alone tells, whatever the clock's step.
+                          const timespec later[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 60, 0}};
+                          ::utimensat(AT_FDCWD, path.c_str(), later, 0);
+                      }},
+        ProgramChange{"Truncated",
+                      [](const std::string& path, const std::string&) {
+                          std::filesystem::resize_file(path, 1000);
+                      }},
+        ProgramChange{"Appended",
+                      [](const std::string& path, const std::string&) {
+                          std::ofstream(path, std::ios::binary | std::ios::app) << "M30\r\n";
+                      }}),
+    [](const ::testing::TestParamInfo<ProgramChange>& info) { return std::string(info.param.name); });
 
 TEST_F(DncFixture, StateQueryFillsTheRecordFromItsStart) {
     state.bytes.fill(0xEE);

@@ -121,9 +121,11 @@ TEST_F(DncTest, PaceHoldsBlocksBackUntilTheyAreDue) {
     ASSERT_EQ(Header(246 * 3), 0);
     // Offered every 30 ms, each block is refused while less than 100 ms passed since the last
     // one was taken (or since the header): at 0, 30, 60 and 90 ms; taken at 120 ms.
-    for (std::uint32_t k = 1; k <= 3; ++k) {
+    for (std::uint32_t k = 1; k <= 2; ++k) {
         EXPECT_EQ(OfferUntilTaken(k, Pattern(246, k), 30ms), 4) << "block " << k;
     }
+    // The last block is never offered again by the workstation: it is taken at once.
+    EXPECT_EQ(OfferUntilTaken(3, Pattern(246, 3), 30ms), 0);
     EXPECT_EQ(taken_.size(), 3u * 246u);
 }
 

@@ -194,7 +194,7 @@ app::RecordOutcome RunOutcome(const DncOutcome& out) {
             o.text = "the run was given up while the NC did not take the abort block";
             break;
         case DncEnd::ReadError:
-            o.text = kFileUnreadableText;
+            o.text = ReadErrorText(out);
             break;
         case DncEnd::TooLarge:
             o.text = kFileTooLargeText;
@@ -478,7 +478,7 @@ void DncWorker::Run() {
                         form_.Plat().MessageBox(
                             &form_,
                             app::FromUtf8(out.end == DncEnd::TooLarge ? kFileTooLargeText
-                                                                      : kFileUnreadableText),
+                                                                      : ReadErrorText(out)),
                             app::FromUtf8(kFileErrorCaption), app::Platform::Buttons::Ok);
                     });
                     break;

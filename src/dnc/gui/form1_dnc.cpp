@@ -222,7 +222,7 @@ void TForm1::BitBtn5Click() {
             case dnc::DncEnd::TooLarge:
                 Plat().MessageBox(this,
                                   FromUtf8(out.end == dnc::DncEnd::TooLarge ? dnc::kFileTooLargeText
-                                                                            : dnc::kFileUnreadableText),
+                                                                            : dnc::ReadErrorText(out)),
                                   FromUtf8(dnc::kFileErrorCaption), Platform::Buttons::Ok);
                 return;
         }
