@@ -22,7 +22,7 @@ bool ProgramLines::Open(const std::string& path) {
 
 bool ProgramLines::Peek(char& c) {
     if (at_ == have_) {
-        const long n = file_.Read(buffer_);
+        const std::ptrdiff_t n = file_.Read(buffer_.data(), buffer_.size());
         if (n <= 0) return false;
         at_ = 0;
         have_ = static_cast<std::size_t>(n);

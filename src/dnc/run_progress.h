@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "dnc/part_program.h"
 #include "dnc/stall_watch.h"
+#include "fileservice/local_file.h"
 
 namespace ncferry::dnc {
 
@@ -26,7 +26,7 @@ private:
     void Take(char c);
 
     std::string path_;
-    PartProgramFile file_;
+    fileservice::LocalFile file_;
     std::vector<std::uint8_t> buffer_;
     std::size_t at_ = 0;    // next byte of buffer_
     std::size_t have_ = 0;  // bytes in buffer_
