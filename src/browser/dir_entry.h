@@ -10,7 +10,9 @@
 namespace ncferry::browser {
 
 inline constexpr std::size_t kDirEntrySize = 20;
-inline constexpr std::size_t kListingBufferSize = 20480;  // 1,024 records
+// A listing is read whatever its length, up to this bound (3.3 million records): past it the
+// read fails with kDestinationFull rather than take the memory an NC's header asks for.
+inline constexpr std::size_t kMaxListingBytes = 64u << 20;
 inline constexpr std::uint8_t kDirectoryAttribute = 16;
 inline constexpr std::uint8_t kFileAttribute = 32;
 

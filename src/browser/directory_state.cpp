@@ -27,6 +27,16 @@ void DirectoryState::ResetToRoot() {
     path_.push_back('\\');
 }
 
+bool DirectoryState::SetPath(std::string_view path) {
+    if (path.empty() || path.front() != '\\' || path.back() != '\\') return false;
+    const std::size_t command = kRootDirCommand.size() - 1 + path.size();
+    if (command > kMaxDirText || path.size() > kMaxDirText) return false;
+    command_.assign(kRootDirCommand.substr(0, kRootDirCommand.size() - 1));
+    command_.append(path);
+    path_.assign(path);
+    return true;
+}
+
 bool DirectoryState::Enter(std::string_view name) {
     // A name that ends in the first byte of a two-byte character would swallow the backslash
     // behind it, and the way up would be lost.

@@ -24,6 +24,11 @@ class DirectoryState {
     // Appends `name` and a backslash to both texts. Refused (false, nothing changed) when
     // either would pass 255 characters, or the name ends inside a two-byte character.
     bool Enter(std::string_view name);
+    // Sets both texts to the directory `path` ("\" or "\A\B\") as it stands, byte for byte:
+    // a path joined from listed names keeps its separators even where a name ends in a byte
+    // that could begin a two-byte character. False (nothing changed) past 255 characters or
+    // for a text that is no directory path.
+    bool SetPath(std::string_view path);
     // One level up: each text is cut at its last backslash, then behind the new last one.
     // A text already at the root stays as it is.
     bool CommandIsRoot() const;

@@ -8,14 +8,16 @@ using fileservice::ResultCode;
 
 ResultCode RemoteBrowser::ListDirectory(std::uint8_t deviceId) {
     std::uint32_t total = 0;
-    std::size_t received = 0;
     const ResultCode code =
-        service_.ReadBlocks(deviceId, state_.DirCommand(), listing_, total, &received);
+        service_.ReadBlocks(deviceId, state_.DirCommand(), listing_, kMaxListingBytes, total);
     if (code != protocol::result::kOk) return code;
     // The rows follow the header's TotalSize, but never reach into bytes this listing did not
-    // bring: they would be records of an earlier listing.
-    rows_ = ParseListing(
-        std::span<const std::uint8_t>(listing_).first(std::min<std::size_t>(total, received)));
+    // bring.
+    rows_ = ParseListing(std::span<const std::uint8_t>(listing_).first(
+        std::min<std::size_t>(total, listing_.size())));
+    // A large listing's buffer is not kept for the rest of the run.
+    listing_.clear();
+    listing_.shrink_to_fit();
     return code;
 }
 

@@ -38,7 +38,7 @@ class RemoteBrowser {
   private:
     fileservice::FileService& service_;
     DirectoryState state_;
-    std::array<std::uint8_t, kListingBufferSize> listing_{};  // ListingBuffer
+    std::vector<std::uint8_t> listing_;  // ListingBuffer, as long as the listing
     std::vector<DirEntry> rows_;
 };
 

@@ -56,9 +56,9 @@ std::optional<std::string> RemoteFile(const std::string& text) {
 ResultCode ListRemote(Connection& connection, std::string_view ncDir,
                       std::vector<browser::DirEntry>& rows) {
     browser::RemoteBrowser browser(connection.Service());
-    for (const auto& part : RemoteComponents(ncDir)) {
-        if (!browser.State().Enter(part)) return protocol::result::kRequestTooLong;
-    }
+    // As it stands: it was joined from typed or listed names, and splitting it again could
+    // take a listed name's last byte and the separator behind it for one character.
+    if (!browser.State().SetPath(ncDir)) return protocol::result::kRequestTooLong;
     const ResultCode code = browser.ListDirectory(connection.DeviceId());
     if (code == protocol::result::kOk) rows = browser.Rows();
     return code;

@@ -53,9 +53,7 @@ bool DoneDespiteRefusal(Connection& connection, const RemoteName& split, bool ma
     return present == makes;
 }
 
-bool IsNcRefusal(ResultCode code) {
-    return code != protocol::result::kOk && (code < 0xA0 || (code >= 0xE0 && code != 0xFF));
-}
+bool IsNcRefusal(ResultCode code) { return code.ByNc(); }
 
 int SendNameCommand(Connection& connection, const SignalWatch& signals, const NameCommand& c,
                     const RemoteName& split, const std::string& shown) {
@@ -89,7 +87,7 @@ int RunNameCommand(Connection& connection, const Options& options, const SignalW
         return kExitUsage;
     }
     if (c.makes) {
-        if (const auto problem = NcNameProblem(split.name)) {
+        if (const auto problem = NcNameProblem(split.name, true)) {
             Complain(shown + ": the NC cannot hold this name: " + *problem);
             return kExitUsage;
         }
@@ -146,8 +144,10 @@ int RunList(Connection& connection, const Options& options, SignalWatch& signals
     const std::string dir = options.args.empty() ? std::string("/") : options.args[0];
     const auto nc = ToNc(dir);
     if (!nc) return kExitUsage;
+    std::string ncDir = "\\";
+    for (const auto& part : RemoteComponents(*nc)) ncDir += part + "\\";
     std::vector<browser::DirEntry> rows;
-    const ResultCode code = ListRemote(connection, *nc, rows);
+    const ResultCode code = ListRemote(connection, ncDir, rows);
     if (code == protocol::result::kRequestTooLong) {
         Complain(dir + ": longer than the NC's 255 characters");
         return kExitUsage;
@@ -203,7 +203,7 @@ int MakeDir(Connection& connection, const Options& options, SignalWatch& signals
     if (!nc) return kExitUsage;
     const auto parts = RemoteComponents(*nc);
     for (const auto& part : parts) {
-        if (const auto problem = NcNameProblem(part)) {
+        if (const auto problem = NcNameProblem(part, true)) {
             Complain(shown + ": the NC cannot hold the name " + FromNc(part) + ": " + *problem);
             return kExitUsage;
         }

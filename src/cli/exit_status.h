@@ -19,6 +19,8 @@ inline constexpr int kExitBrokenPipe = 141;
 // The exit status for a failed exchange's result code.
 inline int ExitForResult(protocol::ResultCode code) {
     if (code == protocol::result::kOk) return kExitOk;
+    // The NC refused, whatever byte it chose for it.
+    if (code.ByNc()) return kExitNcFailed;
     // Frames that never came, or never came whole: nothing the NC decided.
     if (code == protocol::result::kNoReply ||
         (code >= protocol::result::kBadStartSign && code <= protocol::result::kEchoMismatch)) {

@@ -4,6 +4,11 @@ namespace ncferry::cli {
 
 std::string EnglishCause(protocol::ResultCode code) {
     using namespace protocol::result;
+    // The workstation's own range and 0xff, sent by the NC as its reason for refusing.
+    if (code.ByNc() && ((code >= kBadStartSign && code <= 0xDF && code != kExceptionWithoutCode) ||
+                        code == kNoReply)) {
+        return "the NC refused the request with a code of its own";
+    }
     switch (code) {
         case kOk: return {};
         case 0x01: return "the NC does not know this request";
@@ -24,7 +29,9 @@ std::string EnglishCause(protocol::ResultCode code) {
             return "every reply answered an earlier request: the NC is late or another program "
                    "talks to it";
         case 0xAB: return "the NC's transfer header contradicts itself";
-        case 0xAC: return "the NC sent more data than it announced";
+        case 0xAC:
+            return "the NC sent, or announced, more data than the tool takes (a listing of "
+                   "over 64 MiB, or more than its header said)";
         case kExceptionWithoutCode: return "the NC refused without giving a reason";
         case 0xE0: return "the NC found the request frame faulty";
         case 0xE1: return "the NC left the operation undecided";

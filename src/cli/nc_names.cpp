@@ -6,33 +6,34 @@
 
 namespace ncferry::cli {
 
-std::optional<std::string> NcNameProblem(std::string_view name) {
+std::optional<std::string> NcNameProblem(std::string_view name, bool directory) {
     if (name.empty()) return "an empty name";
+    std::vector<std::size_t> dots;
     for (std::size_t i = 0; i < name.size(); i += protocol::GbkCharWidth(name, i)) {
         if (protocol::GbkCharWidth(name, i) == 2) continue;
         const auto c = static_cast<unsigned char>(name[i]);
-        if (c < 0x20 || c == 0x7F) return "a control character";
-        if (c == ' ') return "a space";
+        if (c == 0) return "a zero byte";
         if (c == '*' || c == '?') return "a wildcard (* or ?)";
         if (c == '/' || c == '\\') return "a path separator";
         if (c >= 0x80) return "a byte that is no character of the NC's code page";
+        if (c == '.') dots.push_back(i);
     }
-    const std::size_t dot = protocol::GbkFind(name, '.');
-    const std::string_view stem = name.substr(0, dot);
-    if (stem.empty()) return "no name before the extension";
-    if (stem.size() > kMaxNcNameBytes) {
-        return "a name of " + std::to_string(stem.size()) + " bytes; the NC holds " +
-               std::to_string(kMaxNcNameBytes) + " at most";
-    }
-    if (dot != std::string_view::npos) {
-        const std::string_view extension = name.substr(dot + 1);
-        if (protocol::GbkFind(extension, '.') != std::string_view::npos) return "two dots";
-        if (extension.size() > kMaxNcExtensionBytes) {
-            return "an extension of " + std::to_string(extension.size()) +
-                   " bytes; the NC holds " + std::to_string(kMaxNcExtensionBytes) + " at most";
+    const auto tooLong = [](const char* what, std::size_t size, std::size_t most) {
+        return std::string(what) + std::to_string(size) + " bytes; the NC holds " +
+               std::to_string(most) + " at most";
+    };
+    // A directory shows its name field alone; a file its name, a point and its extension.
+    if (name.size() <= kMaxNcNameBytes) return std::nullopt;
+    if (directory) return tooLong("a name of ", name.size(), kMaxNcNameBytes);
+    for (const std::size_t dot : dots) {
+        if (dot <= kMaxNcNameBytes && name.size() - dot - 1 <= kMaxNcExtensionBytes) {
+            return std::nullopt;
         }
     }
-    return std::nullopt;
+    if (dots.empty() || dots.front() > kMaxNcNameBytes) {
+        return tooLong("a name of ", dots.empty() ? name.size() : dots.front(), kMaxNcNameBytes);
+    }
+    return tooLong("an extension of ", name.size() - dots.back() - 1, kMaxNcExtensionBytes);
 }
 
 bool HasPattern(std::string_view name) {

@@ -9,12 +9,17 @@
 
 namespace ncferry::cli {
 
-// The 9- and 6-byte fields of a directory entry, each with its terminating zero.
-inline constexpr std::size_t kMaxNcNameBytes = 8;
-inline constexpr std::size_t kMaxNcExtensionBytes = 5;
+// The name and extension fields of a directory entry: each holds its text up to its first zero
+// byte, so a text may fill its field.
+inline constexpr std::size_t kMaxNcNameBytes = 9;
+inline constexpr std::size_t kMaxNcExtensionBytes = 6;
 
-// Why the NC cannot hold `name` as a file or directory name; nothing when it can.
-std::optional<std::string> NcNameProblem(std::string_view name);
+// Why the NC cannot hold `name`; nothing when it can. Whatever a listing can show is taken
+// (spaces included, so a restore sends back what a backup brought); refused are only names no
+// listing can show (longer than the fields, a directory's longer than its name field) and
+// what the protocol cannot carry (separators, zero bytes, bytes the code page lacks) or the
+// tool reads as a pattern (* and ?).
+std::optional<std::string> NcNameProblem(std::string_view name, bool directory = false);
 
 bool HasPattern(std::string_view name);
 // Shell-style: * any run of characters, ? one character (a GBK character is one).

@@ -179,9 +179,9 @@ struct Context {
 // ---- get ----
 
 // Reads one file into `local` ("-" stdout); `guardTerminal` refuses non-text bytes on a
-// terminal.
+// terminal. `listed` is the file's row when a listing found it: its size must be the read's.
 void GetOne(Context& c, const std::string& ncRemote, const std::string& local,
-            bool guardTerminal) {
+            bool guardTerminal, const browser::DirEntry* listed = nullptr) {
     c.outcomes.Begin();
     FileOutcome f;
     f.remote = FromNc(ncRemote);
@@ -204,6 +204,8 @@ void GetOne(Context& c, const std::string& ncRemote, const std::string& local,
                                                               ? f.remote
                                                               : FromNc(SplitRemote(ncRemote).name)),
                       c.options);
+    auto events = progress.Events(stop);
+    if (listed) events.knownSize = listed->size;
     const auto r = fileservice::ReadRemoteFile(
         c.connection.Service(), c.connection.DeviceId(), ncRemote,
         [&](std::int32_t n, std::span<const std::uint8_t> data, const fileservice::BlockBuffer&) {
@@ -216,9 +218,16 @@ void GetOne(Context& c, const std::string& ncRemote, const std::string& local,
             hash.Update(data);
             return output.Write(data, error);
         },
-        progress.Events(stop));
+        events);
     progress.Finish();
     f.bytes = r.bytes;
+    if (r.sizeMismatch && !c.signals.Requested()) {
+        Report().Complain(f.remote + ": the NC announced " + std::to_string(r.totalSize) +
+                              " bytes where its listing showed " + std::to_string(listed->size) +
+                              ": the file changed, or the reply was not this file's; not kept",
+                          f.remote);
+        return done(kExitNcFailed);
+    }
     if (binary) {
         Report().Complain(f.remote +
                               ": holds bytes that are not text; not written to the terminal "
@@ -308,7 +317,7 @@ void GetTree(Context& c, const std::string& ncDir, const std::string& localDir) 
             }
             GetTree(c, ncDir + name + "\\", JoinLocal(localDir, localName));
         } else if (const auto remote = RemoteFileIn(ncDir, name)) {
-            GetOne(c, *remote, JoinLocal(localDir, localName), false);
+            GetOne(c, *remote, JoinLocal(localDir, localName), false, &row);
         } else {
             c.outcomes.Fail(kExitUsage);
         }
@@ -351,7 +360,7 @@ void GetSource(Context& c, const std::string& source, const std::string& localDi
             } else if (row.IsDirectory()) {
                 GetTree(c, split->directory + name + "\\", JoinLocal(localDir, localName));
             } else if (const auto remote = RemoteFileIn(split->directory, name)) {
-                GetOne(c, *remote, JoinLocal(localDir, localName), false);
+                GetOne(c, *remote, JoinLocal(localDir, localName), false, &row);
             }
         }
         if (matched == 0) {
@@ -369,6 +378,11 @@ void GetSource(Context& c, const std::string& source, const std::string& localDi
         }
         if (!row) return c.outcomes.Fail(NcFailed(source, 0xE2));
         if (row->IsDirectory()) return GetTree(c, split->directory + split->name + "\\", target);
+        if (const auto remote = RemoteFileIn(split->directory, split->name)) {
+            const browser::DirEntry listed = *row;
+            return GetOne(c, *remote, target, false, &listed);
+        }
+        return c.outcomes.Fail(kExitUsage);
     }
     if (const auto remote = RemoteFileIn(split->directory, split->name)) {
         GetOne(c, *remote, target, false);
@@ -531,13 +545,21 @@ void PutOne(Context& c, const std::string& local, const std::string& ncDir,
 // Makes the directory `name` in `ncDir` unless it is there; false after saying why.
 bool EnsureRemoteDir(Context& c, const std::string& ncDir, const std::string& name) {
     const std::string shown = FromNc(ncDir + name);
-    if (const auto problem = NcNameProblem(name)) {
+    if (const auto problem = NcNameProblem(name, true)) {
         Report().Complain(shown + ": the NC cannot hold this name: " + *problem, shown);
         c.outcomes.Fail(kExitUsage);
         return false;
     }
     ResultCode code = 0;
     const browser::DirEntry* row = c.dirs.Find(ncDir, name, code);
+    if (code.ByNc() && !c.signals.Requested()) {
+        // An NC that refuses listings: make the directory and, if it refuses that too, take
+        // it as there already; each file sent into it then tells for itself.
+        if (CreateRemoteDir(c.connection, c.signals, {ncDir, name}, shown) != kExitOk) {
+            Note(shown + ": taken as there already (the NC refuses listings)");
+        }
+        return true;
+    }
     if (code != protocol::result::kOk) {
         c.outcomes.Fail(CommandOutcome(FromNc(ncDir), code, c.signals));
         return false;
@@ -604,8 +626,13 @@ void PutTree(Context& c, const std::string& localDir, const std::string& ncDir) 
 // root has a directory the name begins with.
 void WarnEatenBackslashes(Context& c, const std::string& typed, const std::string& ncName) {
     if (typed.find_first_of("/\\") != std::string::npos) return;
+    // Only a hint: one attempt, and nothing more to an NC that refuses or misses it.
+    protocol::TransactionEngine& engine = c.connection.Service().Engine();
+    const std::int32_t retries = engine.RetryCount();
+    engine.SetRetryCount(0);
     ResultCode code = 0;
     const auto* rows = c.dirs.Rows("\\", code);
+    engine.SetRetryCount(retries);
     if (!rows) return;
     for (const auto& row : *rows) {
         const std::string dir = row.FileText();

@@ -19,6 +19,16 @@ std::uint32_t FieldAt(const std::uint8_t* body, std::uint16_t offset) {
     return value;
 }
 
+bool HeaderHoldsTogether(std::int32_t blockCount, std::uint32_t totalSize) {
+    // BlockCount 0 or below reads nothing more; TotalSize then has nothing to say.
+    if (blockCount <= 0) return true;
+    // Blocks may be shorter than 246 bytes (a line or a few records a block), but each brings
+    // at least one byte and at most 246: a count no size can fill would read block after empty
+    // block, perhaps billions of them.
+    return static_cast<std::uint64_t>(blockCount) <= totalSize &&
+           totalSize <= static_cast<std::uint64_t>(blockCount) * kBlockDataSize;
+}
+
 }  // namespace
 
 ResultCode FileService::FirstRequest(std::uint8_t deviceId, std::string_view text,
@@ -50,13 +60,9 @@ ResultCode FileService::OpenRead(std::uint8_t deviceId, std::string_view text) {
         if (replyLength_ >= kTransferHeaderSize) break;
         if (ask >= asks) return result::kShortTransferHeader;
     }
-    // A header that contradicts itself would read a wrong number of blocks, maybe billions.
     const auto blockCount = static_cast<std::int32_t>(FieldAt(message_.data(), 4));
     const std::uint32_t totalSize = FieldAt(message_.data(), 8);
-    if (totalSize > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()) ||
-        blockCount != BlockCountOf(static_cast<std::int32_t>(totalSize))) {
-        return result::kShortTransferHeader;
-    }
+    if (!HeaderHoldsTogether(blockCount, totalSize)) return result::kShortTransferHeader;
     return protocol::result::kOk;
 }
 
@@ -74,37 +80,57 @@ ResultCode FileService::FetchBlock(std::uint8_t deviceId, std::int32_t n) {
     return code;
 }
 
+template <typename Take>
+ResultCode FileService::ReadOpened(std::uint8_t deviceId, std::size_t limit,
+                                   std::uint32_t& totalSize, Take&& take) {
+    const auto blockCount = static_cast<std::int32_t>(FieldAt(message_.data(), 4));
+    const std::uint32_t announced = FieldAt(message_.data(), 8);
+    // A header that announces more data than the destination can take is refused at once
+    // rather than read for hours.
+    if (blockCount > 0 && announced > limit) return result::kDestinationFull;
+    for (std::int32_t n = 1; n <= blockCount; ++n) {
+        const ResultCode code = FetchBlock(deviceId, n);
+        if (code != protocol::result::kOk) return code;
+        const std::span<const std::uint8_t> data(message_.data() + kBlockNumberSize,
+                                                 replyLength_ - kBlockNumberSize);
+        if (!take(data)) return result::kDestinationFull;
+    }
+    totalSize = announced;
+    return protocol::result::kOk;
+}
+
 ResultCode FileService::ReadBlocks(std::uint8_t deviceId, std::string_view text,
                                    std::span<std::uint8_t> destination, std::uint32_t& totalSize,
                                    std::size_t* received) {
     totalSize = 0;
     std::size_t written = 0;
     if (received) *received = 0;
-
-    ResultCode code = OpenRead(deviceId, text);
+    const ResultCode code = OpenRead(deviceId, text);
     if (code != protocol::result::kOk) return code;
-    const auto blockCount = static_cast<std::int32_t>(FieldAt(message_.data(), 4));
-    const std::uint32_t announced = FieldAt(message_.data(), 8);
-    // A header that announces more data, or more blocks, than the destination can take is
-    // refused at once rather than read for hours block by empty block.
-    if (announced > destination.size() ||
-        (blockCount > 0 && static_cast<std::uint32_t>(blockCount) > destination.size())) {
-        return result::kDestinationFull;
-    }
+    return ReadOpened(deviceId, destination.size(), totalSize,
+                      [&](std::span<const std::uint8_t> data) {
+                          if (data.size() > destination.size() - written) return false;
+                          if (!data.empty()) {
+                              std::memcpy(destination.data() + written, data.data(), data.size());
+                          }
+                          written += data.size();
+                          if (received) *received = written;
+                          return true;
+                      });
+}
 
-    for (std::int32_t n = 1; n <= blockCount; ++n) {
-        code = FetchBlock(deviceId, n);
-        if (code != protocol::result::kOk) return code;
-        const std::size_t size = replyLength_ - kBlockNumberSize;
-        if (size > destination.size() - written) return result::kDestinationFull;
-        if (size > 0) {
-            std::memcpy(destination.data() + written, message_.data() + kBlockNumberSize, size);
-        }
-        written += size;
-        if (received) *received = written;
-    }
-    totalSize = announced;
-    return protocol::result::kOk;
+ResultCode FileService::ReadBlocks(std::uint8_t deviceId, std::string_view text,
+                                   std::vector<std::uint8_t>& destination, std::size_t limit,
+                                   std::uint32_t& totalSize) {
+    totalSize = 0;
+    destination.clear();
+    const ResultCode code = OpenRead(deviceId, text);
+    if (code != protocol::result::kOk) return code;
+    return ReadOpened(deviceId, limit, totalSize, [&](std::span<const std::uint8_t> data) {
+        if (data.size() > limit - destination.size()) return false;
+        destination.insert(destination.end(), data.begin(), data.end());
+        return true;
+    });
 }
 
 ResultCode FileService::ReadBlockStep(std::uint8_t deviceId, std::string_view text,
@@ -161,12 +187,10 @@ ResultCode FileService::WriteBlock(std::uint8_t deviceId, std::string_view name,
         PackBigEndian(message_.data(), blockNumber, 4, cursor);
         length = static_cast<std::uint16_t>(cursor + data.size());
     }
-    // A reply that holds a block number must echo this one: a late acknowledgement of an
-    // earlier block would count a refused block as sent. An empty reply is taken as it is.
-    // The abort block is not checked.
-    const protocol::EchoCheck echo{static_cast<std::uint32_t>(blockNumber), false};
-    const ResultCode code = engine_.DataExchange(deviceId, length, message_,
-                                                 blockNumber == kAbortBlockNumber ? nullptr : &echo);
+    // The NC promises nothing of a write reply's body, so nothing of it is read. That a reply
+    // answers this block and no earlier one is the engine's and the link's business: no
+    // request goes out while a reply to an earlier one may still come.
+    const ResultCode code = engine_.DataExchange(deviceId, length, message_);
     if (code == protocol::result::kOk) replyLength_ = length;
     return code;
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "fileservice/blocks.h"
 #include "fileservice/result_codes.h"
@@ -45,6 +46,12 @@ class FileService {
     ResultCode ReadBlocks(std::uint8_t deviceId, std::string_view text,
                           std::span<std::uint8_t> destination, std::uint32_t& totalSize,
                           std::size_t* received = nullptr);
+    // The same into `destination` as it grows, for reads of any length the NC announces up to
+    // `limit` bytes (a header announcing more, or blocks bringing more, ends the read with
+    // kDestinationFull). `destination` holds what arrived.
+    ResultCode ReadBlocks(std::uint8_t deviceId, std::string_view text,
+                          std::vector<std::uint8_t>& destination, std::size_t limit,
+                          std::uint32_t& totalSize);
 
     // One request of a block read: the first request (step.blockNumber 0, with `text`), data
     // block n, or the abort block; a negative number sends nothing. After a data block,
@@ -75,6 +82,11 @@ class FileService {
     // The first request of a block read, until its reply is a transfer header whose
     // BlockCount fits its TotalSize (else kShortTransferHeader).
     ResultCode OpenRead(std::uint8_t deviceId, std::string_view text);
+    // Every data block of the read that OpenRead opened, each handed to `take` (false ends the
+    // read with kDestinationFull); the header's TotalSize once all arrived.
+    template <typename Take>
+    ResultCode ReadOpened(std::uint8_t deviceId, std::size_t limit, std::uint32_t& totalSize,
+                          Take&& take);
 
     protocol::TransactionEngine& engine_;
     std::array<std::uint8_t, protocol::kMaxBodyLength> message_{};  // MessageBuffer

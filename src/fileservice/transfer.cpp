@@ -137,6 +137,14 @@ TransferResult ReadRemoteFile(FileService& service, std::uint8_t deviceId,
     }
     r.blockCount = step.blockCount;
     r.totalSize = step.totalSize;
+    if (events.knownSize && *events.knownSize != r.totalSize) {
+        r.sizeMismatch = true;
+        if (r.blockCount > 0) {
+            step.blockNumber = kAbortBlockNumber;
+            r.code = service.ReadBlockStep(deviceId, remotePath, text, step);
+        }
+        return r;
+    }
     if (events.started) events.started(r.blockCount, r.totalSize);
 
     bool sinkFailed = false;

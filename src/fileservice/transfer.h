@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,6 +26,10 @@ struct TransferEvents {
     // tool's Ctrl-C lowers the retry count under it). The abort block then goes out and the
     // transfer ends as stopped, rather than as the failure of the exchange it cut short.
     std::function<bool()> interrupted;
+    // A read's size as the caller knows it (from a listing). A header that announces another
+    // is not this file as listed: it changed meanwhile, or the NC answered something else.
+    // The read then ends with the abort block in place of its first data block.
+    std::optional<std::uint32_t> knownSize;
 };
 
 struct TransferResult {
@@ -36,14 +41,15 @@ struct TransferResult {
     std::uint32_t totalSize = 0;
     std::uint64_t bytes = 0;  // content bytes of the numbered blocks, abort block excluded
     std::string sha256;       // of a write's bytes, lowercase hex, once all blocks went out
+    bool sizeMismatch = false;  // the header contradicted TransferEvents::knownSize
 
     // Ended without a failure or a stop, and exactly the announced bytes went through: a
     // read that brought another number of bytes than its header said did not get the file,
     // whatever the codes say (a reply that came too late from an earlier transfer can be
     // taken for a block of this one, and the protocol carries nothing to tell them apart).
     bool Complete() const {
-        return code == protocol::result::kOk && !stopped && localError.empty() &&
-               bytes == totalSize;
+        return code == protocol::result::kOk && !stopped && !sizeMismatch &&
+               localError.empty() && bytes == totalSize;
     }
 };
 

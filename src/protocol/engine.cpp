@@ -66,9 +66,15 @@ ResultCode TransactionEngine::Exchange(std::uint8_t function, Saved& saved, std:
     // Without both links there is nothing to talk to.
     if (!receive_ || !send_) return result::kNoReply;
 
+    // A new request never waits where a reply to an earlier one can still arrive: that reply
+    // would pass for this one's (block numbers repeat from file to file). Resends of the same
+    // request need no such care, as any of their replies answers it.
+    if (owed_.test(deviceId)) Settle();
+
     std::memcpy(saved.body.data(), buffer.data(), length);
     saved.length = length;
 
+    bool owes = false;
     // As wide as the retry count, so no count can wrap it into an endless exchange.
     std::int64_t attempt = 0;
     for (;;) {
@@ -87,41 +93,76 @@ ResultCode TransactionEngine::Exchange(std::uint8_t function, Saved& saved, std:
         }
 
         ResultCode code = result::kNoReply;
-        bool accepted = false;
+        Reply kind = Reply::Invalid;
         const std::int64_t start = clock_->NowMs();
         for (int stale = 0; ReceiveFrame(timeout, start);) {
-            code = Validate(function, deviceId, length, buffer, accepted);
-            if (!accepted || !echo || echo->Accepts(buffer.data(), length)) break;
+            code = Validate(function, deviceId, length, buffer, kind);
+            if (kind != Reply::Normal || !echo || echo->Accepts(buffer.data(), length)) break;
             // A valid reply to something else: this attempt waits on for its own.
             ++staleReplies_;
             if (observer_) observer_->Stale();
-            accepted = false;
+            owes = true;
+            kind = Reply::Invalid;
             code = result::kEchoMismatch;
             std::memcpy(buffer.data(), saved.body.data(), saved.length);
             length = saved.length;
             if (++stale >= kStaleRepliesPerAttempt) break;
         }
-        if (accepted) {
+        // Nothing, or nothing whole, came: this attempt's reply may still be on its way.
+        if (kind == Reply::Invalid) owes = true;
+        if (kind == Reply::Normal) {
+            if (owes) owed_.set(deviceId);
             if (observer_) observer_->Accepted();
             return result::kOk;
         }
         // A refusal is never success, whatever code it carries.
-        if (code == result::kOk) code = result::kExceptionWithoutCode;
+        if (code == result::kOk) code = ResultCode::Refusal(result::kExceptionWithoutCode);
         if (attempt == 0) firstAttemptCode_ = code;
 
         // A valid exception reply counts as a failed attempt like any other. The count is read
         // afresh each time: a stop lowers it from another thread to end this exchange early.
         const bool last = attempt >= retries_.load();
         if (observer_) observer_->Failed(code, attempt, !last);
-        if (last) return code;
+        if (last) {
+            if (owes) owed_.set(deviceId);
+            return code;
+        }
         ++attempt;
+    }
+}
+
+void TransactionEngine::Settle() {
+    owed_.reset();
+    ++settles_;
+    if (fence_ && fence_()) return;
+    std::int32_t length = 0;
+    const std::int32_t timeout = timeoutMs_.load();
+    if (timeout < 1) {
+        // Frame mode: each receive waits as long as the link itself waits.
+        for (int i = 0; i < kSettleFrames && receive_(reply_.data(), length) != kNoData; ++i) {
+        }
+        return;
+    }
+    const std::int64_t quiet = static_cast<std::int64_t>(timeout) * kQuietTimeouts;
+    const std::int64_t start = clock_->NowMs();
+    std::int64_t lastByte = start;
+    char scratch[4];
+    for (;;) {
+        const bool got = receive_(scratch, length) != kNoData;
+        const std::int64_t now = clock_->NowMs();
+        if (got) {
+            lastByte = now;
+        } else if (now - lastByte >= quiet) {
+            return;
+        }
+        if (now - start >= quiet * kSettleBound) return;
     }
 }
 
 ResultCode TransactionEngine::Validate(std::uint8_t function, std::uint8_t deviceId,
                                        std::uint16_t& length, Body buffer,
-                                       bool& accepted) const {
-    accepted = false;
+                                       Reply& kind) const {
+    kind = Reply::Invalid;
     const char* frame = reply_.data();
     std::uint16_t cursor = 0;
     if (frame[cursor++] != kFrameStart) return result::kBadStartSign;
@@ -156,7 +197,7 @@ ResultCode TransactionEngine::Validate(std::uint8_t function, std::uint8_t devic
         if (lrc != received) return result::kLrcMismatch;
         if (cursor >= kReplyFrameCapacity || frame[cursor++] != kCr) return result::kNoCr;
         if (cursor >= kReplyFrameCapacity || frame[cursor] != kLf) return result::kNoLf;
-        accepted = true;
+        kind = Reply::Normal;
         return result::kOk;
     }
 
@@ -170,7 +211,8 @@ ResultCode TransactionEngine::Validate(std::uint8_t function, std::uint8_t devic
         if (frame[cursor++] != kCr) return result::kExceptionNoCr;
         if (frame[cursor] != kLf) return result::kExceptionNoLf;
         // Even an exception code of 0 is a refusal, retried and reported like any other.
-        return exception;
+        kind = Reply::Exception;
+        return ResultCode::Refusal(exception);
     }
     return result::kWrongFunction;
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -25,6 +26,10 @@ inline constexpr std::uint8_t kNoData = 0xFF;
 using ReceiveFrameFn = std::function<std::uint8_t(char* buffer, std::int32_t& length)>;
 // Sends a whole frame; the link finds its end at the first LF.
 using SendFrameFn = std::function<void(const char* frame)>;
+// Makes the link fresh before a new request while a reply to an earlier one may still come:
+// true when the link saw to it (a new socket on another port), false when the engine must let
+// the line fall quiet instead.
+using FenceFn = std::function<bool()>;
 // Milliseconds the active link needs to carry `characters` characters, margin included; 0 when
 // the link sets no such bound.
 using LineTimeFn = std::function<std::int32_t(std::uint32_t characters)>;
@@ -75,6 +80,13 @@ public:
 // At most this many stale replies are dropped within one attempt; more fail it.
 inline constexpr int kStaleRepliesPerAttempt = 16;
 
+// A line with a reply still owed is taken as quiet once nothing came for this many time-outs;
+// the wait ends after kSettleBound such spans even on a line that never falls quiet.
+inline constexpr std::int32_t kQuietTimeouts = 2;
+inline constexpr std::int32_t kSettleBound = 4;
+// Frame mode without a fence: at most this many waiting frames are dropped.
+inline constexpr int kSettleFrames = 64;
+
 class TransactionEngine {
 public:
     using Body = std::span<std::uint8_t, kMaxBodyLength>;
@@ -86,6 +98,8 @@ public:
     void SetSendFrameFn(SendFrameFn fn) { send_ = std::move(fn); }
     // Optional: lets byte mode wait at least as long as the line needs at its speed.
     void SetLineTimeFn(LineTimeFn fn) { lineTime_ = std::move(fn); }
+    // Optional: a link that can shed replies owed to earlier requests at once.
+    void SetFenceFn(FenceFn fn) { fence_ = std::move(fn); }
     void SetClock(EngineClock& clock) { clock_ = &clock; }
     // Optional; nullptr removes it.
     void SetObserver(ExchangeObserver* observer) { observer_ = observer; }
@@ -105,6 +119,9 @@ public:
 
     // Valid replies dropped as stale since the engine was made.
     std::uint64_t StaleReplies() const { return staleReplies_; }
+    // Times the link was made fresh, or waited quiet, before a new request because a reply to
+    // an earlier one might still come.
+    std::uint64_t Settles() const { return settles_; }
     // Requests the last exchange sent, and how its first attempt failed (0: it did not). A
     // first attempt that got no valid reply may have been carried out all the same.
     std::int64_t LastAttempts() const { return lastAttempts_; }
@@ -120,11 +137,17 @@ private:
         std::uint16_t length = 0;
     };
 
+    // What a received frame turned out to be.
+    enum class Reply : std::uint8_t { Invalid, Normal, Exception };
+
     ResultCode Exchange(std::uint8_t function, Saved& saved, std::uint8_t deviceId,
                         std::uint16_t& length, Body buffer, const EchoCheck* echo);
-    // Checks the reply in the reply buffer; `accepted` is set only for a valid normal reply.
+    // Checks the reply in the reply buffer.
     ResultCode Validate(std::uint8_t function, std::uint8_t deviceId, std::uint16_t& length,
-                        Body buffer, bool& accepted) const;
+                        Body buffer, Reply& kind) const;
+    // Sheds every reply that may still be owed to an earlier request: a new socket, or a wait
+    // until the line falls quiet with whatever arrives dropped.
+    void Settle();
     // Waits for a frame until `timeoutMs` past `startMs` (byte mode) or for one receive call
     // (frame mode).
     bool ReceiveFrame(std::int32_t timeoutMs, std::int64_t startMs);
@@ -137,6 +160,7 @@ private:
     ReceiveFrameFn receive_;
     SendFrameFn send_;
     LineTimeFn lineTime_;
+    FenceFn fence_;
     EngineClock* clock_ = &SystemEngineClock();
     ExchangeObserver* observer_ = nullptr;
 
@@ -147,6 +171,11 @@ private:
     Saved commandSaved_;
     Saved dataSaved_;
     std::uint64_t staleReplies_ = 0;
+    std::uint64_t settles_ = 0;
+    // Device IDs an earlier request of which may still be answered: one of its attempts got
+    // no reply, or a garbled one, in time. The NC sends one reply per request frame, so only
+    // such a reply can come late; a valid reply from another ID never passes the ID check.
+    std::bitset<256> owed_;
     std::int64_t lastAttempts_ = 0;
     ResultCode firstAttemptCode_ = 0;
 };

@@ -27,6 +27,10 @@ void Link::BindTo(TransactionEngine& engine) {
     engine.SetReceiveFrameFn([this](char* b, std::int32_t& l) { return LinkReceive(b, l); });
     engine.SetSendFrameFn([this](const char* f) { LinkSend(f); });
     engine.SetLineTimeFn([this](std::uint32_t c) { return LineTimeMs(c); });
+    // A new socket sheds UDP replies still owed at once; the serial line has to fall quiet.
+    engine.SetFenceFn([this] {
+        return mode_.load() == static_cast<std::uint8_t>(LinkMode::Net) && udp_.Renew();
+    });
 }
 
 }  // namespace ncferry::protocol

@@ -7,7 +7,28 @@
 
 namespace ncferry::protocol {
 
-using ResultCode = std::uint8_t;
+// A result code, and whether the NC itself sent it as the code of an exception reply. The NC
+// may refuse with any byte, those of the workstation's own range included, so the byte alone
+// cannot tell an NC that refused from a link that failed; scripts must be able to. Converts to
+// and from the byte, so comparisons and texts work on the byte as before.
+class ResultCode {
+  public:
+    constexpr ResultCode() = default;
+    constexpr ResultCode(std::uint8_t value) : value_(value) {}  // NOLINT: the byte as it was
+    // The code of a valid exception reply from the NC.
+    static constexpr ResultCode Refusal(std::uint8_t code) {
+        ResultCode r(code);
+        r.byNc_ = true;
+        return r;
+    }
+    constexpr operator std::uint8_t() const { return value_; }  // NOLINT
+    // The NC sent this code in an exception reply (else the workstation found it).
+    constexpr bool ByNc() const { return byNc_; }
+
+  private:
+    std::uint8_t value_ = 0;
+    bool byNc_ = false;
+};
 
 namespace result {
 inline constexpr ResultCode kOk = 0x00;

@@ -13,14 +13,24 @@ constexpr std::size_t kLargestUsableDatagram = kHeaderSize + (kReplyFrameCapacit
 constexpr std::size_t kRefusedDatagram = 2048;
 }  // namespace
 
-UdpLink::~UdpLink() { CloseSocket(); }
+UdpLink::~UdpLink() { CloseSocket(socket_); }
 
 void UdpLink::UdpSetup(const std::string& ipText) {
     // Each start-up makes a new socket; the old one is released rather than leaked.
-    CloseSocket();
+    CloseSocket(socket_);
+    socket_ = -1;
     targetPort_ = port_;
     UdpSetTarget(ipText);
-    OpenSocket();
+    socket_ = OpenSocket();
+}
+
+bool UdpLink::Renew() {
+    // Made while the old socket still holds its port, so the ports differ.
+    const std::intptr_t fresh = OpenSocket();
+    if (fresh < 0) return false;
+    CloseSocket(socket_);
+    socket_ = fresh;
+    return true;
 }
 
 void UdpLink::Log(const std::string& line) const {

@@ -35,6 +35,12 @@ public:
     void UdpSetup(const std::string& ipText);      // new socket, target address and port
     void UdpSetTarget(const std::string& ipText);  // new target address, same socket and port
 
+    // Moves to a new socket on another local port, so that a reply still owed to a request of
+    // the old one (one that came too late for its attempt) lands on a closed port and can
+    // never pass for the answer to a later request. False when no new socket could be made
+    // (the old one stays).
+    bool Renew();
+
     // Frame mode: writes one frame into `frame` (2048 characters), sets length, returns 0; or
     // returns 0xFF (NoData).
     std::uint8_t Receive(char* frame, std::int32_t& length);
@@ -49,8 +55,14 @@ private:
 
     void Log(const std::string& line) const;
     // The system's part (udp_link_posix.cpp, udp_link_windows.cpp).
-    void OpenSocket();  // a datagram socket whose receive waits kUdpReceiveTimeoutMs at most
-    void CloseSocket();
+    // A datagram socket bound to a local port of its own (so a socket made while another is
+    // open never shares its port), whose receive waits kUdpReceiveTimeoutMs at most; -1 when
+    // none could be made.
+    static std::intptr_t OpenSocket();
+    static void CloseSocket(std::intptr_t socket);
+    // Drops what waits in the socket: a reply the NC sent twice (the network may duplicate a
+    // datagram) would otherwise answer the next request, and a write reply carries nothing
+    // that could tell.
     void DiscardQueued();
     // Sends the first `size` bytes of the send buffer to the target; false when it failed.
     bool SendDatagram(std::size_t size);

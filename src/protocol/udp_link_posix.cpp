@@ -11,18 +11,23 @@
 
 namespace ncferry::protocol {
 
-void UdpLink::OpenSocket() {
+std::intptr_t UdpLink::OpenSocket() {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd >= 0) {
-        timeval tv{0, kUdpReceiveTimeoutMs * 1000};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    if (fd < 0) return -1;
+    timeval tv{0, kUdpReceiveTimeoutMs * 1000};
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0 ||
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+        ::close(fd);
+        return -1;
     }
-    socket_ = fd;
+    return fd;
 }
 
-void UdpLink::CloseSocket() {
-    if (socket_ >= 0) ::close(static_cast<int>(socket_));
-    socket_ = -1;
+void UdpLink::CloseSocket(std::intptr_t socket) {
+    if (socket >= 0) ::close(static_cast<int>(socket));
 }
 
 void UdpLink::UdpSetTarget(const std::string& ipText) {
@@ -34,7 +39,6 @@ void UdpLink::UdpSetTarget(const std::string& ipText) {
 }
 
 void UdpLink::DiscardQueued() {
-    // A reply that came after its attempt gave up must not pass for the next one's.
     for (int i = 0; i < 4096; ++i) {
         if (::recv(static_cast<int>(socket_), receiveBuffer_.data(), receiveBuffer_.size(),
                    MSG_DONTWAIT) < 0) {

@@ -28,21 +28,26 @@ bool Readable(SOCKET s, long ms) {
 
 }  // namespace
 
-void UdpLink::OpenSocket() {
-    socket_ = -1;
-    if (!platform::StartNetworking()) return;
+std::intptr_t UdpLink::OpenSocket() {
+    if (!platform::StartNetworking()) return -1;
     const SOCKET s =
         ::WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
-    if (s == INVALID_SOCKET) return;
+    if (s == INVALID_SOCKET) return -1;
     BOOL report = FALSE;
     DWORD returned = 0;
     ::WSAIoctl(s, kUdpConnReset, &report, sizeof report, nullptr, 0, &returned, nullptr, nullptr);
-    socket_ = static_cast<std::intptr_t>(s);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = ::htonl(INADDR_ANY);
+    if (::bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local) == SOCKET_ERROR) {
+        ::closesocket(s);
+        return -1;
+    }
+    return static_cast<std::intptr_t>(s);
 }
 
-void UdpLink::CloseSocket() {
-    if (socket_ >= 0) ::closesocket(Handle(socket_));
-    socket_ = -1;
+void UdpLink::CloseSocket(std::intptr_t socket) {
+    if (socket >= 0) ::closesocket(Handle(socket));
 }
 
 void UdpLink::UdpSetTarget(const std::string& ipText) {
@@ -56,7 +61,6 @@ void UdpLink::UdpSetTarget(const std::string& ipText) {
 }
 
 void UdpLink::DiscardQueued() {
-    // A reply that came after its attempt gave up must not pass for the next one's.
     const SOCKET s = Handle(socket_);
     for (int i = 0; i < 4096 && Readable(s, 0); ++i) {
         if (::recv(s, reinterpret_cast<char*>(receiveBuffer_.data()),

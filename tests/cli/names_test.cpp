@@ -10,30 +10,41 @@
 namespace ncferry::cli {
 namespace {
 
+// What a listing can show can be sent back: a name field of 9 bytes and an extension field
+// of 6, each full when it holds no zero; a directory shows its name field alone.
 TEST(NcNames, WhatTheNcCannotHold) {
     struct Case {
         std::string name;  // the NC's code page
+        bool directory;
         const char* problem;  // a part of the reason; nullptr: the NC holds it
     } cases[] = {
-        {"O0001.NC", nullptr},
-        {"ABCDEFGH.ABCDE", nullptr},
-        {"PRG", nullptr},
-        {"\xD5\x5C" "A.NC", nullptr},  // 誠: a backslash byte inside a character
-        {"ABCDEFGHI.NC", "a name of 9 bytes"},
-        {"A.ABCDEF", "an extension of 6 bytes"},
-        {"A B.NC", "a space"},
-        {"A*.NC", "wildcard"},
-        {"A?.NC", "wildcard"},
-        {"A\t.NC", "control character"},
-        {"A.B.C", "two dots"},
-        {".NC", "no name before"},
-        {"", "empty"},
-        {"A\\B", "separator"},
-        {"A\xFF", "no character"},
+        {"O0001.NC", false, nullptr},
+        {"PROGRAM01.NC", false, nullptr},
+        {"ABCDEFGHI.ABCDEF", false, nullptr},
+        {"PRG", true, nullptr},
+        {"PROGRAMS1", true, nullptr},
+        {"A B.NC", false, nullptr},
+        {"A.B.C", false, nullptr},
+        {"ABCDEFGH.B.NC", false, nullptr},  // name field "ABCDEFGH", extension "B.NC"
+        {".NC", false, nullptr},
+        {"A\t.NC", false, nullptr},
+        {"\xD5\x5C" "A.NC", false, nullptr},  // 誠: a backslash byte inside a character
+        {"ABCDEFGHIJ.NC", false, "a name of 10 bytes"},
+        {"ABCDEFGHIJ", false, "a name of 10 bytes"},
+        {"A.ABCDEFG", false, "an extension of 7 bytes"},
+        {"PROGRAMS12", true, "a name of 10 bytes"},
+        {"AB.CDEFGHIJ", true, "a name of 11 bytes"},
+        {"A*.NC", false, "wildcard"},
+        {"A?.NC", false, "wildcard"},
+        {"", false, "empty"},
+        {"A\\B", false, "separator"},
+        {"A/B", true, "separator"},
+        {"A\xFF", false, "no character"},
+        {std::string("A\0B", 3), false, "zero byte"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto problem = NcNameProblem(c.name);
+        const auto problem = NcNameProblem(c.name, c.directory);
         if (!c.problem) {
             EXPECT_FALSE(problem) << *problem;
         } else {

@@ -6,6 +6,9 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "protocol/fake_link.h"
 
@@ -374,6 +377,121 @@ TEST(EngineEcho, StaleRepliesPerAttemptAreBounded) {
     const EchoCheck echo{2, true};
     EXPECT_EQ(engine.CommandExchange(1, length, buffer, &echo), result::kEchoMismatch);
     EXPECT_EQ(engine.StaleReplies(), static_cast<std::uint64_t>(kStaleRepliesPerAttempt));
+}
+
+}  // namespace
+}  // namespace ncferry::protocol
+
+namespace ncferry::protocol {
+namespace {
+
+using testing::Exception;
+using testing::FakeLink;
+using testing::Reply;
+
+// A reply may still be owed only after an attempt that got none, or none whole: the link is
+// made fresh before the next new request then, and never otherwise (not before a resend, not
+// after refusals, not after a reply from another device).
+TEST(EngineLateReply, FenceComesOnlyBeforeANewRequestAfterAnUnansweredAttempt) {
+    TransactionEngine engine;
+    FakeLink link;
+    engine.SetLinkSettings(1, 0, 2);
+    link.Bind(engine);
+    std::vector<std::string> events;
+    engine.SetFenceFn([&] {
+        events.push_back("fence");
+        return true;
+    });
+    engine.SetSendFrameFn([&](const char*) { events.push_back("send"); });
+    const std::string good = Reply(1, 0x24, {0, 0, 0, 0});
+    const struct {
+        const char* name;
+        std::vector<std::string> frames;  // one receive each
+        std::vector<std::string> expected;
+    } steps[] = {
+        {"answered", {good}, {"send"}},
+        {"silent, then answered", {"", good}, {"send", "send"}},
+        {"after a silent attempt", {good}, {"fence", "send"}},
+        {"answered again", {good}, {"send"}},
+        {"refused every time", {Exception(1, 0x24, 6), Exception(1, 0x24, 6), Exception(1, 0x24, 6)},
+         {"send", "send", "send"}},
+        {"after refusals", {good}, {"send"}},
+        {"garbled, then answered", {":0124000000\r\n", good}, {"send", "send"}},
+        {"after a garbled reply", {good}, {"fence", "send"}},
+    };
+    for (const auto& s : steps) {
+        events.clear();
+        link.frames.assign(s.frames.begin(), s.frames.end());
+        std::array<std::uint8_t, kMaxBodyLength> buffer{};
+        std::uint16_t length = 4;
+        engine.CommandExchange(1, length, buffer);
+        EXPECT_EQ(events, s.expected) << s.name;
+    }
+    // Owed by device 1: a request to device 2 needs no fence, and device 1's still does.
+    link.frames = {"", Reply(1, 0x24, {})};
+    std::array<std::uint8_t, kMaxBodyLength> buffer{};
+    std::uint16_t length = 4;
+    engine.CommandExchange(1, length, buffer);
+    events.clear();
+    link.frames = {Reply(2, 0x24, {})};
+    length = 4;
+    engine.CommandExchange(2, length, buffer);
+    EXPECT_EQ(events, (std::vector<std::string>{"send"}));
+}
+
+// Without a link that can renew itself, what arrives before the new request is dropped: in
+// byte mode until the line has been quiet for twice the time-out.
+TEST(EngineLateReply, ByteModeDropsWhatArrivesUntilTheLineFallsQuiet) {
+    TransactionEngine engine;
+    const auto start = std::chrono::steady_clock::now();
+    const auto since = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now() - start)
+            .count();
+    };
+    constexpr int kTimeout = 40;
+    engine.SetLinkSettings(1, kTimeout, 1);
+    int sends = 0;
+    std::int64_t secondSendAt = 0;
+    std::string pending;
+    engine.SetSendFrameFn([&](const char*) {
+        ++sends;
+        if (sends == 2) pending = Reply(1, 0x24, {0, 0, 0, 2, 'A'});  // the resend's reply
+        if (sends == 3) {
+            secondSendAt = since();
+            pending += Reply(1, 0x24, {0, 0, 0, 2, 'B'});
+        }
+    });
+    bool lateSent = false;
+    std::int64_t lateAt = 0;
+    engine.SetReceiveFrameFn([&](char*, std::int32_t&) -> std::uint8_t {
+        // The first attempt's reply comes 20 ms after the exchange ended.
+        if (sends == 2 && pending.empty() && !lateSent) {
+            if (lateAt == 0) lateAt = since() + kTimeout / 2;
+            if (since() >= lateAt) {
+                pending = Reply(1, 0x24, {0, 0, 0, 2, 'A'});
+                lateSent = true;
+            }
+        }
+        if (pending.empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return kNoData;
+        }
+        const char c = pending.front();
+        pending.erase(0, 1);
+        return static_cast<std::uint8_t>(c);
+    });
+    std::array<std::uint8_t, kMaxBodyLength> buffer{0, 0, 0, 2};
+    std::uint16_t length = 4;
+    ASSERT_EQ(engine.CommandExchange(1, length, buffer), result::kOk);
+    EXPECT_EQ(buffer[4], 'A');
+    buffer = {0, 0, 0, 2};
+    length = 4;
+    ASSERT_EQ(engine.CommandExchange(1, length, buffer), result::kOk);
+    EXPECT_EQ(buffer[4], 'B');
+    EXPECT_TRUE(lateSent);
+    EXPECT_GE(secondSendAt, lateAt + 2 * kTimeout - 1);
+    EXPECT_EQ(engine.Settles(), 1u);
 }
 
 }  // namespace

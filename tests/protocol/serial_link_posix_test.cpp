@@ -179,3 +179,56 @@ TEST(SerialLineTime, TimeOutsTheLineCanMeet) {
 
 }  // namespace
 }  // namespace ncferry::protocol
+
+namespace ncferry::protocol {
+namespace {
+
+using ncferry::testing::PtyPair;
+using testing::Reply;
+
+std::vector<std::uint8_t> BlockBody(std::uint8_t block, std::uint8_t data) {
+    return {0, 0, 0, block, data};
+}
+
+// A reply that comes after its attempt gave up, while the next request (another file's block
+// of the same number, or another command) waits, must not pass for that request's reply: the
+// line has to fall quiet before a new request goes out.
+TEST(SerialLateReply, ReplyToAnEarlierRequestNeverAnswersALaterOne) {
+    PtyPair pty;
+    ASSERT_FALSE(pty.path.empty());
+    SerialLink serial;
+    UdpLink udp;
+    Link link{serial, udp};
+    TransactionEngine engine;
+    serial.Paths().Map(1, pty.path);
+    constexpr int kTimeout = 150;
+    engine.SetLinkSettings(1, kTimeout, 1);
+    link.BindTo(engine);
+    link.SetMode(LinkMode::Com);
+    serial.SerialSetup(1, kDefaultBaudIndex);
+    ASSERT_TRUE(serial.SerialOpen());
+
+    std::string third;
+    std::thread peer([&] {
+        pty.ReadLine(2000);  // the first attempt: its reply comes late, below
+        pty.ReadLine(2000);  // the resend, answered at once
+        pty.Write(Reply(1, 0x24, BlockBody(2, 'A')));
+        std::this_thread::sleep_for(std::chrono::milliseconds(kTimeout / 2));
+        pty.Write(Reply(1, 0x24, BlockBody(2, 'A')));  // the late one
+        third = pty.ReadLine(4000);
+        pty.Write(Reply(1, 0x24, BlockBody(2, 'B')));
+    });
+    std::array<std::uint8_t, kMaxBodyLength> body{0, 0, 0, 2};
+    std::uint16_t length = 4;
+    ASSERT_EQ(engine.CommandExchange(1, length, body), result::kOk);
+    EXPECT_EQ(body[4], 'A');
+    body = {0, 0, 0, 2};
+    length = 4;
+    ASSERT_EQ(engine.CommandExchange(1, length, body), result::kOk);
+    EXPECT_EQ(body[4], 'B');
+    peer.join();
+    EXPECT_FALSE(third.empty());
+}
+
+}  // namespace
+}  // namespace ncferry::protocol

@@ -135,3 +135,98 @@ TEST_F(UdpFixture, SilentNcCostsRetriesPlusOneReceiveWaits) {
 
 }  // namespace
 }  // namespace ncferry::protocol
+
+namespace ncferry::protocol {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using ncferry::testing::UdpPeer;
+
+// The reply datagram to a read of block `block` carrying `data`.
+Bytes BlockReply(std::uint32_t block, std::uint8_t data) {
+    return {0, 0, 0, 0, 0, 9, 1, 0x24, 0, 5, static_cast<std::uint8_t>(block >> 24),
+            static_cast<std::uint8_t>(block >> 16), static_cast<std::uint8_t>(block >> 8),
+            static_cast<std::uint8_t>(block), data};
+}
+
+// Block numbers repeat from file to file: a reply that came too late for its attempt echoes the
+// very number that the next file's request asks for. It must never be taken for that reply,
+// whether the request that follows is the next block, the next file or another command.
+TEST(UdpLateReply, ReplyToAnEarlierRequestNeverAnswersALaterOne) {
+    const struct {
+        const char* name;
+        bool echoChecked;  // reads check the echo; writes and commands cannot
+    } cases[] = {{"read of the same block number", true}, {"write or command", false}};
+    for (const auto& c : cases) {
+        UdpPeer nc;
+        SerialLink serial;
+        UdpLink udp;
+        Link link{serial, udp};
+        TransactionEngine engine;
+        udp.SetPort(nc.Port());
+        udp.UdpSetup("127.0.0.1");
+        engine.SetLinkSettings(1, 0, 1);
+        link.BindTo(engine);
+        link.SetMode(LinkMode::Net);
+
+        std::thread peer([&] {
+            nc.Receive();  // first attempt of file A's block 2: answered too late, below
+            const UdpPeer::Endpoint first = nc.last;
+            nc.Receive();  // the resend, answered at once
+            nc.Reply(BlockReply(2, 'A'));
+            nc.Receive();  // file B's block 2: the late reply to A's first attempt overtakes
+            nc.SendTo(first, BlockReply(2, 'A'));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            nc.Reply(BlockReply(2, 'B'));
+        });
+        const EchoCheck echo{2, true};
+        std::array<std::uint8_t, kMaxBodyLength> body{0, 0, 0, 2};
+        std::uint16_t length = 4;
+        ASSERT_EQ(engine.CommandExchange(1, length, body, c.echoChecked ? &echo : nullptr),
+                  result::kOk)
+            << c.name;
+        EXPECT_EQ(body[4], 'A') << c.name;
+        body = {0, 0, 0, 2};
+        length = 4;
+        ASSERT_EQ(engine.CommandExchange(1, length, body, c.echoChecked ? &echo : nullptr),
+                  result::kOk)
+            << c.name;
+        EXPECT_EQ(body[4], 'B') << c.name;
+        EXPECT_EQ(engine.Settles(), 1u) << c.name;
+        peer.join();
+    }
+}
+
+// A socket of its own for each request costs system calls; only a request after one whose
+// reply may still come gets a new one.
+TEST(UdpLateReply, SocketStaysWhileEveryAttemptIsAnswered) {
+    UdpPeer nc;
+    SerialLink serial;
+    UdpLink udp;
+    Link link{serial, udp};
+    TransactionEngine engine;
+    udp.SetPort(nc.Port());
+    udp.UdpSetup("127.0.0.1");
+    engine.SetLinkSettings(1, 0, 0);
+    link.BindTo(engine);
+    link.SetMode(LinkMode::Net);
+    std::thread peer([&] {
+        for (std::uint32_t n = 1; n <= 3; ++n) {
+            nc.Receive();
+            nc.Reply(BlockReply(n, 'x'));
+        }
+    });
+    std::uint16_t port = 0;
+    for (std::uint8_t n = 1; n <= 3; ++n) {
+        std::array<std::uint8_t, kMaxBodyLength> body{0, 0, 0, n};
+        std::uint16_t length = 4;
+        ASSERT_EQ(engine.CommandExchange(1, length, body), result::kOk);
+        if (n == 1) port = nc.last.port;
+        EXPECT_EQ(nc.last.port, port);
+    }
+    peer.join();
+    EXPECT_EQ(engine.Settles(), 0u);
+}
+
+}  // namespace
+}  // namespace ncferry::protocol
