@@ -309,7 +309,7 @@ bool ParseOptions(std::span<const std::string_view> args, SimOptions& out, std::
         for (const std::uint32_t size : *stateBlocks) sum += size;
         if (sum != stateSize) {
             error = "--state-blocks: the sizes add up to " + std::to_string(sum) +
-                    " bytes, the state record holds " + std::to_string(stateSize);
+                    " bytes, the state record holds " + std::to_string(stateSize) + " bytes";
             return false;
         }
         replies.stateCut = BlockCut{BlockCut::Kind::Sizes, kBlockDataSize, std::move(*stateBlocks)};
