@@ -224,7 +224,7 @@ void NcDevice::DataBlock(std::uint32_t block, std::span<const std::uint8_t> data
                 return;
             }
             reply.Echo(block == dnc_.Count() && replies_.dncLastEcho ? *replies_.dncLastEcho
-                                                                      : block);
+                                                                     : block);
             reply.Append(state_.Bytes());
             return;
         case Incoming::None:

@@ -208,7 +208,8 @@ bool ParseOptions(std::span<const std::string_view> args, SimOptions& out, std::
             }
         } else if (option == "--exception-code") {
             if (!take()) return false;
-            if (!ParseCode(value, exceptionCode)) return bad("expected a byte, 0..255 or 0x00..0xFF");
+            if (!ParseCode(value, exceptionCode))
+                return bad("expected a byte, 0..255 or 0x00..0xFF");
         } else if (option == "--refuse") {
             if (!take()) return false;
             FaultRule rule;
@@ -216,7 +217,8 @@ bool ParseOptions(std::span<const std::string_view> args, SimOptions& out, std::
                 return bad("expected CODE@REQUEST, CODE 0x00..0xFF, REQUEST from 1");
             }
             for (const FaultRule& other : refusals) {
-                if (other.atRequest == rule.atRequest) return bad("that request is refused already");
+                if (other.atRequest == rule.atRequest)
+                    return bad("that request is refused already");
             }
             refusals.push_back(rule);
         } else if (option == "--write-reply") {
@@ -245,7 +247,8 @@ bool ParseOptions(std::span<const std::string_view> args, SimOptions& out, std::
         } else if (option == "--dnc-last-echo") {
             if (!take()) return false;
             std::uint32_t echo = 0;
-            if (!ParseNumberOrHex(value, echo)) return bad("expected a block number, 0..4294967295");
+            if (!ParseNumberOrHex(value, echo))
+                return bad("expected a block number, 0..4294967295");
             out.nc.replies.dncLastEcho = echo;
         } else if (option == "--read-block") {
             if (!take()) return false;
@@ -300,7 +303,8 @@ bool ParseOptions(std::span<const std::string_view> args, SimOptions& out, std::
     if (readCut) {
         replies.fileCut = *readCut;
         // A line is a file's notion; listings and the state record go in blocks of 246.
-        if (readCut->kind == BlockCut::Kind::Fixed) replies.listingCut = replies.stateCut = *readCut;
+        if (readCut->kind == BlockCut::Kind::Fixed)
+            replies.listingCut = replies.stateCut = *readCut;
     }
     if (listingRecords) replies.listingCut = BlockCut::Fixed(*listingRecords * kDirEntrySize);
     if (stateBlocks) {
@@ -328,10 +332,11 @@ std::string HelpText() {
         "                   [--dnc-pace MS] [--dnc-hold BLOCK] [--abnormal BLOCK:CODE]\n"
         "                   [--state HEX] [--silent-from REQUEST]\n"
         "                   [--fault KIND:PROBABILITY | --fault KIND@REQUEST ...] [--seed N]\n"
-        "                   [--fault-delay MS] [--exception-code CODE] [--refuse CODE@REQUEST ...]\n"
-        "                   [--write-reply KIND] [--dnc-header-reply KIND] [--dnc-last-echo N]\n"
-        "                   [--read-block N|lines] [--listing-records N] [--state-blocks LIST]\n"
-        "                   [--empty-count N]\n"
+        "                   [--fault-delay MS] [--exception-code CODE]\n"
+        "                   [--refuse CODE@REQUEST ...] [--write-reply KIND]\n"
+        "                   [--dnc-header-reply KIND] [--dnc-last-echo N]\n"
+        "                   [--read-block N|lines] [--listing-records N]\n"
+        "                   [--state-blocks LIST] [--empty-count N]\n"
         "\n"
         "A simulated NC for tests, demos and rehearsals. It answers the DNC protocol over UDP\n"
         "and over a serial line, with a remote file system and a DNC stream.\n"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -248,16 +249,16 @@ TEST(SimOptions, HelpListsEveryFaultKind) {
 TEST(SimOptions, HelpExplainsEveryOption) {
     const std::string help = HelpText();
     const std::string usage = help.substr(0, help.find("\n\n"));
-    for (const char* option :
-         {"--udp", "--pty", "--serial", "--baud", "--root", "--ids", "--trace", "--dnc-out",
-          "--dnc-pace", "--dnc-hold", "--abnormal", "--state", "--silent-from", "--fault",
-          "--seed", "--fault-delay", "--exception-code", "--refuse", "--write-reply",
-          "--dnc-header-reply", "--dnc-last-echo", "--read-block", "--listing-records",
-          "--state-blocks", "--empty-count"}) {
-        EXPECT_NE(usage.find(std::string(option) + " "), std::string::npos) << option;
+    std::istringstream options(
+        "--udp --pty --serial --baud --root --ids --trace --dnc-out --dnc-pace --dnc-hold "
+        "--abnormal --state --silent-from --fault --seed --fault-delay --exception-code --refuse "
+        "--write-reply --dnc-header-reply --dnc-last-echo --read-block --listing-records "
+        "--state-blocks --empty-count");
+    for (std::string option; options >> option;) {
+        EXPECT_NE(usage.find(option + " "), std::string::npos) << option;
         // Each has its line, but for the two the faults' heading explains.
-        if (std::string_view(option) == "--fault" || std::string_view(option) == "--seed") continue;
-        EXPECT_NE(help.find("\n  " + std::string(option) + " "), std::string::npos) << option;
+        if (option == "--fault" || option == "--seed") continue;
+        EXPECT_NE(help.find("\n  " + option + " "), std::string::npos) << option;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -54,8 +55,9 @@ class StyledDevice {
         settings.replies = replies;
         if (!state.empty()) settings.state.Assign(state);
         device_ = std::make_unique<NcDevice>(
-            std::make_unique<MemoryTree>(), settings,
-            [this](std::span<const std::uint8_t> text) { taken.insert(taken.end(), text.begin(), text.end()); });
+            std::make_unique<MemoryTree>(), settings, [this](std::span<const std::uint8_t> text) {
+                taken.insert(taken.end(), text.begin(), text.end());
+            });
     }
 
     // The reply body, or the exception code alone in `code`.
@@ -130,8 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WriteReplyCase{"Echo", WriteReplyKind::Echo, [](std::uint32_t b) { return Be32(b); }},
         WriteReplyCase{"Empty", WriteReplyKind::Empty, [](std::uint32_t) { return Bytes{}; }},
-        WriteReplyCase{"Zeros", WriteReplyKind::Zeros,
-                       [](std::uint32_t) { return Bytes{0, 0, 0, 0}; }},
+        WriteReplyCase{"Zeros", WriteReplyKind::Zeros, [](std::uint32_t) { return Bytes(4, 0); }},
         WriteReplyCase{"Text", WriteReplyKind::Text,
                        [](std::uint32_t) { return Bytes{'O', 'K', '\r', '\n', 0, 0}; }}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -194,9 +195,9 @@ enum class ReadOf { File, Listing, State };
 
 struct CutCase {
     const char* name;
-    std::function<void(ReplyStyle&)> style;
+    ReplyStyle style;
     ReadOf what;
-    Bytes content;      // the file's bytes; for a listing, one byte per entry; the state record
+    Bytes content;  // the file's bytes; for a listing, one byte per entry; the state record
     std::vector<std::size_t> blocks;  // the data sizes of the blocks, in order
     std::int32_t count;               // the header's BlockCount
     friend void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
@@ -206,9 +207,7 @@ class ReadCuts : public ::testing::TestWithParam<CutCase> {};
 
 TEST_P(ReadCuts, AnnounceTheRealCountAndSizeAndSendThoseBlocks) {
     const auto& c = GetParam();
-    ReplyStyle style;
-    c.style(style);
-    StyledDevice nc(style, c.what == ReadOf::State ? c.content : Bytes{});
+    StyledDevice nc(c.style, c.what == ReadOf::State ? c.content : Bytes{});
     std::string command;
     Bytes expected = c.content;
     switch (c.what) {
@@ -263,45 +262,60 @@ Bytes Lines() {
     return Concat({Bytes(300, 'X'), Text("\nG1 Y2\r\n\nM30")});
 }
 
+ReplyStyle Files(BlockCut cut) {
+    ReplyStyle style;
+    style.fileCut = std::move(cut);
+    return style;
+}
+ReplyStyle Listings(BlockCut cut) {
+    ReplyStyle style;
+    style.listingCut = std::move(cut);
+    return style;
+}
+ReplyStyle States(BlockCut cut) {
+    ReplyStyle style;
+    style.stateCut = std::move(cut);
+    return style;
+}
+ReplyStyle EmptyCount(std::int32_t count) {
+    ReplyStyle style;
+    style.emptyCount = count;
+    return style;
+}
+BlockCut Fixed(std::uint32_t size) {
+    return BlockCut::Fixed(size);
+}
+BlockCut ByLines() {
+    return {BlockCut::Kind::Lines, kBlockDataSize, {}};
+}
+BlockCut Sizes(std::vector<std::uint32_t> sizes) {
+    return {BlockCut::Kind::Sizes, kBlockDataSize, std::move(sizes)};
+}
+
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     ReplyStyle, ReadCuts,
     ::testing::Values(
-        CutCase{"DefaultFile", [](ReplyStyle&) {}, ReadOf::File, Pattern(500), {246, 246, 8}, 3},
-        CutCase{"FileOf10ByteBlocks", [](ReplyStyle& s) { s.fileCut = BlockCut::Fixed(10); },
-                ReadOf::File, Pattern(25), {10, 10, 5}, 3},
-        CutCase{"FileOf1ByteBlocks", [](ReplyStyle& s) { s.fileCut = BlockCut::Fixed(1); },
-                ReadOf::File, Pattern(3), {1, 1, 1}, 3},
-        CutCase{"FileByLines",
-                [](ReplyStyle& s) { s.fileCut = {BlockCut::Kind::Lines, 246, {}}; },
-                ReadOf::File, Lines(), {246, 55, 7, 1, 3}, 5},
-        CutCase{"FileByLinesEndingInLf",
-                [](ReplyStyle& s) { s.fileCut = {BlockCut::Kind::Lines, 246, {}}; },
-                ReadOf::File, Text("%\nO1\n"), {2, 3}, 2},
-        CutCase{"ListingOf100ByteBlocks",
-                [](ReplyStyle& s) { s.listingCut = BlockCut::Fixed(100); }, ReadOf::Listing,
-                Bytes(12), {100, 100, 40}, 3},
-        CutCase{"ListingOf12RecordsABlock",
-                [](ReplyStyle& s) { s.listingCut = BlockCut::Fixed(240); }, ReadOf::Listing,
-                Bytes(25), {240, 240, 20}, 3},
-        CutCase{"LinesLeaveListingsWhole",
-                [](ReplyStyle& s) { s.fileCut = {BlockCut::Kind::Lines, 246, {}}; },
-                ReadOf::Listing, Bytes(13), {246, 14}, 2},
-        CutCase{"StateIn10And6",
-                [](ReplyStyle& s) { s.stateCut = {BlockCut::Kind::Sizes, 246, {10, 6}}; },
-                ReadOf::State, Pattern(16), {10, 6}, 2},
-        CutCase{"StateOf5ByteBlocks", [](ReplyStyle& s) { s.stateCut = BlockCut::Fixed(5); },
-                ReadOf::State, Pattern(16), {5, 5, 5, 1}, 4},
-        CutCase{"EmptyFile", [](ReplyStyle&) {}, ReadOf::File, {}, {}, 0},
-        CutCase{"EmptyFileAnnouncesMinus1", [](ReplyStyle& s) { s.emptyCount = -1; },
-                ReadOf::File, {}, {}, -1},
-        CutCase{"EmptyListingAnnouncesMinus1", [](ReplyStyle& s) { s.emptyCount = -1; },
-                ReadOf::Listing, {}, {}, -1},
-        CutCase{"EmptyFileAnnouncesTheLeastCount",
-                [](ReplyStyle& s) { s.emptyCount = INT32_MIN; }, ReadOf::File, {}, {},
+        CutCase{"DefaultFile", {}, ReadOf::File, Pattern(500), {246, 246, 8}, 3},
+        CutCase{"FileOf10ByteBlocks", Files(Fixed(10)), ReadOf::File, Pattern(25), {10, 10, 5}, 3},
+        CutCase{"FileOf1ByteBlocks", Files(Fixed(1)), ReadOf::File, Pattern(3), {1, 1, 1}, 3},
+        CutCase{"FileByLines", Files(ByLines()), ReadOf::File, Lines(), {246, 55, 7, 1, 3}, 5},
+        CutCase{"FileByLinesEndingInLf", Files(ByLines()), ReadOf::File, Text("%\nO1\n"), {2, 3}, 2},
+        CutCase{"ListingOf100ByteBlocks", Listings(Fixed(100)), ReadOf::Listing, Bytes(12),
+                {100, 100, 40}, 3},
+        CutCase{"ListingOf12RecordsABlock", Listings(Fixed(240)), ReadOf::Listing, Bytes(25),
+                {240, 240, 20}, 3},
+        CutCase{"LinesLeaveListingsWhole", Files(ByLines()), ReadOf::Listing, Bytes(13), {246, 14}, 2},
+        CutCase{"StateIn10And6", States(Sizes({10, 6})), ReadOf::State, Pattern(16), {10, 6}, 2},
+        CutCase{"StateOf5ByteBlocks", States(Fixed(5)), ReadOf::State, Pattern(16), {5, 5, 5, 1}, 4},
+        CutCase{"EmptyFile", {}, ReadOf::File, {}, {}, 0},
+        CutCase{"EmptyFileAnnouncesMinus1", EmptyCount(-1), ReadOf::File, {}, {}, -1},
+        CutCase{"EmptyListingAnnouncesMinus1", EmptyCount(-1), ReadOf::Listing, {}, {}, -1},
+        CutCase{"EmptyFileAnnouncesTheLeastCount", EmptyCount(INT32_MIN), ReadOf::File, {}, {},
                 INT32_MIN},
-        CutCase{"ANonEmptyReadKeepsItsRealCount", [](ReplyStyle& s) { s.emptyCount = -1; },
-                ReadOf::File, Pattern(1), {1}, 1}),
+        CutCase{"ANonEmptyReadKeepsItsRealCount", EmptyCount(-1), ReadOf::File, Pattern(1), {1}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // A cut whose blocks differ in size is found again block by block, in any order, as a
 // workstation that lost replies asks.
@@ -328,8 +342,8 @@ TEST(ReplyStyle, UnevenBlocksMayBeAskedForInAnyOrder) {
     const Bytes state = Pattern(1020, 4);
 
     ReplyStyle style;
-    style.fileCut = {BlockCut::Kind::Lines, 246, {}};
-    style.stateCut = {BlockCut::Kind::Sizes, 246, sizes};
+    style.fileCut = ByLines();
+    style.stateCut = Sizes(sizes);
     StyledDevice nc(style, state);
     ASSERT_EQ(nc.Client().Write("\\L.NC", file), 0);
 
@@ -359,8 +373,16 @@ TEST(ReplyStyle, UnevenBlocksMayBeAskedForInAnyOrder) {
 // ---- Through the simulator: wire bytes, exception codes, the trace ----
 
 Bytes Datagram(std::uint8_t fn, const Bytes& body) {
-    Bytes d{0, 0, 0, 0, 0, static_cast<std::uint8_t>(4 + body.size()), 1, fn,
-            static_cast<std::uint8_t>(body.size() >> 8), static_cast<std::uint8_t>(body.size())};
+    Bytes d{0,
+            0,
+            0,
+            0,
+            0,
+            static_cast<std::uint8_t>(4 + body.size()),
+            1,
+            fn,
+            static_cast<std::uint8_t>(body.size() >> 8),
+            static_cast<std::uint8_t>(body.size())};
     d.insert(d.end(), body.begin(), body.end());
     return d;
 }
@@ -395,10 +417,10 @@ TEST(ReplyStyle, WireBytesOfAWriteReplyOfItsOwnAndOfANegativeEmptyCount) {
     // Reading it back: 0 / FFFFFFFF / 0.
     EXPECT_EQ(Wire(sim.Handle(LinkKind::Serial, SerialFrame(kCmd, CommandBody("\\E")), {})),
               ":0124000C00000000FFFFFFFF00000000D3\r\n");
-    EXPECT_EQ(trace, (std::vector<std::string>{
-                         "udp id=1 fn=0x25 block=0 reply=ok faults=- text=\\E",
-                         "serial id=1 fn=0x25 block=0 reply=ok faults=- text=\\E",
-                         "serial id=1 fn=0x24 block=0 reply=ok faults=- text=\\E"}));
+    EXPECT_EQ(trace,
+              (std::vector<std::string>{"udp id=1 fn=0x25 block=0 reply=ok faults=- text=\\E",
+                                        "serial id=1 fn=0x25 block=0 reply=ok faults=- text=\\E",
+                                        "serial id=1 fn=0x24 block=0 reply=ok faults=- text=\\E"}));
 }
 
 struct RefusalCase {
@@ -455,16 +477,20 @@ INSTANTIATE_TEST_SUITE_P(
                     {{FaultKind::Exception, 0, 1.0, 0x06}, Refuse(0xE0, 1)},
                     0xE0,
                     ":01A4E07B\r\n"},
-        RefusalCase{"ByProbability", {{FaultKind::Exception, 0, 1.0, 0xA5}}, 0xA5,
-                    ":01A4A5B6\r\n"}),
+        RefusalCase{
+            "ByProbability", {{FaultKind::Exception, 0, 1.0, 0xA5}}, 0xA5, ":01A4A5B6\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReplyStyle, RepliesOutsideTheContractFailAtStart) {
     const std::vector<std::function<void(NcSettings&)>> bad{
         [](NcSettings& s) { s.replies.fileCut = BlockCut::Fixed(0); },
         [](NcSettings& s) { s.replies.listingCut = BlockCut::Fixed(247); },
-        [](NcSettings& s) { s.replies.stateCut = {BlockCut::Kind::Sizes, 246, {10, 5}}; },
-        [](NcSettings& s) { s.replies.stateCut = {BlockCut::Kind::Sizes, 246, {10, 0, 6}}; },
+        [](NcSettings& s) {
+            s.replies.stateCut = {BlockCut::Kind::Sizes, 246, {10, 5}};
+        },
+        [](NcSettings& s) {
+            s.replies.stateCut = {BlockCut::Kind::Sizes, 246, {10, 0, 6}};
+        },
         [](NcSettings& s) {
             s.state = Bytes(20, 0);
             s.replies.stateCut = {BlockCut::Kind::Sizes, 246, {10, 6}};
