@@ -321,7 +321,8 @@ bool ParseOptions(std::span<const std::string_view> args, SimOptions& out, std::
     for (FaultRule& rule : out.nc.faults) {
         if (rule.kind == FaultKind::Exception) rule.code = exceptionCode;
     }
-    out.nc.faults.insert(out.nc.faults.end(), refusals.begin(), refusals.end());
+    // First, so that a refusal's own code wins over the exception fault at the same request.
+    out.nc.faults.insert(out.nc.faults.begin(), refusals.begin(), refusals.end());
     return true;
 }
 

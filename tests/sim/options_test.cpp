@@ -178,16 +178,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "--refuse", "0@4", "--exception-code", "0xe0", "--fault", "drop@3"},
                    true,
                    [](const SimOptions& o) {
+                       // The refusals come first, so they win at their request.
                        ASSERT_EQ(o.nc.faults.size(), 5u);
                        const auto at = [&](std::size_t i) { return o.nc.faults[i]; };
-                       EXPECT_EQ(at(0).code, 0xE0);
-                       EXPECT_EQ(at(1).code, 0xE0);
-                       EXPECT_EQ(at(1).probability, 0.5);
-                       EXPECT_EQ(at(3).kind, FaultKind::Exception);
-                       EXPECT_EQ(at(3).atRequest, 1u);
-                       EXPECT_EQ(at(3).code, 0xC3);
-                       EXPECT_EQ(at(4).atRequest, 4u);
-                       EXPECT_EQ(at(4).code, 0x00);
+                       EXPECT_EQ(at(0).kind, FaultKind::Exception);
+                       EXPECT_EQ(at(0).atRequest, 1u);
+                       EXPECT_EQ(at(0).code, 0xC3);
+                       EXPECT_EQ(at(1).atRequest, 4u);
+                       EXPECT_EQ(at(1).code, 0x00);
+                       EXPECT_EQ(at(2).atRequest, 2u);
+                       EXPECT_EQ(at(2).code, 0xE0);
+                       EXPECT_EQ(at(3).code, 0xE0);
+                       EXPECT_EQ(at(3).probability, 0.5);
+                       EXPECT_EQ(at(4).kind, FaultKind::Drop);
                    }},
         OptionCase{"ExceptionFaultKeepsBusyByDefault",
                    {"--fault", "exception@1", "--exception-code", "255", "--exception-code", "6"},

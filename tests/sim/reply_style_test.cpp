@@ -465,6 +465,7 @@ FaultRule Refuse(std::uint8_t code, std::uint64_t at) {
     return {FaultKind::Exception, at, 0, code};
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     ReplyStyle, Refusals,
     ::testing::Values(
@@ -472,14 +473,15 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"C3", {Refuse(0xC3, 1)}, 0xC3, ":01A4C398\r\n"},
         RefusalCase{"Zero", {Refuse(0x00, 1)}, 0x00, ":01A4005B\r\n"},
         RefusalCase{"FF", {Refuse(0xFF, 1)}, 0xFF, ":01A4FF5C\r\n"},
-        // A refusal of this very request wins over one by probability, listed first or not.
-        RefusalCase{"ByRequestWins",
-                    {{FaultKind::Exception, 0, 1.0, 0x06}, Refuse(0xE0, 1)},
-                    0xE0,
+        RefusalCase{"ByProbability", {{FaultKind::Exception, 0, 1.0, 0xA5}}, 0xA5, ":01A4A5B6\r\n"},
+        // A refusal of this very request wins over one by probability, listed first or not;
+        // of two for the same request, the first listed.
+        RefusalCase{"ByRequestWins", {{FaultKind::Exception, 0, 1.0, 0x06}, Refuse(0xE0, 1)}, 0xE0,
                     ":01A4E07B\r\n"},
-        RefusalCase{
-            "ByProbability", {{FaultKind::Exception, 0, 1.0, 0xA5}}, 0xA5, ":01A4A5B6\r\n"}),
+        RefusalCase{"FirstForTheRequestWins", {Refuse(0x10, 1), {FaultKind::Exception, 1, 0, 0x06}},
+                    0x10, ":01A4104B\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(ReplyStyle, RepliesOutsideTheContractFailAtStart) {
     const std::vector<std::function<void(NcSettings&)>> bad{
