@@ -23,8 +23,7 @@ enum class FaultKind : std::uint8_t {
     WrongId,    // the reply carries another device ID
     LowerHex,   // serial: the reply's hex digits in lower case
     Garbage,    // serial: a few bytes of noise before the ":"
-    Exception,  // the request is refused with an exception code, 0x06 (busy) unless told, not
-                // carried out
+    Exception,  // refused with an exception code (0x06, busy, unless told), not carried out
 };
 inline constexpr std::size_t kFaultKindCount = 9;
 
