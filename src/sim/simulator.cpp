@@ -58,7 +58,7 @@ void CheckReplies(const ReplyStyle& replies, std::size_t stateSize) {
     if (replies.stateCut.kind == BlockCut::Kind::Sizes &&
         std::accumulate(replies.stateCut.sizes.begin(), replies.stateCut.sizes.end(),
                         std::size_t{0}) != stateSize) {
-        throw std::runtime_error("the state read's block sizes add up to " +
+        throw std::runtime_error("the state read's block sizes must add up to " +
                                  std::to_string(stateSize) + ", the state record's size");
     }
 }
