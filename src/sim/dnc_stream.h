@@ -44,6 +44,8 @@ class DncStream {
 
     bool Streaming() const { return state_ == State::Streaming; }
     std::uint32_t Taken() const { return taken_; }
+    // The blocks the stream's header announced.
+    std::uint32_t Count() const { return count_; }
 
   private:
     enum class State : std::uint8_t { Idle, Streaming, Abnormal, Done };

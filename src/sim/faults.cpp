@@ -16,7 +16,7 @@ constexpr std::array<FaultKindInfo, kFaultKindCount> kKinds{{
     {FaultKind::WrongId, "id", "answer with another device ID"},
     {FaultKind::LowerHex, "lower", "serial: hex digits in lower case"},
     {FaultKind::Garbage, "garbage", "serial: noise bytes before the \":\""},
-    {FaultKind::Exception, "exception", "refuse with exception 0x06 (busy), do nothing"},
+    {FaultKind::Exception, "exception", "refuse with --exception-code (0x06, busy), do nothing"},
 }};
 
 }  // namespace
@@ -92,11 +92,19 @@ FaultDecision FaultDecider::Next() {
     // with rules are unchanged.
     if (rules_.empty()) return decision;
     decision.pick = random_();
+    bool codeByRequest = false;
     for (const FaultRule& rule : rules_) {
+        bool fires = false;
         if (rule.atRequest != 0) {
-            if (rule.atRequest == requests_) decision.Add(rule.kind);
-        } else if (Uniform() < rule.probability) {
-            decision.Add(rule.kind);
+            fires = rule.atRequest == requests_;
+        } else {
+            fires = Uniform() < rule.probability;
+        }
+        if (!fires) continue;
+        decision.Add(rule.kind);
+        if (rule.kind == FaultKind::Exception && !codeByRequest) {
+            decision.exceptionCode = rule.code;
+            codeByRequest = rule.atRequest != 0;
         }
     }
     return decision;

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/exception_codes.h"
+
 namespace ncferry::sim {
 
 enum class FaultKind : std::uint8_t {
@@ -21,7 +23,7 @@ enum class FaultKind : std::uint8_t {
     WrongId,    // the reply carries another device ID
     LowerHex,   // serial: the reply's hex digits in lower case
     Garbage,    // serial: a few bytes of noise before the ":"
-    Exception,  // the request is refused with exception 0x06 (busy), not carried out
+    Exception,  // refused with an exception code (0x06, busy, unless told), not carried out
 };
 inline constexpr std::size_t kFaultKindCount = 9;
 
@@ -33,10 +35,13 @@ struct FaultKindInfo {
 std::span<const FaultKindInfo> FaultKinds();
 std::string_view FaultName(FaultKind kind);
 
+inline constexpr std::uint8_t kDefaultExceptionCode = exception::kBusy;
+
 struct FaultRule {
     FaultKind kind = FaultKind::Drop;
     std::uint64_t atRequest = 0;  // 1-based request number; 0 when the rule is by probability
     double probability = 0;
+    std::uint8_t code = kDefaultExceptionCode;  // what an exception fault refuses with
 };
 
 // "drop:0.25" or "drop@3"; false with a message when the text is neither.
@@ -45,6 +50,8 @@ bool ParseFaultRule(std::string_view text, FaultRule& out, std::string& error);
 struct FaultDecision {
     std::uint16_t kinds = 0;
     std::uint64_t pick = 0;  // chooses the byte a corruption hits
+    // The exception fault's code; a rule for this very request wins over a probability.
+    std::uint8_t exceptionCode = kDefaultExceptionCode;
 
     bool Has(FaultKind kind) const { return (kinds >> static_cast<unsigned>(kind)) & 1u; }
     void Add(FaultKind kind) {

@@ -33,6 +33,7 @@ void Answer(std::uint8_t code, Reply& reply) {
 NcDevice::NcDevice(std::unique_ptr<FileTree> tree, const DeviceSettings& settings, DncSink dncSink)
     : tree_(std::move(tree)),
       configured_(settings.state),
+      replies_(settings.replies),
       state_(settings.state),
       dnc_(settings.dnc, std::move(dncSink)) {}
 
@@ -117,7 +118,7 @@ void NcDevice::List(std::string_view pathText, Reply& reply) {
         EncodeDirEntry(listing_[i], std::span<std::uint8_t, kDirEntrySize>(
                                         data.data() + i * kDirEntrySize, kDirEntrySize));
     }
-    read_.Open(reply);
+    read_.Open(replies_.listingCut, replies_.emptyCount, reply);
 }
 
 void NcDevice::ReadFile(std::string_view pathText, Reply& reply) {
@@ -132,13 +133,31 @@ void NcDevice::ReadFile(std::string_view pathText, Reply& reply) {
         reply.Refuse(ExceptionFor(status));
         return;
     }
-    read_.Open(reply);
+    read_.Open(replies_.fileCut, replies_.emptyCount, reply);
 }
 
 void NcDevice::ServeState(Reply& reply) {
     const auto bytes = state_.Bytes();
     read_.Begin().assign(bytes.begin(), bytes.end());
-    read_.Open(reply);
+    read_.Open(replies_.stateCut, replies_.emptyCount, reply);
+}
+
+void NcDevice::WriteTaken(std::uint32_t block, Reply& reply) const {
+    switch (replies_.writeReply) {
+        case WriteReplyKind::Echo:
+            reply.Echo(block);
+            return;
+        case WriteReplyKind::Empty:
+            reply.Start();
+            return;
+        case WriteReplyKind::Zeros:
+            reply.Echo(0);
+            return;
+        case WriteReplyKind::Text:
+            reply.Start();
+            reply.Append(kWriteReplyText);
+            return;
+    }
 }
 
 void NcDevice::Header(std::span<const std::uint8_t> body, TimePoint now, Reply& reply) {
@@ -154,21 +173,33 @@ void NcDevice::Header(std::span<const std::uint8_t> body, TimePoint now, Reply& 
     const std::uint32_t size = ReadBe32(body, 8);
     const std::string_view name = AsText(body.subspan(kTransferHeaderSize));
 
-    std::uint8_t code = 0;
     if (name == kNetDncRun) {
         state_ = configured_;
-        code = dnc_.Start(count, size, now);
-        if (code == 0) incoming_ = Incoming::Dnc;
-    } else {
-        NcPath path;
-        if (!ParseFilePath(name, path)) {
-            code = exception::kInvalidData;
-        } else {
-            code = write_.Start(path, count, size, *tree_);
-            if (code == 0) incoming_ = Incoming::Write;
+        if (const std::uint8_t code = dnc_.Start(count, size, now); code != 0) {
+            reply.Refuse(code);
+            return;
         }
+        incoming_ = Incoming::Dnc;
+        if (replies_.dncHeaderReply == DncHeaderReplyKind::Other) {
+            reply.Start();
+            reply.AppendBe32(0xFFFFFFFF);
+            reply.Append(state_.Bytes());
+        } else {
+            reply.Echo(0);
+        }
+        return;
     }
-    Answer(code, reply);
+    NcPath path;
+    if (!ParseFilePath(name, path)) {
+        reply.Refuse(exception::kInvalidData);
+        return;
+    }
+    if (const std::uint8_t code = write_.Start(path, count, size, *tree_); code != 0) {
+        reply.Refuse(code);
+        return;
+    }
+    incoming_ = Incoming::Write;
+    WriteTaken(0, reply);
 }
 
 void NcDevice::DataBlock(std::uint32_t block, std::span<const std::uint8_t> data, TimePoint now,
@@ -178,21 +209,22 @@ void NcDevice::DataBlock(std::uint32_t block, std::span<const std::uint8_t> data
             if (block == kAbortBlockNumber) {
                 write_.Abort();
                 incoming_ = Incoming::None;
-                reply.Echo(block);
+                WriteTaken(block, reply);
                 return;
             }
             if (const std::uint8_t code = write_.Take(block, data, *tree_); code != 0) {
                 reply.Refuse(code);
                 return;
             }
-            reply.Echo(block);
+            WriteTaken(block, reply);
             return;
         case Incoming::Dnc:
             if (const std::uint8_t code = dnc_.Offer(block, data, now, state_); code != 0) {
                 reply.Refuse(code);
                 return;
             }
-            reply.Echo(block);
+            reply.Echo(block == dnc_.Count() && replies_.dncLastEcho ? *replies_.dncLastEcho
+                                                                     : block);
             reply.Append(state_.Bytes());
             return;
         case Incoming::None:
@@ -200,7 +232,7 @@ void NcDevice::DataBlock(std::uint32_t block, std::span<const std::uint8_t> data
     }
     // An abort with nothing under way is harmless: the transfer it would stop is over.
     if (block == kAbortBlockNumber) {
-        reply.Echo(block);
+        WriteTaken(block, reply);
         return;
     }
     reply.Refuse(exception::kInvalidData);

@@ -14,6 +14,7 @@
 #include "sim/incoming_write.h"
 #include "sim/outgoing_transfer.h"
 #include "sim/reply.h"
+#include "sim/reply_style.h"
 #include "sim/state_record.h"
 
 namespace ncferry::sim {
@@ -21,6 +22,7 @@ namespace ncferry::sim {
 struct DeviceSettings {
     DncSettings dnc;
     StateRecord state;  // as configured; each DNC stream starts from it
+    ReplyStyle replies;
 };
 
 class NcDevice {
@@ -47,11 +49,14 @@ class NcDevice {
     void List(std::string_view path, Reply& reply);
     void ReadFile(std::string_view path, Reply& reply);
     void ServeState(Reply& reply);
+    // The normal reply to a write's header or data block.
+    void WriteTaken(std::uint32_t block, Reply& reply) const;
 
     enum class Incoming : std::uint8_t { None, Write, Dnc };
 
     std::unique_ptr<FileTree> tree_;
     StateRecord configured_;
+    ReplyStyle replies_;
     StateRecord state_;
     OutgoingTransfer read_;
     IncomingWrite write_;

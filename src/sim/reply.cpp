@@ -6,9 +6,7 @@
 namespace ncferry::sim {
 
 void Reply::Echo(std::uint32_t blockNumber) {
-    exception = false;
-    code = 0;
-    length = 0;
+    Start();
     AppendBe32(blockNumber);
 }
 

@@ -21,6 +21,12 @@ struct Reply {
         code = exceptionCode;
         length = 0;
     }
+    // Starts a normal reply with an empty body.
+    void Start() {
+        exception = false;
+        code = 0;
+        length = 0;
+    }
     // Starts a normal reply with the block number echo.
     void Echo(std::uint32_t blockNumber);
     void AppendBe32(std::uint32_t value);

@@ -1,5 +1,7 @@
 #include "sim/simulator.h"
 
+#include <algorithm>
+#include <numeric>
 #include <stdexcept>
 
 #include "sim/block_layout.h"
@@ -39,6 +41,28 @@ std::span<const std::uint8_t> TraceText(const Request& request) {
     return body.subspan(kBlockNumberSize);
 }
 
+bool CutFits(const BlockCut& cut) {
+    const auto fits = [](std::uint32_t size) { return size >= 1 && size <= kBlockDataSize; };
+    return fits(cut.size) && std::all_of(cut.sizes.begin(), cut.sizes.end(), fits);
+}
+
+// Replies that keep to what the NC may send: blocks of 1 to 246 bytes, a read of nothing
+// announcing no block, the state read's sizes adding up to the record.
+void CheckReplies(const ReplyStyle& replies, std::size_t stateSize) {
+    if (!CutFits(replies.fileCut) || !CutFits(replies.listingCut) || !CutFits(replies.stateCut)) {
+        throw std::runtime_error("a read's blocks hold 1 to 246 bytes");
+    }
+    if (replies.emptyCount > 0) {
+        throw std::runtime_error("a read of nothing announces a block count of 0 or below");
+    }
+    if (replies.stateCut.kind == BlockCut::Kind::Sizes &&
+        std::accumulate(replies.stateCut.sizes.begin(), replies.stateCut.sizes.end(),
+                        std::size_t{0}) != stateSize) {
+        throw std::runtime_error("the state read's block sizes must add up to " +
+                                 std::to_string(stateSize) + ", the state record's size");
+    }
+}
+
 }  // namespace
 
 Simulator::Simulator(const NcSettings& settings, DncTextSink dncText, TraceSink trace)
@@ -51,6 +75,8 @@ Simulator::Simulator(const NcSettings& settings, DncTextSink dncText, TraceSink 
     if (!settings.state.empty() && !device.state.Assign(settings.state)) {
         throw std::runtime_error("the state record holds 16 to 1020 bytes");
     }
+    CheckReplies(settings.replies, device.state.Bytes().size());
+    device.replies = settings.replies;
     if (settings.ids.empty()) throw std::runtime_error("no device ID to answer for");
     for (const std::uint8_t id : settings.ids) {
         DncSink sink;
@@ -93,7 +119,7 @@ const WireReply& Simulator::Handle(LinkKind link, std::span<const std::uint8_t> 
             return wire_;
         }
         if (entry.faults.Has(FaultKind::Exception)) {
-            reply_.Refuse(exception::kBusy);
+            reply_.Refuse(entry.faults.exceptionCode);
         } else if (request_.status == ParseStatus::LengthMismatch) {
             reply_.Refuse(exception::kInvalidData);
         } else {

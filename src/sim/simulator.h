@@ -20,6 +20,7 @@
 #include "sim/link_kind.h"
 #include "sim/nc_device.h"
 #include "sim/reply.h"
+#include "sim/reply_style.h"
 #include "sim/request_frame.h"
 #include "sim/wire_reply.h"
 
@@ -33,6 +34,7 @@ struct NcSettings {
     std::string root;
     DncSettings dnc;
     std::vector<std::uint8_t> state;  // empty: 16 zero bytes
+    ReplyStyle replies;
     std::vector<FaultRule> faults;
     std::uint64_t seed = 1;
     std::uint32_t faultDelayMs = kDefaultFaultDelayMs;

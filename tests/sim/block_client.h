@@ -97,13 +97,15 @@ class BlockClient {
         data.clear();
         if (const auto code = Command(text); code != 0) return code;
         if (reply_.size() < 12) return 0xEE;
-        const std::uint32_t count = GetBe32(reply_, 4);
+        // Signed: a count of 0 or below announces no block.
+        const auto count = static_cast<std::int32_t>(GetBe32(reply_, 4));
         const std::uint32_t size = GetBe32(reply_, 8);
-        for (std::uint32_t n = 1; n <= count; ++n) {
-            if (const auto code = Send(protocol::kCommandFunction, BlockBody(n)); code != 0) {
+        for (std::int32_t n = 1; n <= count; ++n) {
+            const auto block = static_cast<std::uint32_t>(n);
+            if (const auto code = Send(protocol::kCommandFunction, BlockBody(block)); code != 0) {
                 return code;
             }
-            if (reply_.size() < 4 || GetBe32(reply_, 0) != n) return 0xED;
+            if (reply_.size() < 4 || GetBe32(reply_, 0) != block) return 0xED;
             data.insert(data.end(), reply_.begin() + 4, reply_.end());
         }
         return data.size() == size ? 0 : 0xEC;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ struct OptionCase {
     std::function<void(const SimOptions&)> check;
     friend void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
 };
+
+// State records as hex digits.
+const std::string kState247(247 * 2, '0');
+const std::string kState17(17 * 2, '0');
 
 class Options : public ::testing::TestWithParam<OptionCase> {};
 
@@ -99,7 +104,125 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_EQ(o.tracePath, "t.txt");
                        EXPECT_EQ(o.dncOutPath, "d.txt");
                    }},
+        OptionCase{"DefaultRepliesAreTheFriendliest",
+                   {},
+                   true,
+                   [](const SimOptions& o) {
+                       const ReplyStyle& r = o.nc.replies;
+                       EXPECT_EQ(r.writeReply, WriteReplyKind::Echo);
+                       EXPECT_EQ(r.dncHeaderReply, DncHeaderReplyKind::Echo);
+                       EXPECT_FALSE(r.dncLastEcho);
+                       for (const BlockCut* cut : {&r.fileCut, &r.listingCut, &r.stateCut}) {
+                           EXPECT_EQ(cut->kind, BlockCut::Kind::Fixed);
+                           EXPECT_EQ(cut->size, 246u);
+                       }
+                       EXPECT_EQ(r.emptyCount, 0);
+                   }},
+        OptionCase{"RepliesOfTheirOwn",
+                   {"--write-reply", "text", "--dnc-header-reply", "other", "--dnc-last-echo",
+                    "0x0FFFFFFE", "--empty-count=-1"},
+                   true,
+                   [](const SimOptions& o) {
+                       const ReplyStyle& r = o.nc.replies;
+                       EXPECT_EQ(r.writeReply, WriteReplyKind::Text);
+                       EXPECT_EQ(r.dncHeaderReply, DncHeaderReplyKind::Other);
+                       EXPECT_EQ(r.dncLastEcho, 0x0FFFFFFEu);
+                       EXPECT_EQ(r.emptyCount, -1);
+                   }},
+        OptionCase{"WriteRepliesEmptyAndZeros",
+                   {"--write-reply", "empty", "--write-reply", "zeros", "--dnc-last-echo", "7"},
+                   true,
+                   [](const SimOptions& o) {
+                       EXPECT_EQ(o.nc.replies.writeReply, WriteReplyKind::Zeros);  // the last
+                       EXPECT_EQ(o.nc.replies.dncLastEcho, 7u);
+                   }},
+        OptionCase{"ReadBlockCutsEveryRead",
+                   {"--read-block", "10"},
+                   true,
+                   [](const SimOptions& o) {
+                       const ReplyStyle& r = o.nc.replies;
+                       for (const BlockCut* cut : {&r.fileCut, &r.listingCut, &r.stateCut}) {
+                           EXPECT_EQ(cut->kind, BlockCut::Kind::Fixed);
+                           EXPECT_EQ(cut->size, 10u);
+                       }
+                   }},
+        // Whatever the order, the listing's and the state's own switches win.
+        OptionCase{"ListingRecordsAndStateBlocksWinOverReadBlock",
+                   {"--listing-records", "12", "--state-blocks", "10,6", "--read-block", "1"},
+                   true,
+                   [](const SimOptions& o) {
+                       const ReplyStyle& r = o.nc.replies;
+                       EXPECT_EQ(r.fileCut.size, 1u);
+                       EXPECT_EQ(r.listingCut.kind, BlockCut::Kind::Fixed);
+                       EXPECT_EQ(r.listingCut.size, 240u);
+                       EXPECT_EQ(r.stateCut.kind, BlockCut::Kind::Sizes);
+                       EXPECT_EQ(r.stateCut.sizes, (std::vector<std::uint32_t>{10, 6}));
+                   }},
+        OptionCase{"ReadBlockLinesIsForFilesOnly",
+                   {"--read-block", "lines"},
+                   true,
+                   [](const SimOptions& o) {
+                       const ReplyStyle& r = o.nc.replies;
+                       EXPECT_EQ(r.fileCut.kind, BlockCut::Kind::Lines);
+                       EXPECT_EQ(r.listingCut.size, 246u);
+                       EXPECT_EQ(r.stateCut.size, 246u);
+                   }},
+        OptionCase{"StateBlocksFitTheGivenRecord",
+                   {"--state-blocks", "246,1", "--state", kState247.c_str()},
+                   true,
+                   [](const SimOptions& o) {
+                       EXPECT_EQ(o.nc.replies.stateCut.sizes, (std::vector<std::uint32_t>{246, 1}));
+                   }},
+        OptionCase{"ExceptionCodeSetsTheFaultsCodeAndRefusalsKeepTheirOwn",
+                   {"--fault", "exception@2", "--refuse", "0xC3@1", "--fault", "exception:0.5",
+                    "--refuse", "0@4", "--exception-code", "0xe0", "--fault", "drop@3"},
+                   true,
+                   [](const SimOptions& o) {
+                       // The refusals come first, so they win at their request.
+                       ASSERT_EQ(o.nc.faults.size(), 5u);
+                       const auto at = [&](std::size_t i) { return o.nc.faults[i]; };
+                       EXPECT_EQ(at(0).kind, FaultKind::Exception);
+                       EXPECT_EQ(at(0).atRequest, 1u);
+                       EXPECT_EQ(at(0).code, 0xC3);
+                       EXPECT_EQ(at(1).atRequest, 4u);
+                       EXPECT_EQ(at(1).code, 0x00);
+                       EXPECT_EQ(at(2).atRequest, 2u);
+                       EXPECT_EQ(at(2).code, 0xE0);
+                       EXPECT_EQ(at(3).code, 0xE0);
+                       EXPECT_EQ(at(3).probability, 0.5);
+                       EXPECT_EQ(at(4).kind, FaultKind::Drop);
+                   }},
+        OptionCase{"ExceptionFaultKeepsBusyByDefault",
+                   {"--fault", "exception@1", "--exception-code", "255", "--exception-code", "6"},
+                   true,
+                   [](const SimOptions& o) { EXPECT_EQ(o.nc.faults.at(0).code, 0x06); }},
         OptionCase{"Help", {"--help"}, true, [](const SimOptions& o) { EXPECT_TRUE(o.help); }},
+        OptionCase{"WriteReplyUnknown", {"--write-reply", "ok"}, false, nullptr},
+        OptionCase{"DncHeaderReplyUnknown", {"--dnc-header-reply", "zeros"}, false, nullptr},
+        OptionCase{"DncLastEchoTooLarge", {"--dnc-last-echo", "4294967296"}, false, nullptr},
+        OptionCase{"DncLastEchoNegative", {"--dnc-last-echo", "-1"}, false, nullptr},
+        OptionCase{"DncLastEchoBadHex", {"--dnc-last-echo", "0x"}, false, nullptr},
+        OptionCase{"ReadBlockZero", {"--read-block", "0"}, false, nullptr},
+        OptionCase{"ReadBlockTooLarge", {"--read-block", "247"}, false, nullptr},
+        OptionCase{"ReadBlockWords", {"--read-block", "words"}, false, nullptr},
+        OptionCase{"ListingRecordsZero", {"--listing-records", "0"}, false, nullptr},
+        OptionCase{"ListingRecordsPast246Bytes", {"--listing-records", "13"}, false, nullptr},
+        OptionCase{"StateBlocksNotTheRecordsSize", {"--state-blocks", "10,5"}, false, nullptr},
+        OptionCase{"StateBlocksOfTheDefaultSizeForALongerRecord",
+                   {"--state-blocks", "10,6", "--state", kState17.c_str()},
+                   false,
+                   nullptr},
+        OptionCase{"StateBlockEmpty", {"--state-blocks", "10,0,6"}, false, nullptr},
+        OptionCase{"StateBlockTooLarge", {"--state-blocks", "247"}, false, nullptr},
+        OptionCase{"StateBlocksTrailingComma", {"--state-blocks", "10,6,"}, false, nullptr},
+        OptionCase{"EmptyCountPositive", {"--empty-count", "1"}, false, nullptr},
+        OptionCase{"EmptyCountBeyond32Bits", {"--empty-count", "-2147483649"}, false, nullptr},
+        OptionCase{"ExceptionCodeTooLarge", {"--exception-code", "0x100"}, false, nullptr},
+        OptionCase{"ExceptionCodeNotANumber", {"--exception-code", "busy"}, false, nullptr},
+        OptionCase{"RefuseWithoutRequest", {"--refuse", "0xC3"}, false, nullptr},
+        OptionCase{"RefuseRequestZero", {"--refuse", "0xC3@0"}, false, nullptr},
+        OptionCase{"RefuseCodeTooLarge", {"--refuse", "256@1"}, false, nullptr},
+        OptionCase{"RefuseOneRequestTwice", {"--refuse", "1@3", "--refuse", "2@3"}, false, nullptr},
         OptionCase{"PtyAndSerial", {"--pty", "--serial", "/dev/ttyS0"}, false, nullptr},
         OptionCase{"BaudWithoutSerial", {"--baud", "9600"}, false, nullptr},
         OptionCase{"UdpWithoutPort", {"--udp", "127.0.0.1"}, false, nullptr},
@@ -124,6 +247,22 @@ TEST(SimOptions, HelpListsEveryFaultKind) {
         EXPECT_NE(help.find("  " + std::string(kind.name) + " "), std::string::npos) << kind.name;
     }
     EXPECT_NE(help.find("udp ADDRESS:PORT"), std::string::npos);
+}
+
+TEST(SimOptions, HelpExplainsEveryOption) {
+    const std::string help = HelpText();
+    const std::string usage = help.substr(0, help.find("\n\n"));
+    std::istringstream options(
+        "--udp --pty --serial --baud --root --ids --trace --dnc-out --dnc-pace --dnc-hold "
+        "--abnormal --state --silent-from --fault --seed --fault-delay --exception-code --refuse "
+        "--write-reply --dnc-header-reply --dnc-last-echo --read-block --listing-records "
+        "--state-blocks --empty-count");
+    for (std::string option; options >> option;) {
+        EXPECT_NE(usage.find(option + " "), std::string::npos) << option;
+        // Each has its line, but for the two the faults' heading explains.
+        if (option == "--fault" || option == "--seed") continue;
+        EXPECT_NE(help.find("\n  " + option + " "), std::string::npos) << option;
+    }
 }
 
 }  // namespace

@@ -1,10 +1,8 @@
 // The ncferry-sim program as the workstation meets it: started as a process, reached through
 // this project's own transaction engine and links over loopback UDP and a pseudo-terminal.
-#include "support/sim_process.h"
-
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -14,6 +12,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,6 +23,7 @@
 #include "protocol/link.h"
 #include "sim/block_client.h"
 #include "sim/temp_dir.h"
+#include "support/sim_process.h"
 
 namespace ncferry::sim {
 namespace {
@@ -76,9 +76,12 @@ class Workstation {
             if (body.size() > buffer_.size()) return protocol::result::kRequestTooLong;
             std::copy(body.begin(), body.end(), buffer_.begin());
             std::uint16_t length = static_cast<std::uint16_t>(body.size());
+            // As the workstation reads: a reply to a read must echo its block number, so a
+            // late reply to a resent request is dropped. A write's reply may hold anything.
+            protocol::EchoCheck echo{body.size() >= 4 ? testing::GetBe32(body, 0) : 0, true};
             const auto code = function == protocol::kDataFunction
                                   ? engine_.DataExchange(id, length, buffer_)
-                                  : engine_.CommandExchange(id, length, buffer_);
+                                  : engine_.CommandExchange(id, length, buffer_, &echo);
             if (code == 0) body.assign(buffer_.begin(), buffer_.begin() + length);
             return code;
         });
@@ -93,7 +96,6 @@ class Workstation {
     protocol::TransactionEngine engine_;
     std::array<std::uint8_t, protocol::kMaxBodyLength> buffer_{};
 };
-
 
 // The trace once it holds `count` lines. A stray reply (a duplicate, a late one) can answer an
 // exchange before the simulator has read its request, so the line may follow the result.
@@ -236,6 +238,73 @@ TEST_P(EachLink, StreamsADncProgramIntoTheOutputFile) {
 INSTANTIATE_TEST_SUITE_P(SimProcess, EachLink, ::testing::Values(Via::Udp, Via::Serial),
                          [](const auto& info) { return ViaName(info.param); });
 
+Bytes HeaderOf(std::int32_t count, std::uint32_t size) {
+    Bytes out;
+    testing::PutBe32(out, 0);
+    testing::PutBe32(out, static_cast<std::uint32_t>(count));
+    testing::PutBe32(out, size);
+    return out;
+}
+
+// The other ways the NC may answer, as the workstation's engine meets them on each link.
+TEST_P(EachLink, AnswersInTheOtherWaysAnNcMay) {
+    TempDir root;
+    SimProcess sim(WithLinks({"--root", root.Path(), "--refuse", "0xC3@1", "--write-reply", "text",
+                              "--read-block", "lines", "--state-blocks", "10,6", "--empty-count",
+                              "-1", "--dnc-header-reply", "other", "--dnc-last-echo", "9"}));
+    Workstation ws(sim, GetParam(), 0);
+    ASSERT_TRUE(ws.Ready());
+    auto client = ws.Client();
+
+    EXPECT_EQ(client.Command("%CreateDir%\\PRG"), 0xC3);
+    EXPECT_FALSE(fs::exists(root / "PRG"));
+    ASSERT_EQ(client.Command("%CreateDir%\\PRG"), 0);
+
+    const Bytes ok{'O', 'K', '\r', '\n', 0, 0};
+    const Bytes program = testing::TextBytes("%\nG0 X1\nM30\n");
+    ASSERT_EQ(client.Send(0x25, testing::HeaderBody(1, 12, "\\PRG\\A.NC")), 0);
+    EXPECT_EQ(client.Reply(), ok);
+    ASSERT_EQ(client.Send(0x25, testing::BlockBody(1, program)), 0);
+    EXPECT_EQ(client.Reply(), ok);
+    EXPECT_EQ(testing::ReadFile(root / "PRG/A.NC"), "%\nG0 X1\nM30\n");
+
+    ASSERT_EQ(client.Command("\\PRG\\A.NC"), 0);
+    EXPECT_EQ(client.Reply(), HeaderOf(3, 12));
+    Bytes data;
+    ASSERT_EQ(client.Read("\\PRG\\A.NC", data), 0);
+    EXPECT_EQ(data, program);
+    ASSERT_EQ(client.Send(0x24, testing::BlockBody(2)), 0);
+    EXPECT_EQ(client.Reply(), testing::BlockBody(2, testing::TextBytes("G0 X1\n")));
+
+    ASSERT_EQ(client.Command("%SystemInfoState"), 0);
+    EXPECT_EQ(client.Reply(), HeaderOf(2, 16));
+    ASSERT_EQ(client.Send(0x24, testing::BlockBody(1)), 0);
+    EXPECT_EQ(client.Reply().size(), 4u + 10u);
+    ASSERT_EQ(client.Read("%SystemInfoState", data), 0);
+    EXPECT_EQ(data, Bytes(16, 0));
+
+    ASSERT_EQ(client.Write("\\PRG\\E.NC", {}), 0);
+    ASSERT_EQ(client.Command("\\PRG\\E.NC"), 0);
+    EXPECT_EQ(client.Reply(), HeaderOf(-1, 0));
+    ASSERT_EQ(client.Command("%DirList%%\\PRG\\"), 0);
+    EXPECT_EQ(client.Reply(), HeaderOf(1, 40));  // no line cut for a listing
+
+    const Bytes part = Pattern(300);
+    ASSERT_EQ(client.Send(0x25, testing::HeaderBody(2, 300, "%NetDNCRun")), 0);
+    EXPECT_EQ(Bytes(client.Reply().begin(), client.Reply().begin() + 4),
+              (Bytes{0xFF, 0xFF, 0xFF, 0xFF}));
+    ASSERT_EQ(client.Send(0x25, testing::BlockBody(1, {part.data(), 246})), 0);
+    EXPECT_EQ(testing::GetBe32(client.Reply(), 0), 1u);
+    ASSERT_EQ(client.Send(0x25, testing::BlockBody(2, {part.data() + 246, 54})), 0);
+    EXPECT_EQ(testing::GetBe32(client.Reply(), 0), 9u);
+
+    const auto trace = TraceOf(sim, 1);
+    ASSERT_FALSE(trace.empty());
+    EXPECT_NE(trace[0].find(" block=0 reply=exception:0xC3 faults=exception text=%CreateDir%"),
+              std::string::npos)
+        << trace[0];
+}
+
 // Write, then read back, byte for byte, across the block boundaries.
 class RoundTrips : public ::testing::TestWithParam<std::tuple<Via, std::size_t>> {};
 
@@ -267,6 +336,52 @@ INSTANTIATE_TEST_SUITE_P(SimProcess, RoundTrips,
                              return ViaName(std::get<0>(info.param)) +
                                     std::to_string(std::get<1>(info.param));
                          });
+
+// A folder of 5,000 files: 100,000 bytes of records, in blocks of 246 bytes or of 12 records.
+struct BigListing {
+    const char* name;
+    std::vector<std::string> args;
+    std::int32_t count;
+    friend void PrintTo(const BigListing& c, std::ostream* os) { *os << c.name; }
+};
+
+class BigListings : public ::testing::TestWithParam<std::tuple<Via, BigListing>> {};
+
+TEST_P(BigListings, ComeWhole) {
+    const auto& [via, c] = GetParam();
+    TempDir root;
+    fs::create_directory(root / "BIG");
+    for (int i = 0; i < 5000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "F%04d.NC", i);
+        testing::WriteFile(root / ("BIG/" + std::string(name)), "");
+    }
+    std::vector<std::string> args{"--root", root.Path()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    SimProcess sim(WithLinks(args));
+    Workstation ws(sim, via, 5);
+    ASSERT_TRUE(ws.Ready());
+    auto client = ws.Client();
+    ASSERT_EQ(client.Command("%DirList%%\\BIG\\"), 0);
+    EXPECT_EQ(client.Reply(), HeaderOf(c.count, 100000));
+    Bytes data;
+    ASSERT_EQ(client.Read("%DirList%%\\BIG\\", data), 0);
+    const auto names = ListedNames(data);
+    ASSERT_EQ(names.size(), 5000u);
+    EXPECT_EQ(names.front(), "F0000.NC");
+    EXPECT_EQ(names[2345], "F2345.NC");
+    EXPECT_EQ(names.back(), "F4999.NC");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SimProcess, BigListings,
+    ::testing::Combine(::testing::Values(Via::Udp, Via::Serial),
+                       ::testing::Values(BigListing{"Blocks246", {}, 407},
+                                         BigListing{
+                                             "Records12", {"--listing-records", "12"}, 417})),
+    [](const auto& info) {
+        return ViaName(std::get<0>(info.param)) + std::get<1>(info.param).name;
+    });
 
 // Each fault switch, as the workstation's engine reports it: first with no retry, where the
 // fault decides the result, then with retries, where the engine gets past it.
