@@ -214,7 +214,8 @@ class BrowserTest : public ::testing::Test {
             if (it == dirs.end()) return n.Exception(r, 0xE2);
             current = it->second;
             const auto total = announced.value_or(static_cast<std::uint32_t>(current.size()));
-            const auto blocks = static_cast<std::uint32_t>((current.size() + 245) / 246);
+            const auto blocks = announced ? static_cast<std::uint32_t>((*announced + 245) / 246)
+                                          : static_cast<std::uint32_t>((current.size() + 245) / 246);
             return n.Reply(r, testing::HeaderBody(0, blocks, total));
         }
         const auto from = static_cast<std::size_t>(b - 1) * 246;
@@ -293,15 +294,22 @@ TEST_F(BrowserTest, RowsNeverComeFromBytesThisListingDidNotBring) {
     EXPECT_EQ(browser.Rows().size(), 2u);
 }
 
-TEST_F(BrowserTest, AListingLargerThanTheBufferFailsAndKeepsTheRows) {
+// A listing of any length the NC announces is read, up to a bound that keeps an NC's header
+// from asking for gigabytes; past it the read fails at the header and the rows stay.
+TEST_F(BrowserTest, ListingsOfAnyLengthUpToTheBound) {
     dirs["%DirList%%\\"] = Listing(4);
     ASSERT_EQ(browser.GoRoot(1), 0);
-    dirs["%DirList%%\\"] = Listing(1025);
+    for (const int records : {1025, 5000}) {
+        dirs["%DirList%%\\"] = Listing(records);
+        ASSERT_EQ(browser.ListDirectory(1), 0) << records;
+        EXPECT_EQ(browser.Rows().size(), static_cast<std::size_t>(records));
+        EXPECT_EQ(browser.Rows().back().FileText(), "F" + std::to_string(records - 1) + ".NC");
+    }
+    announced = static_cast<std::uint32_t>(kMaxListingBytes + kDirEntrySize);
+    nc.requests.clear();
     EXPECT_EQ(browser.ListDirectory(1), fileservice::result::kDestinationFull);
-    EXPECT_EQ(browser.Rows().size(), 4u);
-    dirs["%DirList%%\\"] = Listing(1024);
-    ASSERT_EQ(browser.ListDirectory(1), 0);
-    EXPECT_EQ(browser.Rows().size(), 1024u);
+    EXPECT_EQ(browser.Rows().size(), 5000u);
+    EXPECT_EQ(nc.requests.size(), 1u);  // refused at the header, no block asked for
 }
 
 }  // namespace

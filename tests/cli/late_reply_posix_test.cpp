@@ -89,7 +89,9 @@ TEST_P(LateReplies, NeverPassForAnotherFilesReply) {
         for (const auto& f : doc["files"]) {
             if (f.value("exit", -1) == 0) done.insert(f.value("remote", ""));
         }
-        if (r.status == 0) EXPECT_FALSE(done.empty());
+        if (r.status == 0) {
+            EXPECT_FALSE(done.empty());
+        }
         int exact = 0;
         for (const auto& [path, content] : files) {
             if (c.run == LateCase::GetPattern && path.compare(0, 8, "\\T\\F00") != 0) continue;

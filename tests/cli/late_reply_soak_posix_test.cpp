@@ -142,7 +142,9 @@ SoakTally Soak(Via via, std::uint64_t seed, int runs) {
                 std::cerr << "silent corruption: " << remote << " in run " << run << "\n";
             }
         }
-        if (r.status == 0) EXPECT_EQ(reported.size(), expected.size()) << r.out;
+        if (r.status == 0) {
+            EXPECT_EQ(reported.size(), expected.size()) << r.out;
+        }
     }
     // The log's "ok" records: each names a file whose bytes are what they should be.
     std::ifstream records(log);

@@ -158,26 +158,50 @@ TEST_F(FileServiceTest, ReadBlocksRefusesAHeaderThatCannotFit) {
 
 // BlockCount must be (TotalSize + 245) / 246: a header that contradicts itself ends the read
 // at once, before a block is asked for.
-TEST_F(FileServiceTest, HeaderThatContradictsItselfIsRefused) {
+// Blocks may be shorter than 246 bytes (a line or a few records a block), but each brings at
+// least one byte: a header whose BlockCount no TotalSize can fill would read empty block after
+// empty block. A BlockCount of 0 or below reads nothing more, whatever TotalSize says.
+TEST_F(FileServiceTest, HeaderIsTakenAsLongAsItsBlocksCanHoldItsSize) {
     struct {
         std::uint32_t blockCount;
         std::uint32_t totalSize;
-    } const cases[] = {{2147483647, 10}, {1000000000, 10}, {0, 10}, {1, 0},
-                       {2, 246},         {1, 247},         {8730, 0x80000000u}, {0xFFFFFFFFu, 5}};
+        bool refused;
+    } const cases[] = {
+        {2147483647, 10, true}, {1000000000, 10, true},   {1, 0, true},
+        {1, 247, true},         {8730, 0x80000000u, true}, {3, 739, true},
+        {2, 16, false},         {2, 246, false},           {3, 3, false},
+        {0, 0, false},          {0, 10, false},            {0xFFFFFFFFu, 0, false},
+        {0xFFFFFFFFu, 5, false},
+    };
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.blockCount) + " blocks for " + std::to_string(c.totalSize));
         nc.requests.clear();
-        nc.script = [&](const Request& r, FakeNc& n) {
-            n.Reply(r, r.BlockNumber() == 0 ? HeaderBody(0, c.blockCount, c.totalSize)
-                                            : Body(r.BlockNumber()));
+        nc.script = [&](const Request& r, FakeNc& fake) {
+            if (r.BlockNumber() == 0) {
+                return fake.Reply(r, HeaderBody(0, c.blockCount, c.totalSize));
+            }
+            // Blocks as short as the header allows: the size shared out among them.
+            const auto n = static_cast<std::uint32_t>(r.BlockNumber());
+            const std::uint32_t extra = n <= c.totalSize % c.blockCount ? 1 : 0;
+            fake.Reply(r, Body(n, std::vector<std::uint8_t>(c.totalSize / c.blockCount + extra, 0x78)));
         };
         std::vector<std::uint8_t> dest(1 << 20);
         std::uint32_t total = 0;
-        EXPECT_EQ(service.ReadBlocks(1, "x", dest, total), result::kShortTransferHeader)
-            << c.blockCount << " blocks for " << c.totalSize;
-        BlockBuffer text{};
-        BlockStep step;
-        EXPECT_EQ(service.ReadBlockStep(1, "x", text, step), result::kShortTransferHeader);
-        EXPECT_EQ(nc.requests.size(), 2u);  // the two first requests, no block
+        std::size_t received = 0;
+        const ResultCode code = service.ReadBlocks(1, "x", dest, total, &received);
+        if (c.refused) {
+            EXPECT_EQ(code, result::kShortTransferHeader);
+            BlockBuffer text{};
+            BlockStep step;
+            EXPECT_EQ(service.ReadBlockStep(1, "x", text, step), result::kShortTransferHeader);
+            EXPECT_EQ(nc.requests.size(), 2u);  // the two first requests, no block
+        } else {
+            EXPECT_EQ(code, protocol::result::kOk);
+            EXPECT_EQ(total, c.totalSize);
+            const auto blocks = static_cast<std::int32_t>(c.blockCount);
+            EXPECT_EQ(received, blocks > 0 ? c.totalSize : 0u);
+            EXPECT_EQ(nc.requests.size(), 1u + static_cast<std::size_t>(std::max(blocks, 0)));
+        }
     }
 }
 

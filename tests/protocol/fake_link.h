@@ -18,6 +18,9 @@ struct FakeLink {
     std::size_t next = 0;
     std::vector<std::string> sent;
     int receives = 0;
+    // Made fresh before a request that follows an unanswered one, as the UDP link is: the
+    // script's frames are this fake's future replies, not late ones to drop.
+    int fences = 0;
 
     void Bind(TransactionEngine& engine) {
         engine.SetReceiveFrameFn([this](char* buffer, std::int32_t& length) {
@@ -30,6 +33,10 @@ struct FakeLink {
             std::copy(f.begin(), f.end(), buffer);
             length = static_cast<std::int32_t>(f.size());
             return std::uint8_t{0};
+        });
+        engine.SetFenceFn([this] {
+            ++fences;
+            return true;
         });
         engine.SetSendFrameFn([this](const char* frame) {
             std::string s;
