@@ -22,17 +22,18 @@ std::optional<std::string> NcNameProblem(std::string_view name, bool directory) 
         return std::string(what) + std::to_string(size) + " bytes; the NC holds " +
                std::to_string(most) + " at most";
     };
-    // A directory shows its name field alone; a file its name, a point and its extension.
-    if (name.size() <= kMaxNcNameBytes) return std::nullopt;
-    if (directory) return tooLong("a name of ", name.size(), kMaxNcNameBytes);
+    // A directory shows its name field alone; a file its name, a point and its extension, or
+    // without a point the name field alone.
+    if (directory || dots.empty()) {
+        if (name.size() <= kMaxNcNameBytes) return std::nullopt;
+        return tooLong("a name of ", name.size(), kMaxNcNameBytes);
+    }
     for (const std::size_t dot : dots) {
         if (dot <= kMaxNcNameBytes && name.size() - dot - 1 <= kMaxNcExtensionBytes) {
             return std::nullopt;
         }
     }
-    if (dots.empty() || dots.front() > kMaxNcNameBytes) {
-        return tooLong("a name of ", dots.empty() ? name.size() : dots.front(), kMaxNcNameBytes);
-    }
+    if (dots.front() > kMaxNcNameBytes) return tooLong("a name of ", dots.front(), kMaxNcNameBytes);
     return tooLong("an extension of ", name.size() - dots.back() - 1, kMaxNcExtensionBytes);
 }
 

@@ -10,7 +10,8 @@ namespace {
 
 // Bytes the host or a DOS-style NC would read as something other than part of a name.
 bool AllowedInName(unsigned char c) {
-    if (c <= 0x20 || c == 0x7F) return false;
+    // Spaces are allowed: a listing shows them, so a restore must be able to send them back.
+    if (c < 0x20 || c == 0x7F) return false;
     switch (c) {
         case '/':
         case '\\':

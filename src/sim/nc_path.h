@@ -11,8 +11,9 @@
 
 namespace ncferry::sim {
 
-inline constexpr std::size_t kMaxNameLength = 8;
-inline constexpr std::size_t kMaxExtensionLength = 5;
+// As long as a directory entry's fields hold: they need no zero when full.
+inline constexpr std::size_t kMaxNameLength = 9;
+inline constexpr std::size_t kMaxExtensionLength = 6;
 inline constexpr std::size_t kMaxPathDepth = 32;
 
 // One component in its canonical form, "NAME" or "NAME.EXT", zero-terminated so it can be

@@ -94,7 +94,7 @@ TEST_P(LateReplies, NeverPassForAnotherFilesReply) {
         }
         int exact = 0;
         for (const auto& [path, content] : files) {
-            if (c.run == LateCase::GetPattern && path.compare(0, 8, "\\T\\F00") != 0) continue;
+            if (c.run == LateCase::GetPattern && path.rfind("\\T\\F00", 0) != 0) continue;
             const bool reported = done.count(path) != 0;
             std::string name = path.substr(path.rfind('\\') + 1);
             const fs::path at = c.run == LateCase::PutTwo ? root / name : out / name;

@@ -25,6 +25,7 @@ TEST(NcNames, WhatTheNcCannotHold) {
         {"PROGRAMS1", true, nullptr},
         {"A B.NC", false, nullptr},
         {"A.B.C", false, nullptr},
+        {"ABCDEFGHI", false, nullptr},
         {"ABCDEFGH.B.NC", false, nullptr},  // name field "ABCDEFGH", extension "B.NC"
         {".NC", false, nullptr},
         {"A\t.NC", false, nullptr},

@@ -266,7 +266,7 @@ TEST_P(DeviceTest, BlocksOfAReadMayBeAskedAgainAndTheAbortBlockGetsANormalReply)
 // Every path that could leave the root is refused by every command that takes a path.
 TEST_P(DeviceTest, PathsOutsideTheRootAreRefusedByEveryCommand) {
     for (const std::string path : {"\\..\\X.CNC", "\\PRG\\..\\..\\X.CNC", "/tmp/X.CNC", "\\\\X.CNC",
-                                   "\\ABCDEFGHI.CNC", "\\A.ABCDEF"}) {
+                                   "\\ABCDEFGHIJ.CNC", "\\A.ABCDEFG"}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(client_.Command(path), exception::kInvalidData);
         EXPECT_EQ(client_.Command("%DeleteFile%" + path), exception::kInvalidData);
