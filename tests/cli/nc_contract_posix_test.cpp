@@ -156,17 +156,23 @@ const ContractCase kCases[] = {
          EXPECT_NE(w.run.err.find("the NC refused"), std::string::npos) << w.run.err;
          EXPECT_TRUE(fs::exists(w.root / "X.NC"));
      }},
+    // A name cut by its field, or from an NC that knows no GBK: the listing's own bytes and one
+    // separator go out, never a second backslash. This simulated NC reads GBK, so for it the
+    // byte and the separator are one character and the folder is not found: its refusal, not
+    // a usage error of the tool's.
     {"a listed directory whose name ends in a byte that opens a GBK character",
      {},
      [](World& w) {
          fs::create_directories(w.root / "CAF\xC9");
-         WriteFile(w.root / "CAF\xC9" / "IN.NC", Bytes(600, 4));
+         WriteFile(w.root / "A.NC", Bytes(600, 4));
          return std::vector<std::string>{"get", "-r", "/", Local(w, "bk")};
      },
      [](World& w) {
-         EXPECT_EQ(w.run.status, 0) << w.run.err;
-         EXPECT_EQ(ReadFile(w.local / "bk" / "CAF\xC9" / "IN.NC"), Bytes(600, 4));
-         EXPECT_EQ(CountLines(w.sim->TraceLines(), "\\\\"), 0);  // never two separators
+         EXPECT_EQ(w.run.status, 1) << w.run.err;
+         EXPECT_EQ(ReadFile(w.local / "bk" / "A.NC"), Bytes(600, 4));
+         const auto trace = w.sim->TraceLines();
+         EXPECT_GE(CountLines(trace, "text=%DirList%%\\CAF\\xC9\\"), 1);
+         EXPECT_EQ(CountLines(trace, "\\\\"), 0);  // never two separators
      }},
 };
 

@@ -15,6 +15,7 @@
 namespace ncferry::testing {
 
 struct Request {
+    int generation = 0;  // of the link when it was sent (see FakeNc::generation)
     std::uint8_t id = 0;
     std::uint8_t function = 0;
     std::vector<std::uint8_t> body;
@@ -63,18 +64,29 @@ class FakeNc {
     // Frame mode (time-out 0) with the given retries, links bound after the settings.
     void Bind(protocol::TransactionEngine& engine, std::int32_t retries = 5) {
         engine.SetLinkSettings(1, 0, retries);
+        // A fence moves the link on, as the UDP link's new socket does: a reply to a request
+        // sent before it can no longer arrive.
+        engine.SetFenceFn([this] {
+            ++generation;
+            return true;
+        });
         engine.SetReceiveFrameFn([this](char* buffer, std::int32_t& length) {
+            while (!pending.empty() && byteAt == 0 && pendingGeneration.size() == pending.size() &&
+                   pendingGeneration.front() != generation) {
+                pending.pop_front();
+                pendingGeneration.pop_front();
+            }
             if (pending.empty()) return protocol::kNoData;
             if (byteMode) {  // the serial link's way: one character per call
                 const auto ch = static_cast<std::uint8_t>(pending.front()[byteAt++]);
                 if (byteAt == pending.front().size()) {
-                    pending.pop_front();
+                    PopFront();
                     byteAt = 0;
                 }
                 return ch;
             }
             const std::string f = pending.front();
-            pending.pop_front();
+            PopFront();
             std::copy(f.begin(), f.end(), buffer);
             length = static_cast<std::int32_t>(f.size());
             return std::uint8_t{0};
@@ -86,12 +98,12 @@ class FakeNc {
         std::string f(protocol::kRequestFrameCapacity, '\0');
         f.resize(protocol::BuildFrame(f.data(), to.id, to.function, body.data(),
                                       static_cast<std::uint16_t>(body.size())));
-        pending.push_back(f);
+        Queue(to, f);
     }
     void Exception(const Request& to, std::uint8_t code) {
         std::string f(16, '\0');
         f.resize(protocol::BuildExceptionFrame(f.data(), to.id, to.function, code));
-        pending.push_back(f);
+        Queue(to, f);
     }
 
     // Requests with this block number so far.
@@ -105,12 +117,30 @@ class FakeNc {
     std::vector<Request> requests;
     std::deque<std::string> pending;
     bool byteMode = false;  // set when the engine runs with a time-out of 1 ms or more
+    // Counts the engine's fences. Replies queued by Reply and Exception answer the generation
+    // of their request and are dropped once the link moved on; frames a test pushes straight
+    // into `pending` arrive whatever happens.
+    int generation = 0;
 
   private:
     std::size_t byteAt = 0;
+    std::deque<int> pendingGeneration;
+
+    void Queue(const Request& to, const std::string& frame) {
+        // Tests that fill `pending` by hand give frames without a generation.
+        if (pendingGeneration.size() != pending.size()) pendingGeneration.clear();
+        const bool tracked = pendingGeneration.size() == pending.size();
+        pending.push_back(frame);
+        if (tracked) pendingGeneration.push_back(to.generation);
+    }
+    void PopFront() {
+        pending.pop_front();
+        if (pendingGeneration.size() == pending.size() + 1) pendingGeneration.pop_front();
+    }
 
     void OnSend(const char* frame) {
         Request r;
+        r.generation = generation;
         std::uint16_t cursor = 1;
         protocol::DecodeHexByte(r.id, frame, cursor);
         protocol::DecodeHexByte(r.function, frame, cursor);

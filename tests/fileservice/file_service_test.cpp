@@ -156,8 +156,6 @@ TEST_F(FileServiceTest, ReadBlocksRefusesAHeaderThatCannotFit) {
     }
 }
 
-// BlockCount must be (TotalSize + 245) / 246: a header that contradicts itself ends the read
-// at once, before a block is asked for.
 // Blocks may be shorter than 246 bytes (a line or a few records a block), but each brings at
 // least one byte: a header whose BlockCount no TotalSize can fill would read empty block after
 // empty block. A BlockCount of 0 or below reads nothing more, whatever TotalSize says.

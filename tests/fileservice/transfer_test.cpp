@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -322,6 +323,48 @@ TEST_F(TransferTest, ExchangeCutShortByAStopSendsTheAbortBlock) {
         EXPECT_EQ(r.code, 0) << c.name;
         ASSERT_FALSE(nc.requests.empty());
         EXPECT_EQ(nc.requests.back().BlockNumber(), kAbortBlockNumber) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace ncferry::fileservice
+
+namespace ncferry::fileservice {
+namespace {
+
+using testing::FakeNc;
+using testing::Request;
+
+// A put's last block got no reply in time and went again; the reply to its first attempt comes
+// while the next file's header waits. Write replies carry nothing the NC promises, so only the
+// link can keep it apart: the next file is reported sent only if its own blocks were answered.
+TEST(TransferLateReply, LateReplyToAPutsLastBlockNeverCountsForTheNextFile) {
+    for (const bool silentAfterHeader : {false, true}) {
+        protocol::TransactionEngine engine;
+        FakeNc nc;
+        nc.Bind(engine, 2);
+        FileService service{engine};
+        int writes = 0;
+        std::optional<Request> lastBlockFirstTry;
+        nc.script = [&](const Request& r, FakeNc& n) {
+            ++writes;
+            if (writes == 2) {  // A's only data block, first attempt: its reply is late
+                lastBlockFirstTry = r;
+                return;
+            }
+            if (writes == 4) {  // B's header: the late reply overtakes B's own
+                n.Reply(*lastBlockFirstTry, {});
+            }
+            if (writes >= 5 && silentAfterHeader) return;  // B's block goes into silence
+            n.Reply(r, {});
+        };
+        const std::vector<std::uint8_t> text(100, 'a');
+        ASSERT_TRUE(WriteText(service, 1, "\\A.NC", text).Complete());
+        const auto b = WriteText(service, 1, "\\B.NC", text);
+        EXPECT_EQ(b.Complete(), !silentAfterHeader) << silentAfterHeader;
+        if (silentAfterHeader) {
+            EXPECT_EQ(b.code, protocol::result::kNoReply);
+        }
     }
 }
 
