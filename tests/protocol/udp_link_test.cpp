@@ -142,6 +142,23 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using ncferry::testing::UdpPeer;
 
+// An engine on a real UDP link to a peer that plays the NC.
+struct UdpNc {
+    UdpPeer nc;
+    SerialLink serial;
+    UdpLink udp;
+    Link link{serial, udp};
+    TransactionEngine engine;
+
+    explicit UdpNc(std::int32_t retries) {
+        udp.SetPort(nc.Port());
+        udp.UdpSetup("127.0.0.1");
+        engine.SetLinkSettings(1, 0, retries);
+        link.BindTo(engine);
+        link.SetMode(LinkMode::Net);
+    }
+};
+
 // The reply datagram to a read of block `block` carrying `data`.
 Bytes BlockReply(std::uint32_t block, std::uint8_t data) {
     return {0, 0, 0, 0, 0, 9, 1, 0x24, 0, 5, static_cast<std::uint8_t>(block >> 24),
@@ -158,16 +175,9 @@ TEST(UdpLateReply, ReplyToAnEarlierRequestNeverAnswersALaterOne) {
         bool echoChecked;  // reads check the echo; writes and commands cannot
     } cases[] = {{"read of the same block number", true}, {"write or command", false}};
     for (const auto& c : cases) {
-        UdpPeer nc;
-        SerialLink serial;
-        UdpLink udp;
-        Link link{serial, udp};
-        TransactionEngine engine;
-        udp.SetPort(nc.Port());
-        udp.UdpSetup("127.0.0.1");
-        engine.SetLinkSettings(1, 0, 1);
-        link.BindTo(engine);
-        link.SetMode(LinkMode::Net);
+        UdpNc world(1);
+        UdpPeer& nc = world.nc;
+        TransactionEngine& engine = world.engine;
 
         std::thread peer([&] {
             nc.Receive();  // first attempt of file A's block 2: answered too late, below
@@ -200,16 +210,9 @@ TEST(UdpLateReply, ReplyToAnEarlierRequestNeverAnswersALaterOne) {
 // A socket of its own for each request costs system calls; only a request after one whose
 // reply may still come gets a new one.
 TEST(UdpLateReply, SocketStaysWhileEveryAttemptIsAnswered) {
-    UdpPeer nc;
-    SerialLink serial;
-    UdpLink udp;
-    Link link{serial, udp};
-    TransactionEngine engine;
-    udp.SetPort(nc.Port());
-    udp.UdpSetup("127.0.0.1");
-    engine.SetLinkSettings(1, 0, 0);
-    link.BindTo(engine);
-    link.SetMode(LinkMode::Net);
+    UdpNc world(0);
+    UdpPeer& nc = world.nc;
+    TransactionEngine& engine = world.engine;
     std::thread peer([&] {
         for (std::uint32_t n = 1; n <= 3; ++n) {
             nc.Receive();
