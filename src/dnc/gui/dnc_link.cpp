@@ -30,7 +30,10 @@ std::int64_t NormalExchangeBoundMs(const app::AppState& s) {
     }
     // A data block out and its reply back, at the line's speed.
     const std::int64_t line = s.serial.LineTimeMs(2 * protocol::kDataBlockReplyCharacters);
-    return (kNormalComRetries + 1) * std::max<std::int64_t>(app::kComTimeoutMs, line) + kMarginMs;
+    // Before it, the line's quiet wait when an earlier request may still be answered.
+    const std::int64_t quiet = std::int64_t{protocol::kQuietTimeouts} * app::kComTimeoutMs;
+    return quiet + (kNormalComRetries + 1) * std::max<std::int64_t>(app::kComTimeoutMs, line) +
+           kMarginMs;
 }
 
 }  // namespace ncferry::dnc
