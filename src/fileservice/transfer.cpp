@@ -100,10 +100,19 @@ class PieceReader {
         return got;
     }
 
+    // True when the file changed since it was opened, found before a piece was read.
+    bool ChangedWhileRead() const { return changed_; }
+
   private:
     static constexpr std::size_t kChunkSize = 64 * 1024;
 
     bool Refill() {
+        // Whatever was read before is one version of the file; the next chunk must be too. One
+        // look per chunk, not per block, so a block costs no system call of its own.
+        if (file_.Changed()) {
+            changed_ = failed_ = true;
+            return false;
+        }
         const std::ptrdiff_t n = file_.Read(chunk_.data(), chunk_.size());
         failed_ = n < 0;
         at_ = 0;
@@ -116,6 +125,7 @@ class PieceReader {
     std::size_t at_ = 0;
     std::size_t end_ = 0;
     bool failed_ = false;
+    bool changed_ = false;
 };
 
 }  // namespace
@@ -196,13 +206,9 @@ TransferResult WriteLocalFile(FileService& service, std::uint8_t deviceId,
     const std::string changedText = localPath + ": changed while it was sent";
     FillFn fill = [&](std::int64_t, bool, Piece& piece,
                       std::string& error) -> std::optional<std::size_t> {
-        if (file.Changed()) {
-            error = changedText;
-            return std::nullopt;
-        }
         auto n = reader.Next(piece);
         if (!n) {
-            error = localPath + ": " + file.Error();
+            error = reader.ChangedWhileRead() ? changedText : localPath + ": " + file.Error();
             return n;
         }
         *n = static_cast<std::size_t>(std::min<std::uint64_t>(*n, left));
