@@ -76,11 +76,11 @@ bool IsCycle(int g) {
     return g == 730 || g == 740 || g == 760 || (g >= 810 && g <= 890 && g % 10 == 0);
 }
 
-// Codes read as they stand and drawn without a change: compensation, exact stop, data setting,
-// cancels of what is not followed.
+// Codes read as they stand and drawn without a change: compensation, exact stop, cancels of
+// what is not followed.
 bool IgnoredG(int g) {
     switch (g) {
-        case 90: case 100: case 110: case 150: case 400: case 410: case 420: case 430: case 440:
+        case 90: case 110: case 150: case 400: case 410: case 420: case 430: case 440:
         case 490: case 500: case 610: case 620: case 630: case 640: case 670: case 690: case 800:
         case 901: case 911:
             return true;
@@ -89,8 +89,11 @@ bool IgnoredG(int g) {
     }
 }
 
+// Codes not followed. The axis words of their lines are their data, not a move: such a line
+// moves nothing here.
 const char* NotFollowedG(int g) {
     switch (g) {
+        case 100: return "data setting (G10) is not followed";
         case 160: return "polar coordinates (G16) are not followed; drawn as programmed";
         case 510: return "scaling (G51) is not followed; drawn unscaled";
         case 520: return "a local coordinate system (G52) is not followed";
@@ -100,6 +103,19 @@ const char* NotFollowedG(int g) {
         case 920: return "a coordinate shift (G92) is not followed";
         default: return nullptr;
     }
+}
+
+// Cycles that come back out of the hole at feed, to the R plane: boring (G85, G89) and tapping
+// (G84, G74), whose spindle turns back at the bottom.
+bool FeedsOut(int cycle) { return cycle == 740 || cycle == 840 || cycle == 850 || cycle == 890; }
+
+// A "%" line: the tape's start or end mark.
+bool TapeMark(std::string_view line) {
+    for (const char c : line) {
+        if (c == '%') return true;
+        if (c != ' ' && c != '\t') return false;
+    }
+    return false;
 }
 
 // At most 4 decimals, trailing zeros dropped.
@@ -121,12 +137,19 @@ class Interpreter {
         out_.moves.reserve(std::min(static_cast<std::size_t>(CountLines(program)), options_.maxMoves));
         Block b;
         std::size_t pos = 0;
+        bool started = false;  // a line of words was read: the next "%" closes the program
         while (pos < program.size() && !ended_ && !out_.cut) {
             ++line_;
             const std::size_t end = TextEnd(program, pos);
-            ParseBlock(program.substr(pos, end - pos), b);
-            Execute(b);
+            const std::string_view text = program.substr(pos, end - pos);
             pos = NextLine(program, end);
+            if (TapeMark(text)) {
+                ended_ = started;
+                continue;
+            }
+            ParseBlock(text, b);
+            started = started || !b.Empty() || b.unreadable != nullptr;
+            Execute(b);
         }
         if (ended_ || out_.cut) line_ += CountLines(program.substr(pos));
         out_.lines = line_;
@@ -145,13 +168,42 @@ class Interpreter {
     // A length word of this line in the unit of the toolpath.
     double Length(const Block& b, char letter) const { return b.Value(letter) * factor_; }
 
+    // A position in whole steps of the least increment.
+    double Snap(double v) const {
+        const double steps = unit_ == Unit::Mm ? kStepsPerMm : kStepsPerInch;
+        return std::round(v * steps) / steps;
+    }
+
     void SetUnit(Unit u) {
         modal_ = u;
         if (!unitFixed_) {
-            unit_ = u;
             unitFixed_ = true;
+            if (u == Unit::Inch) ToInches();
         }
         factor_ = modal_ == unit_ ? 1.0 : (modal_ == Unit::Inch ? kMmPerInch : 1.0 / kMmPerInch);
+    }
+
+    // The program's first unit is inches: what came before it, in the default mm, becomes inches.
+    void ToInches() {
+        unit_ = Unit::Inch;
+        const auto in = [](Point& p) {
+            p = {static_cast<float>(p.x / kMmPerInch), static_cast<float>(p.y / kMmPerInch),
+                 static_cast<float>(p.z / kMmPerInch)};
+        };
+        for (Move& m : out_.moves) {
+            in(m.start);
+            in(m.end);
+            in(m.centre);
+            m.feed = static_cast<float>(m.feed / kMmPerInch);
+        }
+        if (!out_.extents.empty) {
+            in(out_.extents.min);
+            in(out_.extents.max);
+        }
+        out_.feedLength /= kMmPerInch;
+        out_.rapidLength /= kMmPerInch;
+        for (double& v : pos_) v = Snap(v / kMmPerInch);
+        for (double* v : {&feed_, &initialZ_, &cycleR_, &cycleBottom_}) *v /= kMmPerInch;
     }
 
     void Execute(const Block& b) {
@@ -170,13 +222,15 @@ class Interpreter {
         }
         blockDelete_ = b.blockDelete;
 
-        bool home = false, machine = false, dwell = false, cycleDefined = false;
+        bool home = false, machine = false, dwell = false, cycleDefined = false, motionCode = false;
+        bool followed = true;  // false: the line's words are data of something not followed
         for (int i = 0; i < b.gCount; ++i) {
             const int g = b.g[static_cast<std::size_t>(i)];
             switch (g) {
                 case 0: case 10: case 20: case 30:
                     motion_ = g / 10;
                     cycle_ = 0;
+                    motionCode = true;
                     break;
                 case 40: dwell = true; break;
                 case 170: plane_ = Plane::XY; break;
@@ -212,21 +266,25 @@ class Interpreter {
                         cycleDefined = true;
                     } else if (const char* why = NotFollowedG(g)) {
                         Problem(why);
+                        followed = false;
                     } else if (!IgnoredG(g)) {
                         std::string code = "unknown G code G" + std::to_string(g / 10);
                         if (g % 10 != 0) code.append(".").append(std::to_string(g % 10));
-                        Problem(std::move(code));
+                        Problem(std::move(code) + "; its line is not drawn");
+                        followed = false;
                     }
             }
         }
-        if (b.Has('F')) feed_ = b.Value('F') * factor_;
-        if (b.Has('S')) speed_ = b.Value('S');
-        if (b.Has('T')) nextTool_ = static_cast<std::uint16_t>(std::clamp<std::int64_t>(b.Int('T'), 0, 65535));
+        if (followed) {
+            if (b.Has('F')) feed_ = b.Value('F') * factor_;
+            if (b.Has('S')) speed_ = b.Value('S');
+            if (b.Has('T')) nextTool_ = static_cast<std::uint16_t>(std::clamp<std::int64_t>(b.Int('T'), 0, 65535));
+        }
 
-        if (dwell) {
-            // P in milliseconds, X in seconds.
-            if (b.Has('P')) out_.seconds += std::max(0.0, b.Value('P')) / 1000;
-            else if (b.Has('X')) out_.seconds += std::max(0.0, b.Value('X'));
+        if (!followed) {
+            // Nothing moves: what the line does is not known here.
+        } else if (dwell) {
+            Dwell(b, motionCode);
         } else if (home) {
             Home(b);
         } else if (machine) {
@@ -251,6 +309,21 @@ class Interpreter {
         }
     }
 
+    // A dwell: P in milliseconds, else X in seconds. Other axis words make a move after it when
+    // the line names its motion (G4 P500 G0 X1 Y1).
+    void Dwell(const Block& b, bool motionCode) {
+        Block rest = b;
+        if (b.Has('P')) {
+            out_.seconds += std::max(0.0, b.Value('P')) / 1000;
+        } else if (b.Has('X')) {
+            out_.seconds += std::max(0.0, b.Value('X'));
+            rest.has &= ~(1u << ('X' - 'A'));
+        }
+        if (!rest.HasAnyOf("XYZIJKR")) return;
+        if (!motionCode) return Problem("axis words on a dwell (G4) without G0, G1, G2 or G3 are not followed");
+        Motion(rest);
+    }
+
     // The end of a move from the axis words of this line: X, Y and Z, or the first `axes`.
     Vec Target(const Block& b, int axes = 3) const {
         Vec t = pos_;
@@ -258,7 +331,7 @@ class Interpreter {
             const char letter = static_cast<char>('X' + a);
             if (!b.Has(letter)) continue;
             const double v = Length(b, letter);
-            t[static_cast<std::size_t>(a)] = absolute_ ? v : t[static_cast<std::size_t>(a)] + v;
+            t[static_cast<std::size_t>(a)] = Snap(absolute_ ? v : t[static_cast<std::size_t>(a)] + v);
         }
         return t;
     }
@@ -284,6 +357,7 @@ class Interpreter {
             return;
         }
         out_.moves.push_back(m);
+        if (IsMotion(m)) ++out_.motions;
         out_.originsUsed.set(m.origin);
         out_.extents.Add(m.start);
         out_.extents.Add(m.end);
@@ -367,8 +441,8 @@ class Interpreter {
         double cu = 0, cv = 0;
         bool full = false;
         if (byCentre) {
-            cu = u0 + (b.Has(ax.cu) ? Length(b, ax.cu) : 0);
-            cv = v0 + (b.Has(ax.cv) ? Length(b, ax.cv) : 0);
+            cu = Snap(u0 + (b.Has(ax.cu) ? Length(b, ax.cu) : 0));
+            cv = Snap(v0 + (b.Has(ax.cv) ? Length(b, ax.cv) : 0));
             const double r0 = std::hypot(u0 - cu, v0 - cv), r1 = std::hypot(u1 - cu, v1 - cv);
             if (r0 <= 0) return bad("arc with its centre at its start");
             if (std::fabs(r0 - r1) > tolerance) {
@@ -427,17 +501,18 @@ class Interpreter {
     }
 
     // A drilling cycle's line: positions at the level the tool is at, goes down to the R plane
-    // at rapid, drills to the bottom, goes back to the initial level (G98) or the R plane (G99).
+    // at rapid, drills to the bottom, goes back to the initial level (G98) or the R plane (G99):
+    // at rapid, or at feed to the R plane for boring and tapping.
     void Cycle(const Block& b, bool defined) {
         if (plane_ != Plane::XY) {
             if (defined) Problem("drilling cycles are drawn in the XY plane (G17) only");
             return;
         }
-        if (b.Has('R')) cycleR_ = absolute_ ? Length(b, 'R') : initialZ_ + Length(b, 'R');
+        if (b.Has('R')) cycleR_ = Snap(absolute_ ? Length(b, 'R') : initialZ_ + Length(b, 'R'));
         else if (defined && !cycleRKnown_) cycleR_ = pos_[2];
         if (b.Has('R') || defined) cycleRKnown_ = true;
         if (b.Has('Z')) {
-            cycleBottom_ = absolute_ ? Length(b, 'Z') : cycleR_ + Length(b, 'Z');
+            cycleBottom_ = Snap(absolute_ ? Length(b, 'Z') : cycleR_ + Length(b, 'Z'));
             cycleBottomKnown_ = true;
         }
         if (defined) cycleDwell_ = b.Has('P') ? std::max(0.0, b.Value('P')) / 1000 : 0;
@@ -468,8 +543,12 @@ class Interpreter {
             Add(m);
             pos_ = bottom;
             Vec up = pos_;
+            if (FeedsOut(cycle_)) {
+                up[2] = cycleR_;
+                Straight(MoveKind::Feed, up);
+            }
             up[2] = back;
-            Straight(MoveKind::Rapid, up);
+            if (up != pos_) Straight(MoveKind::Rapid, up);
         }
     }
 
