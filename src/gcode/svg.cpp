@@ -99,9 +99,16 @@ std::string ToSvg(const Toolpath& t, const SvgOptions& o) {
     std::vector<Flat> points;
     std::string path;       // the merged path being built
     const char* pathClass = nullptr;
-    double lastX = 0, lastY = 0;
+    double lastX = 0, lastY = 0;  // the last point written into it
+    double endX = 0, endY = 0;    // where its moves end
+    bool pending = false;         // that end is not written yet
     const auto flush = [&] {
         if (pathClass == nullptr) return;
+        if (pending) {
+            path += ' ';
+            AppendPoint(path, endX, endY);
+            pending = false;
+        }
         out += "<path class=\"";
         out += pathClass;
         out += "\" d=\"" + path + "\"/>\n";
@@ -109,7 +116,7 @@ std::string ToSvg(const Toolpath& t, const SvgOptions& o) {
         path.clear();
     };
     // Tolerance of arcs: a quarter pixel.
-    const double tolerance = fit.scale > 0 ? 0.25 / fit.scale : 0;
+    const double tolerance = fit.scale > 0 ? kMergeTolerance / fit.scale : 0;
     for (const Move& m : t.moves) {
         const char* cls = MoveClass(m);
         const bool hole = m.kind == MoveKind::Drill && o.view == View::XY;
@@ -141,22 +148,26 @@ std::string ToSvg(const Toolpath& t, const SvgOptions& o) {
             continue;
         }
         const double x0 = fit.PixelX(points.front()), y0 = fit.PixelY(points.front());
-        if (pathClass != cls || std::hypot(x0 - lastX, y0 - lastY) > 0.5) {
+        if (pathClass != cls || std::hypot(x0 - endX, y0 - endY) > kMergeTolerance) {
             flush();
             pathClass = cls;
             path = "M ";
             AppendPoint(path, x0, y0);
             path += " L";
-            lastX = x0;
-            lastY = y0;
+            lastX = endX = x0;
+            lastY = endY = y0;
         }
+        // A point within the tolerance of the last one written is left out: the line from that
+        // one to the next written stays within the tolerance of the way between them.
         for (std::size_t i = 1; i < points.size(); ++i) {
-            const double x = fit.PixelX(points[i]), y = fit.PixelY(points[i]);
-            if (std::hypot(x - lastX, y - lastY) < 0.5 && i + 1 < points.size()) continue;
+            endX = fit.PixelX(points[i]);
+            endY = fit.PixelY(points[i]);
+            pending = std::hypot(endX - lastX, endY - lastY) < kMergeTolerance;
+            if (pending) continue;
             path += ' ';
-            AppendPoint(path, x, y);
-            lastX = x;
-            lastY = y;
+            AppendPoint(path, endX, endY);
+            lastX = endX;
+            lastY = endY;
         }
     }
     flush();
