@@ -158,11 +158,15 @@ class Interpreter {
 
   private:
     void Problem(std::string text) {
-        if (out_.problems.size() < options_.maxProblems) {
-            out_.problems.push_back({line_, std::move(text)});
-        } else {
-            ++out_.problemsNotKept;
-        }
+        if (Keeps()) out_.problems.push_back({line_, std::move(text)});
+    }
+
+    // Whether a problem now is kept; one that is not is only counted. Texts that take work to
+    // make are made only when kept: a file of junk has a problem on every line.
+    bool Keeps() {
+        if (out_.problems.size() < options_.maxProblems) return true;
+        ++out_.problemsNotKept;
+        return false;
     }
 
     // A length word of this line in the unit of the toolpath.
@@ -202,8 +206,8 @@ class Interpreter {
         }
         out_.feedLength /= kMmPerInch;
         out_.rapidLength /= kMmPerInch;
-        for (double& v : pos_) v = Snap(v / kMmPerInch);
-        for (double* v : {&feed_, &initialZ_, &cycleR_, &cycleBottom_}) *v /= kMmPerInch;
+        for (double* v : {&pos_[0], &pos_[1], &pos_[2], &initialZ_, &cycleR_, &cycleBottom_}) *v = Snap(*v / kMmPerInch);
+        feed_ /= kMmPerInch;
     }
 
     void Execute(const Block& b) {
@@ -216,8 +220,8 @@ class Interpreter {
             if (!b.Has(c) || KnownLetter(c)) continue;
             if (c == 'A' || c == 'B' || c == 'C') {
                 Problem(std::string("rotary axis ") + c + " is not drawn");
-            } else {
-                Problem(std::string("unknown word ") + c + Number(b.Value(c)));
+            } else if (Keeps()) {
+                out_.problems.push_back({line_, std::string("unknown word ") + c + Number(b.Value(c))});
             }
         }
         blockDelete_ = b.blockDelete;
@@ -434,33 +438,38 @@ class Interpreter {
         const double u0 = pos_[u], v0 = pos_[v], u1 = to[u], v1 = to[v];
         const double tolerance = (modal_ == Unit::Inch ? 0.0001 : 0.001) * factor_;
         const MoveKind kind = clockwise ? MoveKind::ArcCw : MoveKind::ArcCcw;
-        const auto bad = [&](const std::string& why) {
-            Problem(why + "; drawn straight");
+        const auto bad = [&](const auto& why) {  // why() makes the problem's text
+            if (Keeps()) out_.problems.push_back({line_, why() + "; drawn straight"});
             Straight(kind, to, kBadArc);
         };
+        const auto text = [](const char* why) { return [why] { return std::string(why); }; };
         double cu = 0, cv = 0;
         bool full = false;
         if (byCentre) {
             cu = Snap(u0 + (b.Has(ax.cu) ? Length(b, ax.cu) : 0));
             cv = Snap(v0 + (b.Has(ax.cv) ? Length(b, ax.cv) : 0));
             const double r0 = std::hypot(u0 - cu, v0 - cv), r1 = std::hypot(u1 - cu, v1 - cv);
-            if (r0 <= 0) return bad("arc with its centre at its start");
+            if (r0 <= 0) return bad(text("arc with its centre at its start"));
             if (std::fabs(r0 - r1) > tolerance) {
-                return bad("arc end is not on its circle: radius " + Number(r0) + " at the start, " +
-                           Number(r1) + " at the end");
+                return bad([&] {
+                    return "arc end is not on its circle: radius " + Number(r0) + " at the start, " + Number(r1) +
+                           " at the end";
+                });
             }
             full = u0 == u1 && v0 == v1;
         } else if (b.Has('R')) {
             const double r = Length(b, 'R');
             const double du = u1 - u0, dv = v1 - v0;
             const double chord = std::hypot(du, dv);
-            if (chord == 0) return bad("arc by R with its end at its start (a full circle needs I, J or K)");
-            if (r == 0) return bad("arc with radius R0");
+            if (chord == 0) return bad(text("arc by R with its end at its start (a full circle needs I, J or K)"));
+            if (r == 0) return bad(text("arc with radius R0"));
             double h2 = r * r - chord * chord / 4;
             if (h2 < 0) {
                 if (std::fabs(r) < chord / 2 - tolerance) {
-                    return bad("arc radius R" + Number(std::fabs(r)) + " is less than half the distance to its end (" +
-                               Number(chord / 2) + ")");
+                    return bad([&] {
+                        return "arc radius R" + Number(std::fabs(r)) + " is less than half the distance to its end (" +
+                               Number(chord / 2) + ")";
+                    });
                 }
                 h2 = 0;
             }
@@ -470,7 +479,7 @@ class Interpreter {
             cu = u0 + du / 2 - h * dv / chord;
             cv = v0 + dv / 2 + h * du / chord;
         } else {
-            return bad("arc without its centre (I, J, K or R)");
+            return bad(text("arc without its centre (I, J, K or R)"));
         }
         Move m = Base(kind, pos_, to);
         Vec centre = pos_;
