@@ -78,6 +78,7 @@ class Figures:
         self.feed = 0.0
         self.rapid = 0.0
         self.slack = 0.0  # the lengths' possible error from the decimals printed
+        self.point_slack = 0.0  # the extents', an arc's centre and radius being rounded too
 
     def add(self, p):
         if self.min is None:
@@ -123,6 +124,7 @@ def reference_figures(output, unit):
             else:
                 fig.feed += length
             fig.slack += 4 * step
+            fig.point_slack = max(fig.point_slack, 2 * step)
             fig.add(end)
             pos = end
             continue
@@ -142,6 +144,7 @@ def reference_figures(output, unit):
         rise = end[w_axis] - pos[w_axis]
         fig.feed += math.hypot(radius * sweep, rise)
         fig.slack += (sweep + 4) * 4 * step
+        fig.point_slack = max(fig.point_slack, 6 * step)
         # The extents: the quarter turns the arc passes, besides its ends.
         for q in range(4):
             angle = q * math.pi / 2
@@ -386,7 +389,7 @@ def compare(mine, ref):
     else:
         for name, got, want in (("min", mine["extents"]["min"], ref.min), ("max", mine["extents"]["max"], ref.max)):
             for axis, g, w in zip("XYZ", got, want):
-                if abs(g - w) > printed + 0.0002 * (1 if ref.unit == "mm" else 0.04) + 1e-6 * abs(w):
+                if abs(g - w) > printed + ref.point_slack + 1e-6 * abs(w):
                     differences.append("%s %s %.4f, reference %.4f" % (axis, name, g, w))
     for name, got, want in (("feed", mine["feedLength"], ref.feed), ("rapid", mine["rapidLength"], ref.rapid)):
         if abs(got - want) > 2 * printed + ref.slack + 1e-7 * abs(want):
