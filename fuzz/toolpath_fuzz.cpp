@@ -18,6 +18,10 @@ bool Within(const Point& p, const Extents& e) {
 
 }  // namespace
 
+// An input's memory is freed within the input: a quarantine of a few MiB still finds a use after
+// free, and memory used again is cheap, where ASan's 256 MiB touches new pages on every input.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=8"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The fuzzer's own copy of the input, exactly its size: a read past the end is found.
     const std::string_view program(reinterpret_cast<const char*>(data), size);
@@ -35,8 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (IsMotion(m)) ++motions;
     }
     if (motions != t.motions) __builtin_trap();
-    // One view an input, by its length: every view is drawn over the inputs.
+    // One view an input, by its length: every view is drawn over the inputs. Without moves the
+    // drawing is the same whatever the input.
     static constexpr View kViews[] = {View::XY, View::XZ, View::YZ, View::Iso};
-    (void)ToSvg(t, {kViews[size % 4], 64, 48, {}});
+    if (!t.moves.empty()) (void)ToSvg(t, {kViews[size % 4], 64, 48, {}});
     return 0;
 }

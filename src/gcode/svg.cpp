@@ -1,6 +1,8 @@
 #include "gcode/svg.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -8,10 +10,32 @@ namespace ncferry::gcode {
 
 namespace {
 
+// Two decimals: a drawing is mostly numbers, and printf's are slow.
 void AppendNumber(std::string& out, double v) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.2f", std::fabs(v) < 0.005 ? 0.0 : v);
-    out += text;
+    const double hundredths = std::round(v * 100);
+    if (!(std::fabs(hundredths) < 1e15)) {  // far outside the picture, or not a number
+        char text[400];
+        std::snprintf(text, sizeof text, "%.2f", v);
+        out += text;
+        return;
+    }
+    auto n = static_cast<long long>(hundredths);
+    char text[32];
+    char* p = text;
+    if (n < 0) {
+        *p++ = '-';
+        n = -n;
+    }
+    p = std::to_chars(p, text + sizeof text - 3, n / 100).ptr;
+    *p++ = '.';
+    *p++ = static_cast<char>('0' + n / 10 % 10);
+    *p++ = static_cast<char>('0' + n % 10);
+    out.append(text, p);
+}
+
+void AppendLine(std::string& out, std::uint32_t line) {
+    char text[16];
+    out.append(text, std::to_chars(text, text + sizeof text, line).ptr);
 }
 
 // "x y"
@@ -111,7 +135,9 @@ std::string ToSvg(const Toolpath& t, const SvgOptions& o) {
         }
         out += "<path class=\"";
         out += pathClass;
-        out += "\" d=\"" + path + "\"/>\n";
+        out += "\" d=\"";
+        out += path;
+        out += "\"/>\n";
         pathClass = nullptr;
         path.clear();
     };
@@ -126,7 +152,9 @@ std::string ToSvg(const Toolpath& t, const SvgOptions& o) {
             out += "<circle class=\"";
             out += cls;
             out += hole ? "\" r=\"3" : "\" r=\"2.5";
-            out += "\" data-line=\"" + std::to_string(m.line) + "\" cx=\"";
+            out += "\" data-line=\"";
+            AppendLine(out, m.line);
+            out += "\" cx=\"";
             AppendNumber(out, fit.PixelX(at));
             out += "\" cy=\"";
             AppendNumber(out, fit.PixelY(at));
@@ -138,7 +166,9 @@ std::string ToSvg(const Toolpath& t, const SvgOptions& o) {
         if (!merge) {
             out += "<path class=\"";
             out += cls;
-            out += "\" data-line=\"" + std::to_string(m.line) + "\" d=\"M";
+            out += "\" data-line=\"";
+            AppendLine(out, m.line);
+            out += "\" d=\"M";
             for (std::size_t i = 0; i < points.size(); ++i) {
                 if (i == 1) out += " L";
                 out += ' ';

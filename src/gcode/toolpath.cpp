@@ -651,7 +651,7 @@ std::string OriginName(std::uint16_t origin) {
 std::vector<std::string> OriginsUsed(const Toolpath& t) {
     std::vector<std::string> names;
     for (std::size_t n = 0; n < kOriginCount; ++n) {
-        if (t.originsUsed.test(n)) names.push_back(OriginName(static_cast<std::uint16_t>(n)));
+        if (t.originsUsed[n]) names.push_back(OriginName(static_cast<std::uint16_t>(n)));
     }
     return names;
 }
