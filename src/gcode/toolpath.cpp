@@ -206,7 +206,9 @@ class Interpreter {
         }
         out_.feedLength /= kMmPerInch;
         out_.rapidLength /= kMmPerInch;
-        for (double* v : {&pos_[0], &pos_[1], &pos_[2], &initialZ_, &cycleR_, &cycleBottom_}) *v = Snap(*v / kMmPerInch);
+        for (double* v : {&pos_[0], &pos_[1], &pos_[2], &initialZ_, &cycleR_, &cycleBottom_}) {
+            *v = Snap(*v / kMmPerInch);
+        }
         feed_ /= kMmPerInch;
     }
 

@@ -209,7 +209,8 @@ TEST(Svg, SubPixelMovesMergeWithinHalfAPixel) {
                 if (found == segments.end()) continue;
                 for (const auto& [a, b] : found->second) {
                     const double lu = b.u - a.u, lv = b.v - a.v, length2 = lu * lu + lv * lv;
-                    const double f = length2 > 0 ? std::clamp(((x - a.u) * lu + (y - a.v) * lv) / length2, 0.0, 1.0) : 0;
+                    const double along = length2 > 0 ? ((x - a.u) * lu + (y - a.v) * lv) / length2 : 0;
+                    const double f = std::clamp(along, 0.0, 1.0);
                     if (std::hypot(x - a.u - f * lu, y - a.v - f * lv) <= within) return true;
                 }
             }
