@@ -30,12 +30,12 @@ void AppendNumber(std::string& out, double v) {
     *p++ = '.';
     *p++ = static_cast<char>('0' + n / 10 % 10);
     *p++ = static_cast<char>('0' + n % 10);
-    out.append(text, p);
+    out.append(text, static_cast<std::size_t>(p - text));
 }
 
 void AppendLine(std::string& out, std::uint32_t line) {
     char text[16];
-    out.append(text, std::to_chars(text, text + sizeof text, line).ptr);
+    out.append(text, static_cast<std::size_t>(std::to_chars(text, text + sizeof text, line).ptr - text));
 }
 
 // "x y"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -61,16 +62,13 @@ double SweepOf(bool clockwise, double u0, double v0, double u1, double v1, doubl
     return sweep;
 }
 
-bool KnownLetter(char c) {
-    switch (c) {
-        case 'N': case 'G': case 'M': case 'T': case 'S': case 'F': case 'X': case 'Y': case 'Z':
-        case 'I': case 'J': case 'K': case 'R': case 'P': case 'Q': case 'L': case 'H': case 'D':
-        case 'O':
-            return true;
-        default:
-            return false;
-    }
+// The letters of words read: one bit per letter, as in Block.
+constexpr std::uint32_t Letters(std::string_view letters) {
+    std::uint32_t bits = 0;
+    for (const char c : letters) bits |= 1u << (c - 'A');
+    return bits;
 }
+constexpr std::uint32_t kKnownLetters = Letters("NGMTSFXYZIJKRPQLHDO");
 
 bool IsCycle(int g) {
     return g == 730 || g == 740 || g == 760 || (g >= 810 && g <= 890 && g % 10 == 0);
@@ -218,8 +216,9 @@ class Interpreter {
             return;
         }
         if (b.Empty()) return;
-        for (char c = 'A'; c <= 'Z'; ++c) {
-            if (!b.Has(c) || KnownLetter(c)) continue;
+        // Most lines have no other words: only their letters are looked at.
+        for (std::uint32_t other = b.has & ~kKnownLetters; other != 0; other &= other - 1) {
+            const char c = static_cast<char>('A' + std::countr_zero(other));
             if (c == 'A' || c == 'B' || c == 'C') {
                 Problem(std::string("rotary axis ") + c + " is not drawn");
             } else if (Keeps()) {
@@ -626,18 +625,29 @@ double ArcSweep(const Move& m) {
                    s[u] == e[u] && s[v] == e[v]);
 }
 
-Point ArcPoint(const Move& m, double t) {
-    if (t <= 0) return m.start;
-    if (t >= 1) return m.end;
+Point ArcPoint(const Move& m, double t) { return ArcWalk(m).At(t); }
+
+ArcWalk::ArcWalk(const Move& m) : m_(m) {
     const PlaneAxes ax = AxesOf(m.plane);
-    const Vec s = ToVec(m.start), e = ToVec(m.end), c = ToVec(m.centre);
-    const auto u = static_cast<std::size_t>(ax.u), v = static_cast<std::size_t>(ax.v),
-               w = static_cast<std::size_t>(ax.w);
-    const double radius = std::hypot(s[u] - c[u], s[v] - c[v]);
-    const double angle = std::atan2(s[v] - c[v], s[u] - c[u]) + ArcSweep(m) * t;
+    u_ = ax.u;
+    v_ = ax.v;
+    w_ = ax.w;
+    const Vec s = ToVec(m.start), c = ToVec(m.centre);
+    const auto u = static_cast<std::size_t>(u_), v = static_cast<std::size_t>(v_);
+    sweep_ = ArcSweep(m);
+    radius_ = std::hypot(s[u] - c[u], s[v] - c[v]);
+    start_ = std::atan2(s[v] - c[v], s[u] - c[u]);
+}
+
+Point ArcWalk::At(double t) const {
+    if (t <= 0) return m_.start;
+    if (t >= 1) return m_.end;
+    const Vec s = ToVec(m_.start), e = ToVec(m_.end), c = ToVec(m_.centre);
+    const auto u = static_cast<std::size_t>(u_), v = static_cast<std::size_t>(v_), w = static_cast<std::size_t>(w_);
+    const double angle = start_ + sweep_ * t;
     Vec p;
-    p[u] = c[u] + radius * std::cos(angle);
-    p[v] = c[v] + radius * std::sin(angle);
+    p[u] = c[u] + radius_ * std::cos(angle);
+    p[v] = c[v] + radius_ * std::sin(angle);
     p[w] = s[w] + (e[w] - s[w]) * t;
     return ToPoint(p);
 }

@@ -114,6 +114,20 @@ Toolpath Interpret(std::string_view program, const InterpretOptions& options = {
 double ArcSweep(const Move& m);
 double ArcRadius(const Move& m);
 Point ArcPoint(const Move& m, double t);
+
+// The points of one arc, its sweep and radius worked out once: ArcPoint for many t.
+class ArcWalk {
+  public:
+    explicit ArcWalk(const Move& m);
+    Point At(double t) const;
+    double Sweep() const { return sweep_; }
+    double Radius() const { return radius_; }
+
+  private:
+    Move m_;
+    int u_, v_, w_;
+    double sweep_, radius_, start_;
+};
 inline bool IsArc(const Move& m) {
     return (m.kind == MoveKind::ArcCw || m.kind == MoveKind::ArcCcw) && !(m.flags & kBadArc);
 }

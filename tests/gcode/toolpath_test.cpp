@@ -278,6 +278,24 @@ TEST(Toolpath, ArcPoints) {
     EXPECT_EQ(ArcPoint(t.moves[2], 1), t.moves[2].end);
 }
 
+// Lines end at LF, CR LF or a lone CR; text after the last end is a line too.
+TEST(Toolpath, LinesAndTheirEnds) {
+    const std::vector<std::pair<std::string, std::int64_t>> cases = {
+        {"", 0}, {"A", 1}, {"A\n", 1}, {"A\r\n", 1}, {"\r\r", 2}, {"A\rB\nC\r\nD", 4}, {"\n\r\n\r", 3},
+        {"G0 X1\r\n\r\nG1 X2", 3}, {std::string("A\0\nB", 4), 2}};
+    for (const auto& [text, lines] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(CountLines(text), lines);
+        EXPECT_EQ(Interpret(text).lines, lines);
+    }
+    const std::string_view p = "AB\rC\nD";
+    EXPECT_EQ(TextEnd(p, 0), 2u);
+    EXPECT_EQ(NextLine(p, 2), 3u);
+    EXPECT_EQ(TextEnd(p, 3), 4u);
+    EXPECT_EQ(TextEnd(p, 5), 6u);
+    EXPECT_EQ(TextEnd(p, 6), 6u);
+}
+
 // Whatever the bytes, the result is moves and problems: a file that is no program, changes of
 // unit in mid-program, problems beyond the number kept.
 TEST(Toolpath, NeverFailsAndBoundsItsProblems) {
