@@ -413,6 +413,9 @@ def main():
     if rs274 is None:
         print("rs274 not found (apt-get install linuxcnc-uspace, or --fetch): the check is skipped")
         return 0
+    if not os.access(rs274, os.X_OK):
+        print("no rs274 at %s" % rs274, file=sys.stderr)
+        return 2
     if not os.access(args.ncferry, os.X_OK):
         print("no ncferry at %s (build it, or give --ncferry)" % args.ncferry, file=sys.stderr)
         return 2
