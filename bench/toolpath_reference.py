@@ -260,7 +260,7 @@ class Generator:
         return self.PLANES[plane]
 
     def arc_by_centre(self):
-        words = []
+        words, before = [], self.plane
         (u, v), w, letters = self.set_plane(words)
         code = self.rng.choice([2, 3])
         words.append("G%d" % code)
@@ -268,6 +268,7 @@ class Generator:
         du, dv = self.rng.randint(-reach, reach), self.rng.randint(-reach, reach)
         radius = math.hypot(du, dv)
         if radius < self.scale(1):
+            self.plane = before  # the line is not written, nor its plane
             return
         cu, cv = self.pos[u] + du, self.pos[v] + dv
         end = list(self.pos)
@@ -289,7 +290,7 @@ class Generator:
         self.motion = code
 
     def arc_by_radius(self):
-        words = []
+        words, before = [], self.plane
         (u, v), w, _ = self.set_plane(words)
         code = self.rng.choice([2, 3])
         words.append("G%d" % code)
@@ -299,6 +300,7 @@ class Generator:
         end[v] += self.rng.randint(-reach, reach)
         chord = math.hypot(end[u] - self.pos[u], end[v] - self.pos[v])
         if chord < self.scale(1):
+            self.plane = before
             return
         radius = int(math.ceil(chord / 2 * self.rng.uniform(1.05, 3)))
         if self.rng.random() < 0.3:
