@@ -27,9 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view program(reinterpret_cast<const char*>(data), size);
     InterpretOptions options;
     options.maxProblems = 8;
-    // Drilling repeats reach the bound at once, so the cut is tried; a few dozen moves keep each
-    // input cheap and are drawn whole.
-    options.maxMoves = 64;
+    // A few moves show every kind of move and its drawing; more only repeat them, at a cost per
+    // move in the drawing and in the fuzzer's bookkeeping of what each input reached. The
+    // interpreter stops at the bound, as it does at 8 million, and drilling repeats reach it at
+    // once, so the cut is tried too.
+    options.maxMoves = 16;
     const Toolpath t = Interpret(program, options);
     if (t.problems.size() > options.maxProblems || t.moves.size() > options.maxMoves) __builtin_trap();
     std::size_t motions = 0;
