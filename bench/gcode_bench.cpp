@@ -1,8 +1,11 @@
 // Toolpath benchmark: a part program of about 50 MiB (some 2 million lines of lines, arcs,
 // drilling and comments, as CAM output looks) interpreted in memory, and drawn as SVG. Prints the
-// time (target under 2 s), the bytes each move takes (target at most 64) and peak memory.
+// time (target under 2 s), the bytes each move takes (target at most 64) and peak memory. Then
+// programs of 3 million moves of 0.0001 mm drawn in 800 x 600: the SVG's size (target under
+// 5 MB), against the 14 bytes a move its points would take written one by one.
 //   gcode_bench [MIB]   (default 50)
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -51,5 +54,31 @@ int main(int argc, char** argv) {
                 svg.size() / 1048576.0);
     std::printf("peak memory of the whole process %.1f MiB (the program text itself %.1f MiB)\n", bench::PeakMiB(),
                 program.capacity() / 1048576.0);
+
+    // Sub-pixel moves: a staircase of 0.0001 mm steps (150 mm each way), a spiral of them
+    // (chords of about 0.0001 mm of a circle turning in, 5 mm across), and rows of them 0.0001 mm apart
+    // (0.1 by 0.3 mm: every row far longer than a pixel, a pixel holding a few rows).
+    constexpr long kMoves = 3'000'000;
+    const auto subPixel = [&](const char* name, const auto& line) {
+        std::string text = "G21 G90 G0 X0 Y0\nG1 F1000\n";
+        for (long i = 0; i < kMoves; ++i) text += line(i);
+        text += "M30\n";
+        const gcode::Toolpath p = gcode::Interpret(text);
+        const std::string drawn = gcode::ToSvg(p, {});
+        std::printf("%s: %zu moves, SVG %.2f MB (target < 5 MB), %.1f%% of one point a move\n", name, p.motions,
+                    drawn.size() / 1e6, 100.0 * drawn.size() / (14.0 * static_cast<double>(p.motions)));
+    };
+    subPixel("staircase", [](long i) { return std::string(i % 2 ? "G91 Y0.0001\n" : "G91 X0.0001\n"); });
+    subPixel("spiral", [&](long i) {
+        const double turn = static_cast<double>(i) / kMoves, radius = 2.5 - 2 * turn;
+        const double angle = 0.0001 * static_cast<double>(i) / 1.5;  // 0.0001 mm at the mean radius
+        char words[64];
+        std::snprintf(words, sizeof words, "G90 X%.4f Y%.4f\n", radius * std::cos(angle), radius * std::sin(angle));
+        return std::string(words);
+    });
+    subPixel("rows", [](long i) {
+        if (i % 1000 == 999) return std::string("G91 Y0.0001\n");
+        return std::string(i / 1000 % 2 ? "G91 X-0.0001\n" : "G91 X0.0001\n");
+    });
     return 0;
 }

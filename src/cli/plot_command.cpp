@@ -55,6 +55,13 @@ std::string Fixed(double v, int decimals) {
     return text;
 }
 
+// As given: 10000, 1500.5.
+std::string Plain(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", v);
+    return text;
+}
+
 std::string Duration(double seconds) {
     const auto s = static_cast<long long>(std::llround(seconds));
     char text[32];
@@ -71,7 +78,7 @@ std::string DefaultOutput(const std::string& program) {
 }
 
 std::string JsonReport(const std::string& shown, const std::string& svgPath, const gcode::Toolpath& t,
-                       int decimals) {
+                       int decimals, double rapidRate) {
     const auto point = [&](const gcode::Point& p) {
         // Appended, not "[" + a temporary: GCC 12 warns of an overlapping copy there.
         std::string text = "[";
@@ -81,12 +88,13 @@ std::string JsonReport(const std::string& shown, const std::string& svgPath, con
     std::string out = "{\"file\": " + JsonString(shown) + ", \"svg\": " + JsonString(svgPath) +
                       ", \"unit\": \"" + std::string(gcode::UnitName(t.unit)) +
                       "\", \"lines\": " + std::to_string(t.lines) +
-                      ", \"moves\": " + std::to_string(t.moves.size());
+                      ", \"moves\": " + std::to_string(t.motions);
     if (!t.extents.empty) {
         out += ", \"extents\": {\"min\": " + point(t.extents.min) + ", \"max\": " + point(t.extents.max) + "}";
     }
     out += ", \"feedLength\": " + Fixed(t.feedLength, decimals) + ", \"rapidLength\": " +
            Fixed(t.rapidLength, decimals) + ", \"seconds\": " + Fixed(t.seconds, 1) +
+           ", \"rapidMmPerMin\": " + Plain(rapidRate) +
            ", \"toolChanges\": " + std::to_string(t.toolChanges) + ", \"origins\": [";
     bool first = true;
     for (const std::string& name : gcode::OriginsUsed(t)) {
@@ -106,7 +114,7 @@ void TextReport(const std::string& shown, const std::string& svgPath, const gcod
                 int decimals, double rapidRate, bool toStdout) {
     const std::string unit(gcode::UnitName(t.unit));
     std::string text = shown + ": " + std::to_string(t.lines) + " lines, " +
-                       std::to_string(t.moves.size()) + " moves, in " + unit + "\n";
+                       std::to_string(t.motions) + " moves, in " + unit + "\n";
     if (t.extents.empty) {
         text += "  extents   none: no moves\n";
     } else {
@@ -117,7 +125,7 @@ void TextReport(const std::string& shown, const std::string& svgPath, const gcod
     text += "  feed      " + Fixed(t.feedLength, decimals) + " " + unit + "   rapid " +
             Fixed(t.rapidLength, decimals) + " " + unit + "\n";
     text += "  time      " + Duration(t.seconds) + " (feeds as programmed, rapids at " +
-            Fixed(rapidRate, 0) + " mm/min)\n";
+            Plain(rapidRate) + " mm/min)\n";
     std::string origins;
     for (const std::string& name : gcode::OriginsUsed(t)) origins += (origins.empty() ? "" : ", ") + name;
     if (!origins.empty()) text += "  origins   " + origins + "\n";
@@ -158,7 +166,7 @@ int Plot(const Options& options, const std::string& shown, const std::string& na
     }
     const int decimals = t.unit == gcode::Unit::Inch ? 4 : 3;
     if (options.json) {
-        Print(JsonReport(shown, outPath, t, decimals) + ", \"exit\": 0}\n");
+        Print(JsonReport(shown, outPath, t, decimals, io.rapidMmPerMin) + ", \"exit\": 0}\n");
         Report().MarkJsonPrinted();
     } else if (!options.quiet) {
         TextReport(shown, outPath, t, decimals, io.rapidMmPerMin, out.ToStdout());

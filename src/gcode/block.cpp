@@ -11,8 +11,19 @@ bool Blank(char c) {
 }  // namespace
 
 std::int64_t CountLines(std::string_view p) {
+    // A line for every LF, CR LF and lone CR, and one for text after the last of them.
+    const char* const end = p.data() + p.size();
     std::int64_t n = 0;
-    for (std::size_t i = 0; i < p.size(); i = NextLine(p, TextEnd(p, i))) ++n;
+    for (const char* at = p.data(); at < end; ++at, ++n) {
+        at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+        if (at == nullptr) break;
+    }
+    for (const char* at = p.data(); at < end; ++at) {
+        at = static_cast<const char*>(std::memchr(at, '\r', static_cast<std::size_t>(end - at)));
+        if (at == nullptr) break;
+        if (at + 1 == end || at[1] != '\n') ++n;
+    }
+    if (!p.empty() && p.back() != '\n' && p.back() != '\r') ++n;
     return n;
 }
 

@@ -8,14 +8,20 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace ncferry::gcode {
 
 // End of the line's text that starts at `from`: the next CR or LF, or the program's end.
 inline std::size_t TextEnd(std::string_view p, std::size_t from) {
-    while (from < p.size() && p[from] != '\n' && p[from] != '\r') ++from;
-    return from;
+    if (from >= p.size()) return p.size();
+    // memchr, for programs are long: the LF, then a CR before it.
+    const char* begin = p.data() + from;
+    const auto* lf = static_cast<const char*>(std::memchr(begin, '\n', p.size() - from));
+    const std::size_t limit = lf ? static_cast<std::size_t>(lf - begin) : p.size() - from;
+    const auto* cr = static_cast<const char*>(std::memchr(begin, '\r', limit));
+    return from + (cr ? static_cast<std::size_t>(cr - begin) : limit);
 }
 
 // Start of the next line after the text ending at `end`; CR LF is one line end.

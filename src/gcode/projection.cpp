@@ -49,9 +49,10 @@ Flat Project(View view, const Point& p) {
 void MovePoints(const Move& m, View view, std::vector<Flat>& out, double tolerance) {
     out.push_back(Project(view, m.start));
     if (IsArc(m)) {
-        const double sweep = std::fabs(ArcSweep(m));
+        const ArcWalk arc(m);
+        const double sweep = std::fabs(arc.Sweep());
         double step = kMaxStep;
-        const double radius = ArcRadius(m);
+        const double radius = arc.Radius();
         // The chord's distance from the arc stays within the tolerance: fine steps for an arc
         // that fills the picture, coarse ones for one smaller than a few pixels.
         if (tolerance > 0) {
@@ -59,7 +60,7 @@ void MovePoints(const Move& m, View view, std::vector<Flat>& out, double toleran
             step = std::clamp(fit, kFineStep, kCoarseStep);
         }
         const int steps = std::clamp(static_cast<int>(std::ceil(sweep / step)), 1, 720);
-        for (int i = 1; i < steps; ++i) out.push_back(Project(view, ArcPoint(m, static_cast<double>(i) / steps)));
+        for (int i = 1; i < steps; ++i) out.push_back(Project(view, arc.At(static_cast<double>(i) / steps)));
     }
     out.push_back(Project(view, m.end));
 }

@@ -1,6 +1,8 @@
 #include "gcode/svg.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -8,10 +10,32 @@ namespace ncferry::gcode {
 
 namespace {
 
+// Two decimals: a drawing is mostly numbers, and printf's are slow.
 void AppendNumber(std::string& out, double v) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.2f", std::fabs(v) < 0.005 ? 0.0 : v);
-    out += text;
+    const double hundredths = std::round(v * 100);
+    if (!(std::fabs(hundredths) < 1e15)) {  // far outside the picture, or not a number
+        char text[400];
+        std::snprintf(text, sizeof text, "%.2f", v);
+        out += text;
+        return;
+    }
+    auto n = static_cast<long long>(hundredths);
+    char text[32];
+    char* p = text;
+    if (n < 0) {
+        *p++ = '-';
+        n = -n;
+    }
+    p = std::to_chars(p, text + sizeof text - 3, n / 100).ptr;
+    *p++ = '.';
+    *p++ = static_cast<char>('0' + n / 10 % 10);
+    *p++ = static_cast<char>('0' + n % 10);
+    out.append(text, static_cast<std::size_t>(p - text));
+}
+
+void AppendLine(std::string& out, std::uint32_t line) {
+    char text[16];
+    out.append(text, static_cast<std::size_t>(std::to_chars(text, text + sizeof text, line).ptr - text));
 }
 
 // "x y"
@@ -99,17 +123,26 @@ std::string ToSvg(const Toolpath& t, const SvgOptions& o) {
     std::vector<Flat> points;
     std::string path;       // the merged path being built
     const char* pathClass = nullptr;
-    double lastX = 0, lastY = 0;
+    double lastX = 0, lastY = 0;  // the last point written into it
+    double endX = 0, endY = 0;    // where its moves end
+    bool pending = false;         // that end is not written yet
     const auto flush = [&] {
         if (pathClass == nullptr) return;
+        if (pending) {
+            path += ' ';
+            AppendPoint(path, endX, endY);
+            pending = false;
+        }
         out += "<path class=\"";
         out += pathClass;
-        out += "\" d=\"" + path + "\"/>\n";
+        out += "\" d=\"";
+        out += path;
+        out += "\"/>\n";
         pathClass = nullptr;
         path.clear();
     };
     // Tolerance of arcs: a quarter pixel.
-    const double tolerance = fit.scale > 0 ? 0.25 / fit.scale : 0;
+    const double tolerance = fit.scale > 0 ? kMergeTolerance / fit.scale : 0;
     for (const Move& m : t.moves) {
         const char* cls = MoveClass(m);
         const bool hole = m.kind == MoveKind::Drill && o.view == View::XY;
@@ -119,7 +152,9 @@ std::string ToSvg(const Toolpath& t, const SvgOptions& o) {
             out += "<circle class=\"";
             out += cls;
             out += hole ? "\" r=\"3" : "\" r=\"2.5";
-            out += "\" data-line=\"" + std::to_string(m.line) + "\" cx=\"";
+            out += "\" data-line=\"";
+            AppendLine(out, m.line);
+            out += "\" cx=\"";
             AppendNumber(out, fit.PixelX(at));
             out += "\" cy=\"";
             AppendNumber(out, fit.PixelY(at));
@@ -131,7 +166,9 @@ std::string ToSvg(const Toolpath& t, const SvgOptions& o) {
         if (!merge) {
             out += "<path class=\"";
             out += cls;
-            out += "\" data-line=\"" + std::to_string(m.line) + "\" d=\"M";
+            out += "\" data-line=\"";
+            AppendLine(out, m.line);
+            out += "\" d=\"M";
             for (std::size_t i = 0; i < points.size(); ++i) {
                 if (i == 1) out += " L";
                 out += ' ';
@@ -141,22 +178,26 @@ std::string ToSvg(const Toolpath& t, const SvgOptions& o) {
             continue;
         }
         const double x0 = fit.PixelX(points.front()), y0 = fit.PixelY(points.front());
-        if (pathClass != cls || std::hypot(x0 - lastX, y0 - lastY) > 0.5) {
+        if (pathClass != cls || std::hypot(x0 - endX, y0 - endY) > kMergeTolerance) {
             flush();
             pathClass = cls;
             path = "M ";
             AppendPoint(path, x0, y0);
             path += " L";
-            lastX = x0;
-            lastY = y0;
+            lastX = endX = x0;
+            lastY = endY = y0;
         }
+        // A point within the tolerance of the last one written is left out: the line from that
+        // one to the next written stays within the tolerance of the way between them.
         for (std::size_t i = 1; i < points.size(); ++i) {
-            const double x = fit.PixelX(points[i]), y = fit.PixelY(points[i]);
-            if (std::hypot(x - lastX, y - lastY) < 0.5 && i + 1 < points.size()) continue;
+            endX = fit.PixelX(points[i]);
+            endY = fit.PixelY(points[i]);
+            pending = std::hypot(endX - lastX, endY - lastY) < kMergeTolerance;
+            if (pending) continue;
             path += ' ';
-            AppendPoint(path, x, y);
-            lastX = x;
-            lastY = y;
+            AppendPoint(path, endX, endY);
+            lastX = endX;
+            lastY = endY;
         }
     }
     flush();

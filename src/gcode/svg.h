@@ -1,8 +1,10 @@
 // The toolpath drawn as SVG, without a display: rapids dashed, feeds solid, holes as marks,
 // the origin of each work offset used, the extents and a scale bar in the program's unit.
 // Each move is a path (or a mark) carrying its line in data-line; a program of more moves than
-// kMergeAbove has runs of moves of one kind merged into one path, points closer than half a
-// pixel dropped.
+// kMergeAbove has runs of moves of one kind merged into one path, a point left out where it is
+// within kMergeTolerance of the last one written. Arcs are drawn as chords within that
+// tolerance too, so the merged drawing stays within half a pixel of the toolpath: a program of
+// millions of moves shorter than a pixel takes a few bytes per pixel of its way, not per move.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +16,7 @@
 namespace ncferry::gcode {
 
 inline constexpr std::size_t kMergeAbove = 20000;
+inline constexpr double kMergeTolerance = 0.25;  // pixels
 inline constexpr double kSvgMargin = 24;
 
 struct SvgOptions {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -61,26 +62,23 @@ double SweepOf(bool clockwise, double u0, double v0, double u1, double v1, doubl
     return sweep;
 }
 
-bool KnownLetter(char c) {
-    switch (c) {
-        case 'N': case 'G': case 'M': case 'T': case 'S': case 'F': case 'X': case 'Y': case 'Z':
-        case 'I': case 'J': case 'K': case 'R': case 'P': case 'Q': case 'L': case 'H': case 'D':
-        case 'O':
-            return true;
-        default:
-            return false;
-    }
+// The letters of words read: one bit per letter, as in Block.
+constexpr std::uint32_t Letters(std::string_view letters) {
+    std::uint32_t bits = 0;
+    for (const char c : letters) bits |= 1u << (c - 'A');
+    return bits;
 }
+constexpr std::uint32_t kKnownLetters = Letters("NGMTSFXYZIJKRPQLHDO");
 
 bool IsCycle(int g) {
     return g == 730 || g == 740 || g == 760 || (g >= 810 && g <= 890 && g % 10 == 0);
 }
 
-// Codes read as they stand and drawn without a change: compensation, exact stop, data setting,
-// cancels of what is not followed.
+// Codes read as they stand and drawn without a change: compensation, exact stop, cancels of
+// what is not followed.
 bool IgnoredG(int g) {
     switch (g) {
-        case 90: case 100: case 110: case 150: case 400: case 410: case 420: case 430: case 440:
+        case 90: case 110: case 150: case 400: case 410: case 420: case 430: case 440:
         case 490: case 500: case 610: case 620: case 630: case 640: case 670: case 690: case 800:
         case 901: case 911:
             return true;
@@ -89,8 +87,11 @@ bool IgnoredG(int g) {
     }
 }
 
+// Codes not followed. The axis words of their lines are their data, not a move: such a line
+// moves nothing here.
 const char* NotFollowedG(int g) {
     switch (g) {
+        case 100: return "data setting (G10) is not followed";
         case 160: return "polar coordinates (G16) are not followed; drawn as programmed";
         case 510: return "scaling (G51) is not followed; drawn unscaled";
         case 520: return "a local coordinate system (G52) is not followed";
@@ -100,6 +101,19 @@ const char* NotFollowedG(int g) {
         case 920: return "a coordinate shift (G92) is not followed";
         default: return nullptr;
     }
+}
+
+// Cycles that come back out of the hole at feed, to the R plane: boring (G85, G89) and tapping
+// (G84, G74), whose spindle turns back at the bottom.
+bool FeedsOut(int cycle) { return cycle == 740 || cycle == 840 || cycle == 850 || cycle == 890; }
+
+// A "%" line: the tape's start or end mark.
+bool TapeMark(std::string_view line) {
+    for (const char c : line) {
+        if (c == '%') return true;
+        if (c != ' ' && c != '\t') return false;
+    }
+    return false;
 }
 
 // At most 4 decimals, trailing zeros dropped.
@@ -121,12 +135,19 @@ class Interpreter {
         out_.moves.reserve(std::min(static_cast<std::size_t>(CountLines(program)), options_.maxMoves));
         Block b;
         std::size_t pos = 0;
+        bool started = false;  // a line of words was read: the next "%" closes the program
         while (pos < program.size() && !ended_ && !out_.cut) {
             ++line_;
             const std::size_t end = TextEnd(program, pos);
-            ParseBlock(program.substr(pos, end - pos), b);
-            Execute(b);
+            const std::string_view text = program.substr(pos, end - pos);
             pos = NextLine(program, end);
+            if (TapeMark(text)) {
+                ended_ = started;
+                continue;
+            }
+            ParseBlock(text, b);
+            started = started || !b.Empty() || b.unreadable != nullptr;
+            Execute(b);
         }
         if (ended_ || out_.cut) line_ += CountLines(program.substr(pos));
         out_.lines = line_;
@@ -135,23 +156,58 @@ class Interpreter {
 
   private:
     void Problem(std::string text) {
-        if (out_.problems.size() < options_.maxProblems) {
-            out_.problems.push_back({line_, std::move(text)});
-        } else {
-            ++out_.problemsNotKept;
-        }
+        if (Keeps()) out_.problems.push_back({line_, std::move(text)});
+    }
+
+    // Whether a problem now is kept; one that is not is only counted. Texts that take work to
+    // make are made only when kept: a file of junk has a problem on every line.
+    bool Keeps() {
+        if (out_.problems.size() < options_.maxProblems) return true;
+        ++out_.problemsNotKept;
+        return false;
     }
 
     // A length word of this line in the unit of the toolpath.
     double Length(const Block& b, char letter) const { return b.Value(letter) * factor_; }
 
+    // A position in whole steps of the least increment.
+    double Snap(double v) const {
+        const double steps = unit_ == Unit::Mm ? kStepsPerMm : kStepsPerInch;
+        return std::round(v * steps) / steps;
+    }
+
     void SetUnit(Unit u) {
         modal_ = u;
         if (!unitFixed_) {
-            unit_ = u;
             unitFixed_ = true;
+            if (u == Unit::Inch) ToInches();
         }
         factor_ = modal_ == unit_ ? 1.0 : (modal_ == Unit::Inch ? kMmPerInch : 1.0 / kMmPerInch);
+    }
+
+    // The program's first unit is inches: what came before it, in the default mm, becomes inches.
+    void ToInches() {
+        unit_ = Unit::Inch;
+        const auto in = [](Point& p) {
+            p = {static_cast<float>(p.x / kMmPerInch), static_cast<float>(p.y / kMmPerInch),
+                 static_cast<float>(p.z / kMmPerInch)};
+        };
+        for (Move& m : out_.moves) {
+            in(m.start);
+            in(m.end);
+            in(m.centre);
+            m.feed = static_cast<float>(m.feed / kMmPerInch);
+        }
+        if (!out_.extents.empty) {
+            in(out_.extents.min);
+            in(out_.extents.max);
+        }
+        out_.feedLength /= kMmPerInch;
+        out_.rapidLength /= kMmPerInch;
+        for (double* v : {&pos_[0], &pos_[1], &pos_[2], &initialZ_, &cycleR_, &cycleBottom_}) {
+            *v = Snap(*v / kMmPerInch);
+        }
+        feed_ /= kMmPerInch;
     }
 
     void Execute(const Block& b) {
@@ -160,23 +216,26 @@ class Interpreter {
             return;
         }
         if (b.Empty()) return;
-        for (char c = 'A'; c <= 'Z'; ++c) {
-            if (!b.Has(c) || KnownLetter(c)) continue;
+        // Most lines have no other words: only their letters are looked at.
+        for (std::uint32_t other = b.has & ~kKnownLetters; other != 0; other &= other - 1) {
+            const char c = static_cast<char>('A' + std::countr_zero(other));
             if (c == 'A' || c == 'B' || c == 'C') {
                 Problem(std::string("rotary axis ") + c + " is not drawn");
-            } else {
-                Problem(std::string("unknown word ") + c + Number(b.Value(c)));
+            } else if (Keeps()) {
+                out_.problems.push_back({line_, std::string("unknown word ") + c + Number(b.Value(c))});
             }
         }
         blockDelete_ = b.blockDelete;
 
-        bool home = false, machine = false, dwell = false, cycleDefined = false;
+        bool home = false, machine = false, dwell = false, cycleDefined = false, motionCode = false;
+        bool followed = true;  // false: the line's words are data of something not followed
         for (int i = 0; i < b.gCount; ++i) {
             const int g = b.g[static_cast<std::size_t>(i)];
             switch (g) {
                 case 0: case 10: case 20: case 30:
                     motion_ = g / 10;
                     cycle_ = 0;
+                    motionCode = true;
                     break;
                 case 40: dwell = true; break;
                 case 170: plane_ = Plane::XY; break;
@@ -212,21 +271,25 @@ class Interpreter {
                         cycleDefined = true;
                     } else if (const char* why = NotFollowedG(g)) {
                         Problem(why);
+                        followed = false;
                     } else if (!IgnoredG(g)) {
                         std::string code = "unknown G code G" + std::to_string(g / 10);
                         if (g % 10 != 0) code.append(".").append(std::to_string(g % 10));
-                        Problem(std::move(code));
+                        Problem(std::move(code) + "; its line is not drawn");
+                        followed = false;
                     }
             }
         }
-        if (b.Has('F')) feed_ = b.Value('F') * factor_;
-        if (b.Has('S')) speed_ = b.Value('S');
-        if (b.Has('T')) nextTool_ = static_cast<std::uint16_t>(std::clamp<std::int64_t>(b.Int('T'), 0, 65535));
+        if (followed) {
+            if (b.Has('F')) feed_ = b.Value('F') * factor_;
+            if (b.Has('S')) speed_ = b.Value('S');
+            if (b.Has('T')) nextTool_ = static_cast<std::uint16_t>(std::clamp<std::int64_t>(b.Int('T'), 0, 65535));
+        }
 
-        if (dwell) {
-            // P in milliseconds, X in seconds.
-            if (b.Has('P')) out_.seconds += std::max(0.0, b.Value('P')) / 1000;
-            else if (b.Has('X')) out_.seconds += std::max(0.0, b.Value('X'));
+        if (!followed) {
+            // Nothing moves: what the line does is not known here.
+        } else if (dwell) {
+            Dwell(b, motionCode);
         } else if (home) {
             Home(b);
         } else if (machine) {
@@ -251,6 +314,21 @@ class Interpreter {
         }
     }
 
+    // A dwell: P in milliseconds, else X in seconds. Other axis words make a move after it when
+    // the line names its motion (G4 P500 G0 X1 Y1).
+    void Dwell(const Block& b, bool motionCode) {
+        Block rest = b;
+        if (b.Has('P')) {
+            out_.seconds += std::max(0.0, b.Value('P')) / 1000;
+        } else if (b.Has('X')) {
+            out_.seconds += std::max(0.0, b.Value('X'));
+            rest.has &= ~(1u << ('X' - 'A'));
+        }
+        if (!rest.HasAnyOf("XYZIJKR")) return;
+        if (!motionCode) return Problem("axis words on a dwell (G4) without G0, G1, G2 or G3 are not followed");
+        Motion(rest);
+    }
+
     // The end of a move from the axis words of this line: X, Y and Z, or the first `axes`.
     Vec Target(const Block& b, int axes = 3) const {
         Vec t = pos_;
@@ -258,7 +336,7 @@ class Interpreter {
             const char letter = static_cast<char>('X' + a);
             if (!b.Has(letter)) continue;
             const double v = Length(b, letter);
-            t[static_cast<std::size_t>(a)] = absolute_ ? v : t[static_cast<std::size_t>(a)] + v;
+            t[static_cast<std::size_t>(a)] = Snap(absolute_ ? v : t[static_cast<std::size_t>(a)] + v);
         }
         return t;
     }
@@ -284,6 +362,7 @@ class Interpreter {
             return;
         }
         out_.moves.push_back(m);
+        if (IsMotion(m)) ++out_.motions;
         out_.originsUsed.set(m.origin);
         out_.extents.Add(m.start);
         out_.extents.Add(m.end);
@@ -360,33 +439,38 @@ class Interpreter {
         const double u0 = pos_[u], v0 = pos_[v], u1 = to[u], v1 = to[v];
         const double tolerance = (modal_ == Unit::Inch ? 0.0001 : 0.001) * factor_;
         const MoveKind kind = clockwise ? MoveKind::ArcCw : MoveKind::ArcCcw;
-        const auto bad = [&](const std::string& why) {
-            Problem(why + "; drawn straight");
+        const auto bad = [&](const auto& why) {  // why() makes the problem's text
+            if (Keeps()) out_.problems.push_back({line_, why() + "; drawn straight"});
             Straight(kind, to, kBadArc);
         };
+        const auto text = [](const char* why) { return [why] { return std::string(why); }; };
         double cu = 0, cv = 0;
         bool full = false;
         if (byCentre) {
-            cu = u0 + (b.Has(ax.cu) ? Length(b, ax.cu) : 0);
-            cv = v0 + (b.Has(ax.cv) ? Length(b, ax.cv) : 0);
+            cu = Snap(u0 + (b.Has(ax.cu) ? Length(b, ax.cu) : 0));
+            cv = Snap(v0 + (b.Has(ax.cv) ? Length(b, ax.cv) : 0));
             const double r0 = std::hypot(u0 - cu, v0 - cv), r1 = std::hypot(u1 - cu, v1 - cv);
-            if (r0 <= 0) return bad("arc with its centre at its start");
+            if (r0 <= 0) return bad(text("arc with its centre at its start"));
             if (std::fabs(r0 - r1) > tolerance) {
-                return bad("arc end is not on its circle: radius " + Number(r0) + " at the start, " +
-                           Number(r1) + " at the end");
+                return bad([&] {
+                    return "arc end is not on its circle: radius " + Number(r0) + " at the start, " + Number(r1) +
+                           " at the end";
+                });
             }
             full = u0 == u1 && v0 == v1;
         } else if (b.Has('R')) {
             const double r = Length(b, 'R');
             const double du = u1 - u0, dv = v1 - v0;
             const double chord = std::hypot(du, dv);
-            if (chord == 0) return bad("arc by R with its end at its start (a full circle needs I, J or K)");
-            if (r == 0) return bad("arc with radius R0");
+            if (chord == 0) return bad(text("arc by R with its end at its start (a full circle needs I, J or K)"));
+            if (r == 0) return bad(text("arc with radius R0"));
             double h2 = r * r - chord * chord / 4;
             if (h2 < 0) {
                 if (std::fabs(r) < chord / 2 - tolerance) {
-                    return bad("arc radius R" + Number(std::fabs(r)) + " is less than half the distance to its end (" +
-                               Number(chord / 2) + ")");
+                    return bad([&] {
+                        return "arc radius R" + Number(std::fabs(r)) + " is less than half the distance to its end (" +
+                               Number(chord / 2) + ")";
+                    });
                 }
                 h2 = 0;
             }
@@ -396,7 +480,7 @@ class Interpreter {
             cu = u0 + du / 2 - h * dv / chord;
             cv = v0 + dv / 2 + h * du / chord;
         } else {
-            return bad("arc without its centre (I, J, K or R)");
+            return bad(text("arc without its centre (I, J, K or R)"));
         }
         Move m = Base(kind, pos_, to);
         Vec centre = pos_;
@@ -427,17 +511,18 @@ class Interpreter {
     }
 
     // A drilling cycle's line: positions at the level the tool is at, goes down to the R plane
-    // at rapid, drills to the bottom, goes back to the initial level (G98) or the R plane (G99).
+    // at rapid, drills to the bottom, goes back to the initial level (G98) or the R plane (G99):
+    // at rapid, or at feed to the R plane for boring and tapping.
     void Cycle(const Block& b, bool defined) {
         if (plane_ != Plane::XY) {
             if (defined) Problem("drilling cycles are drawn in the XY plane (G17) only");
             return;
         }
-        if (b.Has('R')) cycleR_ = absolute_ ? Length(b, 'R') : initialZ_ + Length(b, 'R');
+        if (b.Has('R')) cycleR_ = Snap(absolute_ ? Length(b, 'R') : initialZ_ + Length(b, 'R'));
         else if (defined && !cycleRKnown_) cycleR_ = pos_[2];
         if (b.Has('R') || defined) cycleRKnown_ = true;
         if (b.Has('Z')) {
-            cycleBottom_ = absolute_ ? Length(b, 'Z') : cycleR_ + Length(b, 'Z');
+            cycleBottom_ = Snap(absolute_ ? Length(b, 'Z') : cycleR_ + Length(b, 'Z'));
             cycleBottomKnown_ = true;
         }
         if (defined) cycleDwell_ = b.Has('P') ? std::max(0.0, b.Value('P')) / 1000 : 0;
@@ -468,8 +553,12 @@ class Interpreter {
             Add(m);
             pos_ = bottom;
             Vec up = pos_;
+            if (FeedsOut(cycle_)) {
+                up[2] = cycleR_;
+                Straight(MoveKind::Feed, up);
+            }
             up[2] = back;
-            Straight(MoveKind::Rapid, up);
+            if (up != pos_) Straight(MoveKind::Rapid, up);
         }
     }
 
@@ -536,18 +625,29 @@ double ArcSweep(const Move& m) {
                    s[u] == e[u] && s[v] == e[v]);
 }
 
-Point ArcPoint(const Move& m, double t) {
-    if (t <= 0) return m.start;
-    if (t >= 1) return m.end;
+Point ArcPoint(const Move& m, double t) { return ArcWalk(m).At(t); }
+
+ArcWalk::ArcWalk(const Move& m) : m_(m) {
     const PlaneAxes ax = AxesOf(m.plane);
-    const Vec s = ToVec(m.start), e = ToVec(m.end), c = ToVec(m.centre);
-    const auto u = static_cast<std::size_t>(ax.u), v = static_cast<std::size_t>(ax.v),
-               w = static_cast<std::size_t>(ax.w);
-    const double radius = std::hypot(s[u] - c[u], s[v] - c[v]);
-    const double angle = std::atan2(s[v] - c[v], s[u] - c[u]) + ArcSweep(m) * t;
+    u_ = ax.u;
+    v_ = ax.v;
+    w_ = ax.w;
+    const Vec s = ToVec(m.start), c = ToVec(m.centre);
+    const auto u = static_cast<std::size_t>(u_), v = static_cast<std::size_t>(v_);
+    sweep_ = ArcSweep(m);
+    radius_ = std::hypot(s[u] - c[u], s[v] - c[v]);
+    start_ = std::atan2(s[v] - c[v], s[u] - c[u]);
+}
+
+Point ArcWalk::At(double t) const {
+    if (t <= 0) return m_.start;
+    if (t >= 1) return m_.end;
+    const Vec s = ToVec(m_.start), e = ToVec(m_.end), c = ToVec(m_.centre);
+    const auto u = static_cast<std::size_t>(u_), v = static_cast<std::size_t>(v_), w = static_cast<std::size_t>(w_);
+    const double angle = start_ + sweep_ * t;
     Vec p;
-    p[u] = c[u] + radius * std::cos(angle);
-    p[v] = c[v] + radius * std::sin(angle);
+    p[u] = c[u] + radius_ * std::cos(angle);
+    p[v] = c[v] + radius_ * std::sin(angle);
     p[w] = s[w] + (e[w] - s[w]) * t;
     return ToPoint(p);
 }
@@ -563,7 +663,7 @@ std::string OriginName(std::uint16_t origin) {
 std::vector<std::string> OriginsUsed(const Toolpath& t) {
     std::vector<std::string> names;
     for (std::size_t n = 0; n < kOriginCount; ++n) {
-        if (t.originsUsed.test(n)) names.push_back(OriginName(static_cast<std::uint16_t>(n)));
+        if (t.originsUsed[n]) names.push_back(OriginName(static_cast<std::uint16_t>(n)));
     }
     return names;
 }

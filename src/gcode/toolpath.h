@@ -21,7 +21,7 @@ enum class MoveKind : std::uint8_t {
     ArcCw,       // G2 (a helix when the third axis changes)
     ArcCcw,      // G3
     Drill,       // a hole of a drilling cycle: start at the R plane, end at the bottom
-    Home,        // G28: marked at its intermediate point
+    Home,        // G28: marked at its intermediate point (markers from here on)
     Machine,     // G53: marked where the tool was; machine positions are unknown here
     SubCall,     // M98 (marked, not followed) and M99
     ToolChange,  // M06
@@ -38,6 +38,11 @@ struct Point {
 inline constexpr std::uint8_t kBadArc = 1;       // its end is not on its circle: drawn straight
 inline constexpr std::uint8_t kNoFeed = 2;       // a feed move without a feed rate
 inline constexpr std::uint8_t kBlockDelete = 4;  // its line starts with "/"
+
+// Positions are kept in whole steps of the finest least increment controls use, 0.0001 mm
+// (0.00001 in): a position reached by adding increments is then the same as one given directly.
+inline constexpr double kStepsPerMm = 1e4;
+inline constexpr double kStepsPerInch = 1e5;
 
 // Work offsets: 0..5 are G54..G59, 6 on are G54.1 P1 to P300.
 inline constexpr std::uint16_t kExtendedOrigin = 6;
@@ -59,6 +64,9 @@ struct Move {
 };
 static_assert(sizeof(Move) <= 64);
 
+// A move that moves, not a marker.
+inline bool IsMotion(const Move& m) { return m.kind < MoveKind::Home; }
+
 struct Extents {
     Point min, max;
     bool empty = true;
@@ -72,7 +80,7 @@ struct Problem {
 };
 
 struct InterpretOptions {
-    // Rapid traverse rate in mm per minute, for the time estimate.
+    // Rapid traverse rate in mm per minute, for the time estimate (at least 1).
     double rapidMmPerMin = 10000;
     // Problems kept; the rest are counted only (a file that is no program has one per line).
     std::size_t maxProblems = 1000;
@@ -82,8 +90,11 @@ struct InterpretOptions {
 };
 
 struct Toolpath {
-    std::vector<Move> moves;
-    Unit unit = Unit::Mm;  // of every coordinate and length here: the program's first G20/G21
+    std::vector<Move> moves;  // motions and markers
+    std::size_t motions = 0;  // of the moves, those that move (IsMotion)
+    // Of every coordinate and length here: the program's first G20/G21 (moves before it are in
+    // the default mm, converted).
+    Unit unit = Unit::Mm;
     Extents extents;       // of the moves, arcs by their true extent
     double feedLength = 0;
     double rapidLength = 0;
@@ -103,6 +114,20 @@ Toolpath Interpret(std::string_view program, const InterpretOptions& options = {
 double ArcSweep(const Move& m);
 double ArcRadius(const Move& m);
 Point ArcPoint(const Move& m, double t);
+
+// The points of one arc, its sweep and radius worked out once: ArcPoint for many t.
+class ArcWalk {
+  public:
+    explicit ArcWalk(const Move& m);
+    Point At(double t) const;
+    double Sweep() const { return sweep_; }
+    double Radius() const { return radius_; }
+
+  private:
+    Move m_;
+    int u_, v_, w_;
+    double sweep_, radius_, start_;
+};
 inline bool IsArc(const Move& m) {
     return (m.kind == MoveKind::ArcCw || m.kind == MoveKind::ArcCcw) && !(m.flags & kBadArc);
 }

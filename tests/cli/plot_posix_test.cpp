@@ -1,6 +1,7 @@
 // ncferry plot: the drawing and the report from a local file, stdin and the NC.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -27,7 +28,7 @@ TEST(Plot, LocalFileGivesTheDrawingAndTheReport) {
     WriteFile(dir / "O0001.NC", kSquare);
     const ToolRun r = RunTool({"plot", "O0001.NC"}, dir.path().string());
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("O0001.NC: 14 lines, 8 moves, in mm"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("O0001.NC: 14 lines, 7 moves, in mm"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("extents   X 0.000 .. 50.000   Y 0.000 .. 50.000   Z -2.000 .. 50.000"),
               std::string::npos) << r.out;
     EXPECT_NE(r.out.find("feed      207.000 mm   rapid 57.000 mm"), std::string::npos) << r.out;
@@ -44,13 +45,64 @@ TEST(Plot, LocalFileGivesTheDrawingAndTheReport) {
     ASSERT_EQ(j.status, 0) << j.err;
     const json doc = json::parse(j.out);
     EXPECT_EQ(doc["lines"], 14);
-    EXPECT_EQ(doc["moves"], 8);
+    EXPECT_EQ(doc["moves"], 7);  // the tool change is no move
+    EXPECT_EQ(doc["toolChanges"], 1);
+    EXPECT_EQ(doc["rapidMmPerMin"], 1000);
     EXPECT_EQ(doc["unit"], "mm");
     EXPECT_EQ(doc["extents"]["max"], json::parse("[50.0, 50.0, 50.0]"));
     EXPECT_DOUBLE_EQ(doc["seconds"].get<double>(), 36.2);  // 7/150 + 200/400 + 57/1000 minutes
     EXPECT_EQ(doc["problems"].size(), 0u);
     EXPECT_EQ(doc["exit"], 0);
     EXPECT_NE(ReadFile(dir / "sq.svg").find("width=\"300\" height=\"200\""), std::string::npos);
+}
+
+// The figures of small programs, worked out by hand: the faults an independent interpreter
+// found, each its smallest program.
+TEST(Plot, FiguresOfSmallProgramsAgreeWithTheHandWorked) {
+    struct Case {
+        const char* program;
+        const char* unit;
+        int lines, moves;
+        std::vector<double> max;  // the extents' maximum, none for no moves
+        double feed, rapid;
+        std::size_t problems;
+    };
+    const std::vector<Case> cases = {
+        // A full circle: 48.526 - 34.775 is 13.751 on a control, which counts in increments.
+        {"G21 G90 G17\nG0 X0 Y48.526\nG91 G0 Y-34.775\nG90 G3 X0 Y13.751 I5 J0 F100\n", "mm", 4, 3,
+         {10, 48.526, 0}, 31.416, 83.301, 0},
+        {"G10 L2 P2 X-160 Y0 Z-230\n", "mm", 1, 0, {}, 0, 0, 1},
+        // Out of the hole: boring and tapping at feed to the R plane, G86 and drilling at rapid.
+        {"G0 Z20\nG99 G85 X10 Y0 Z-5 R2 F100\n", "mm", 2, 5, {10, 0, 20}, 14, 48, 0},
+        {"G0 Z20\nG99 G89 X10 Y0 Z-5 R2 P500 F100\n", "mm", 2, 5, {10, 0, 20}, 14, 48, 0},
+        {"G0 Z20\nM3 S500\nG99 G84 X10 Y0 Z-5 R2 F100\n", "mm", 3, 5, {10, 0, 20}, 14, 48, 0},
+        {"G0 Z20\nM3 S500\nG98 G86 X10 Y0 Z-5 R2 F100\n", "mm", 3, 5, {10, 0, 20}, 7, 73, 0},
+        {"G0 X25.4 Y0\nG20\nG1 X2 F10\n", "in", 3, 2, {2, 0, 0}, 1, 1, 0},
+        {"%\nG0 X10\n%\nG0 X100\n", "mm", 4, 1, {10, 0, 0}, 0, 10, 0},
+        {"G04 P.001 G0 X1 Y1\n", "mm", 1, 1, {1, 1, 0}, 0, std::hypot(1.0, 1.0), 0},
+        {"G65 P9010 X99. Y99.\n", "mm", 1, 0, {}, 0, 0, 1},
+        {"T1 M06\nG0 X5\n", "mm", 2, 1, {5, 0, 0}, 0, 5, 0},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        WriteFile(dir / "P.NC", c.program);
+        const ToolRun r = RunTool({"plot", "--json", "-o", "p.svg", "P.NC"}, dir.path().string());
+        ASSERT_EQ(r.status, 0) << r.err;
+        const json doc = json::parse(r.out);
+        EXPECT_EQ(doc["unit"], c.unit);
+        EXPECT_EQ(doc["lines"], c.lines);
+        EXPECT_EQ(doc["moves"], c.moves);
+        if (c.max.empty()) {
+            EXPECT_FALSE(doc.contains("extents"));
+        } else {
+            for (std::size_t a = 0; a < 3; ++a) EXPECT_NEAR(doc["extents"]["max"][a].get<double>(), c.max[a], 5e-4);
+        }
+        EXPECT_NEAR(doc["feedLength"].get<double>(), c.feed, 5e-4);
+        EXPECT_NEAR(doc["rapidLength"].get<double>(), c.rapid, 5e-4);
+        EXPECT_EQ(doc["problems"].size(), c.problems) << doc["problems"].dump();
+        EXPECT_EQ(doc["rapidMmPerMin"], 10000);
+    }
 }
 
 // Problems come back with their lines; stdin and stdout work as elsewhere; what is no program

@@ -1,6 +1,7 @@
 // The SVG drawing, parsed back: its paths against the moves they draw.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -153,6 +154,89 @@ TEST(Svg, LongProgramsAreMerged) {
     const auto elements = Elements(svg);
     EXPECT_LT(elements.size(), t.moves.size() / 10);
     EXPECT_LT(svg.size(), t.moves.size() * 20);
+}
+
+// Moves far shorter than a pixel (0.0001 mm, a spiral of 10 mm in a 2 mm square, runs of
+// rapids in it): merged, the drawing stays within half a pixel of every move's end and every
+// point drawn lies within half a pixel of the moves, at a few bytes per pixel of the way.
+TEST(Svg, SubPixelMovesMergeWithinHalfAPixel) {
+    Toolpath t;
+    constexpr int kMoves = 100000;
+    Point at{1, 0, 0};
+    double angle = 0;
+    for (int i = 0; i < kMoves; ++i) {
+        const double radius = 1 - 0.5 * static_cast<double>(i) / kMoves;
+        angle += 0.0001 / radius;
+        const Point next{static_cast<float>(radius * std::cos(angle)), static_cast<float>(radius * std::sin(angle)), 0};
+        Move m;
+        m.kind = i / 1000 % 25 == 7 ? MoveKind::Rapid : MoveKind::Feed;
+        m.feed = 100;
+        m.start = at;
+        m.end = next;
+        m.line = static_cast<std::uint32_t>(i + 1);
+        t.moves.push_back(m);
+        t.extents.Add(at);
+        t.extents.Add(next);
+        at = next;
+    }
+    const std::string svg = ToSvg(t, {View::XY, 400, 300, {}});
+    EXPECT_LT(svg.size(), 200'000u);  // 2 bytes a move; written one by one, 14
+    const Fit fit = FitBox(ViewExtents(t, View::XY), 400, 300, kSvgMargin);
+    ASSERT_GT(fit.scale, 100);  // a move is about a hundredth of a pixel
+
+    // Points and segments by the pixel they are in, to find the near ones.
+    using Pixel = std::pair<long, long>;
+    const auto cell = [](double x, double y) { return Pixel{std::lround(std::floor(x)), std::lround(std::floor(y))}; };
+    std::map<Pixel, std::vector<std::pair<Flat, Flat>>> segments;
+    std::vector<Flat> drawn;
+    for (const Element& e : Elements(svg)) {
+        if (e.name != "path" || (e.attributes.at("class") != "feed" && e.attributes.at("class") != "rapid")) continue;
+        const auto points = PathPoints(e.attributes.at("d"));
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const Flat a{points[i].first, points[i].second};
+            drawn.push_back(a);
+            const Flat b = i + 1 < points.size() ? Flat{points[i + 1].first, points[i + 1].second} : a;
+            for (double f = 0; f <= 1; f += 0.25) {
+                segments[cell(a.u + (b.u - a.u) * f, a.v + (b.v - a.v) * f)].emplace_back(a, b);
+            }
+        }
+    }
+    const auto near = [&](double x, double y, double within) {
+        const Pixel c = cell(x, y);
+        for (long dx = -1; dx <= 1; ++dx) {
+            for (long dy = -1; dy <= 1; ++dy) {
+                const auto found = segments.find({c.first + dx, c.second + dy});
+                if (found == segments.end()) continue;
+                for (const auto& [a, b] : found->second) {
+                    const double lu = b.u - a.u, lv = b.v - a.v, length2 = lu * lu + lv * lv;
+                    const double along = length2 > 0 ? ((x - a.u) * lu + (y - a.v) * lv) / length2 : 0;
+                    const double f = std::clamp(along, 0.0, 1.0);
+                    if (std::hypot(x - a.u - f * lu, y - a.v - f * lv) <= within) return true;
+                }
+            }
+        }
+        return false;
+    };
+    // Half a pixel, and the two decimals written.
+    int far = 0;
+    for (const Move& m : t.moves) {
+        const Flat p = Project(View::XY, m.end);
+        if (!near(fit.PixelX(p), fit.PixelY(p), 0.26)) ++far;
+    }
+    EXPECT_EQ(far, 0);
+    // Every point drawn is where a move starts or ends, the moves being a hundredth of a pixel
+    // long.
+    segments.clear();
+    const auto add = [&](const Point& p) {
+        const Flat f{fit.PixelX(Project(View::XY, p)), fit.PixelY(Project(View::XY, p))};
+        segments[cell(f.u, f.v)].emplace_back(f, f);
+    };
+    add(t.moves.front().start);
+    for (const Move& m : t.moves) add(m.end);
+    for (const Flat& d : drawn) {
+        if (!near(d.u, d.v, 0.02)) ++far;
+    }
+    EXPECT_EQ(far, 0);
 }
 
 TEST(Svg, ViewsAndScaleBars) {

@@ -124,6 +124,54 @@ const std::vector<Case> kCases = {
       {K::Feed, {10, 10, 0}, {20, 10, 0}, 6, std::nullopt, kBlockDelete}},
      {0, 0, 0}, {20, 10, 0}, 10, std::hypot(10.0, 10.0),
      {{7, "line not read: a macro statement"}}},
+    // Faults an independent interpreter found, each its smallest program.
+    {"a full circle whose start was reached by an incremental move",
+     "G21 G90 G17\nG0 X0 Y48.526\nG91 G0 Y-34.775\nG90 G3 X0 Y13.751 I5 J0 F100\n",
+     {{K::Rapid, {0, 0, 0}, {0, 48.526f, 0}, 2},
+      {K::Rapid, {0, 48.526f, 0}, {0, 13.751f, 0}, 3},
+      {K::ArcCcw, {0, 13.751f, 0}, {0, 13.751f, 0}, 4, Point{5, 13.751f, 0}}},
+     {0, 0, 0}, {10, 48.526f, 0}, 5 * kTau, 48.526 + 34.775},
+    {"G10 sets data and moves nothing",
+     "G10 L2 P2 X-160 Y0 Z-230\nG0 X1\n",
+     {{K::Rapid, {0, 0, 0}, {1, 0, 0}, 2}},
+     {0, 0, 0}, {1, 0, 0}, 0, 1,
+     {{1, "data setting (G10) is not followed"}}},
+    {"lines not followed draw nothing and set no feed",
+     "G65 P9010 X99. Y99. F5\nG31 X50\nG1 X1\n",
+     {{K::Feed, {0, 0, 0}, {1, 0, 0}, 3, std::nullopt, kNoFeed}},
+     {0, 0, 0}, {1, 0, 0}, 1, 0,
+     {{1, "a macro call (G65) is not followed"},
+      {2, "unknown G code G31; its line is not drawn"},
+      {3, "feed move without a feed rate (F)"}}},
+    {"boring feeds out to the R plane (then G98 rapids up); G86 rapids out",
+     "G0 Z20\nG99 G85 X10 Y0 Z-5 R2 F100\nG98 G89 X20 P500\nG86 X40\nG80\n",
+     {{K::Rapid, {0, 0, 0}, {0, 0, 20}, 1},
+      {K::Rapid, {0, 0, 20}, {10, 0, 20}, 2},
+      {K::Rapid, {10, 0, 20}, {10, 0, 2}, 2},
+      {K::Drill, {10, 0, 2}, {10, 0, -5}, 2, Point{10, 0, 2}},
+      {K::Feed, {10, 0, -5}, {10, 0, 2}, 2},
+      {K::Rapid, {10, 0, 2}, {20, 0, 2}, 3},
+      {K::Drill, {20, 0, 2}, {20, 0, -5}, 3, Point{20, 0, 20}},
+      {K::Feed, {20, 0, -5}, {20, 0, 2}, 3},
+      {K::Rapid, {20, 0, 2}, {20, 0, 20}, 3},
+      {K::Rapid, {20, 0, 20}, {40, 0, 20}, 4},
+      {K::Rapid, {40, 0, 20}, {40, 0, 2}, 4},
+      {K::Drill, {40, 0, 2}, {40, 0, -5}, 4, Point{40, 0, 20}},
+      {K::Rapid, {40, 0, -5}, {40, 0, 20}, 4}},
+     {0, 0, -5}, {40, 0, 20}, 35, 139},
+    {"a move before G20 is in the default mm",
+     "G0 X25.4 Y0\nG20\nG1 X2 F10\n",
+     {{K::Rapid, {0, 0, 0}, {1, 0, 0}, 1}, {K::Feed, {1, 0, 0}, {2, 0, 0}, 3}},
+     {0, 0, 0}, {2, 0, 0}, 1, 1, {}, Unit::Inch},
+    {"the program ends at its closing %",
+     "%\nG0 X10\n%\nG0 X100\n",
+     {{K::Rapid, {0, 0, 0}, {10, 0, 0}, 2}},
+     {0, 0, 0}, {10, 0, 0}, 0, 10},
+    {"a dwell, then the move its line names; axis words of a dwell alone",
+     "G04 P.001 G0 X1 Y1\nG4 X2 Y3\n",
+     {{K::Rapid, {0, 0, 0}, {1, 1, 0}, 1}},
+     {0, 0, 0}, {1, 1, 0}, 0, std::hypot(1.0, 1.0),
+     {{2, "axis words on a dwell (G4) without G0, G1, G2 or G3 are not followed"}}},
 };
 
 TEST(Toolpath, SmallPrograms) {
@@ -177,6 +225,27 @@ TEST(Toolpath, EstimatedTime) {
               (std::vector<Problem>{{2, "feed per revolution (G95) without a spindle speed (S)"}}));
     // Inch: 1 in at 10 in/min.
     EXPECT_NEAR(Interpret("G20 G1 X1 F10\n").seconds, 6, 1e-9);
+    // Tapping goes out at feed: 2 x 7 mm at 100 mm/min, 28 mm of rapids.
+    EXPECT_NEAR(Interpret("G0 Z20\nM3 S500\nG99 G84 X10 Y0 Z-5 R2 F100\n").seconds,
+                (14.0 / 100 + 48.0 / 10000) * 60, 1e-9);
+    // A dwell of a microsecond (P in milliseconds) and one of 2 s (X in seconds).
+    EXPECT_NEAR(Interpret("G04 P.001 G0 X1 Y1\nG4 X2\n").seconds, 1e-6 + 2 + std::hypot(1.0, 1.0) / 10000 * 60, 1e-9);
+}
+
+// Positions are whole increments, as on a control: 4000 steps of 0.0025 mm end exactly at 10,
+// so the arc from there back to 10 is a full circle; so in inches.
+TEST(Toolpath, PositionsInWholeIncrements) {
+    for (const char* unit : {"G21", "G20"}) {
+        SCOPED_TRACE(unit);
+        std::string program = std::string(unit) + " G91 G1 F100\n";
+        for (int i = 0; i < 4000; ++i) program += "X0.0025\n";
+        program += "G90 G2 X10 I-5\n";
+        const Toolpath t = Interpret(program);
+        ASSERT_EQ(t.moves.size(), 4001u);
+        EXPECT_EQ(t.moves.back().start, t.moves.back().end);
+        EXPECT_NEAR(t.feedLength, 10 + 5 * kTau, 1e-6);
+        EXPECT_TRUE(t.problems.empty());
+    }
 }
 
 // Work offsets are drawn as origins of their own; the toolpath says which were used.
@@ -207,6 +276,24 @@ TEST(Toolpath, ArcPoints) {
     EXPECT_NEAR(half.y, 10 * std::sin(std::numbers::pi / 4), 1e-4);
     EXPECT_NEAR(ArcSweep(t.moves[2]), -std::numbers::pi / 2, 1e-6);
     EXPECT_EQ(ArcPoint(t.moves[2], 1), t.moves[2].end);
+}
+
+// Lines end at LF, CR LF or a lone CR; text after the last end is a line too.
+TEST(Toolpath, LinesAndTheirEnds) {
+    const std::vector<std::pair<std::string, std::int64_t>> cases = {
+        {"", 0}, {"A", 1}, {"A\n", 1}, {"A\r\n", 1}, {"\r\r", 2}, {"A\rB\nC\r\nD", 4}, {"\n\r\n\r", 3},
+        {"G0 X1\r\n\r\nG1 X2", 3}, {std::string("A\0\nB", 4), 2}};
+    for (const auto& [text, lines] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(CountLines(text), lines);
+        EXPECT_EQ(Interpret(text).lines, lines);
+    }
+    const std::string_view p = "AB\rC\nD";
+    EXPECT_EQ(TextEnd(p, 0), 2u);
+    EXPECT_EQ(NextLine(p, 2), 3u);
+    EXPECT_EQ(TextEnd(p, 3), 4u);
+    EXPECT_EQ(TextEnd(p, 5), 6u);
+    EXPECT_EQ(TextEnd(p, 6), 6u);
 }
 
 // Whatever the bytes, the result is moves and problems: a file that is no program, changes of
