@@ -134,6 +134,7 @@ SoakTally Soak(Via via, std::uint64_t seed, int runs) {
             if (!done) {
                 // Failed, and said so: either named with its exit, or the whole run failed.
                 EXPECT_TRUE(it != reported.end() || r.status != 0) << remote << "\n" << r.out;
+                if (::getenv("NCFERRY_LATE_SOAK_VERBOSE")) std::cerr << remote << ": " << r.err;
                 ++tally.visible;
             } else if (ReadFile(landed[remote]) == content && fs::exists(landed[remote])) {
                 ++tally.exact;
