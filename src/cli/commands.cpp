@@ -64,8 +64,11 @@ int SendNameCommand(Connection& connection, const SignalWatch& signals, const Na
     }
     const ResultCode code = connection.Service().SendCommand(connection.DeviceId(), *command);
     const protocol::TransactionEngine& engine = connection.Service().Engine();
-    if (IsNcRefusal(code) && engine.LastAttempts() > 1 && !IsNcRefusal(engine.FirstAttemptCode()) &&
-        !signals.Requested() && DoneDespiteRefusal(connection, split, c.makes)) {
+    // The last attempt may have gone unanswered after the NC refused the repeats: a refusal
+    // anywhere after a first attempt without an answer is reason enough to look.
+    if (code != protocol::result::kOk && engine.LastRefusals() > 0 && engine.LastAttempts() > 1 &&
+        !IsNcRefusal(engine.FirstAttemptCode()) && !signals.Requested() &&
+        DoneDespiteRefusal(connection, split, c.makes)) {
         return kExitOk;
     }
     return CommandOutcome(shown, code, signals);

@@ -61,6 +61,7 @@ ResultCode TransactionEngine::Exchange(std::uint8_t function, Saved& saved, std:
                                        std::uint16_t& length, Body buffer,
                                        const EchoCheck* echo) {
     lastAttempts_ = 0;
+    lastRefusals_ = 0;
     firstAttemptCode_ = 0;
     if (length > kMaxBodyLength) return result::kRequestTooLong;
     // Without both links there is nothing to talk to.
@@ -110,6 +111,7 @@ ResultCode TransactionEngine::Exchange(std::uint8_t function, Saved& saved, std:
         }
         // Nothing, or nothing whole, came: this attempt's reply may still be on its way.
         if (kind == Reply::Invalid) owes = true;
+        if (kind == Reply::Exception) ++lastRefusals_;
         if (kind == Reply::Normal) {
             if (owes) owed_.set(deviceId);
             if (observer_) observer_->Accepted();

@@ -125,6 +125,8 @@ public:
     // Requests the last exchange sent, and how its first attempt failed (0: it did not). A
     // first attempt that got no valid reply may have been carried out all the same.
     std::int64_t LastAttempts() const { return lastAttempts_; }
+    // Attempts of the last exchange the NC refused (valid exception replies).
+    std::int64_t LastRefusals() const { return lastRefusals_; }
     ResultCode FirstAttemptCode() const { return firstAttemptCode_; }
 
     std::uint8_t DeviceId() const { return deviceId_.load(); }
@@ -177,6 +179,7 @@ private:
     // such a reply can come late; a valid reply from another ID never passes the ID check.
     std::bitset<256> owed_;
     std::int64_t lastAttempts_ = 0;
+    std::int64_t lastRefusals_ = 0;
     ResultCode firstAttemptCode_ = 0;
 };
 

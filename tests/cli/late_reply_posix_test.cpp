@@ -128,3 +128,24 @@ INSTANTIATE_TEST_SUITE_P(Links, LateReplies, ::testing::Values(Via::Udp, Via::Pt
 
 }  // namespace
 }  // namespace ncferry::testing
+
+namespace ncferry::testing {
+namespace {
+
+// mkdir's first reply is lost (the NC made the directory), the NC refuses every repeat as
+// "exists", and the reply to the last repeat comes too late: the command did what it was asked,
+// and one listing says so.
+TEST(LateReplyCommand, MkdirDoneDespiteRefusedRepeatsAndALateLastReply) {
+    TempDir root;
+    SimProcess sim({"--udp", "127.0.0.1:0", "--root", root.path().string(), "--fault", "drop@1",
+                    "--fault", "delay@6", "--fault-delay", "150"});
+    std::vector<std::string> args = LinkArgs(Via::Udp, sim);
+    args.insert(args.end(), {"--retries", "5", "mkdir", "/NEWDIR"});
+    const ToolRun r = RunTool(args, root.path().string());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::is_directory(root / "NEWDIR"));
+    EXPECT_EQ(CountLines(sim.TraceLines(), "text=%DirList%%\\"), 1);
+}
+
+}  // namespace
+}  // namespace ncferry::testing

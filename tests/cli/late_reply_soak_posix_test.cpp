@@ -54,6 +54,10 @@ SoakTally Soak(Via via, std::uint64_t seed, int runs) {
     std::vector<std::string> simArgs = {"--root", root.string(), "--seed", std::to_string(seed),
                                         "--fault-delay", delayMs, "--fault", "delay:0.04",
                                         "--fault", "drop:0.03", "--trace", ""};
+    // NCFERRY_LATE_SOAK_TRACE=PATH keeps the simulator's trace in PATH.udp and PATH.pty.
+    if (const char* trace = ::getenv("NCFERRY_LATE_SOAK_TRACE")) {
+        simArgs.back() = std::string(trace) + (via == Via::Udp ? ".udp" : ".pty");
+    }
     if (via == Via::Udp) {
         simArgs.insert(simArgs.end(), {"--udp", "127.0.0.1:0"});
     } else {
