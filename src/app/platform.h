@@ -13,6 +13,8 @@ namespace ncferry::app {
 // Modal results as the dialogs report them.
 inline constexpr int kModalOk = 1;
 inline constexpr int kModalCancel = 2;
+inline constexpr int kModalYes = 6;
+inline constexpr int kModalNo = 7;
 
 // A file-open or file-save dialog component: the file name it proposes and, after a confirmed
 // run, the one chosen; the filter in the "text|pattern|text|pattern" form.
@@ -23,11 +25,12 @@ struct FileDialog {
 
 class Platform {
   public:
-    enum class Buttons { Ok, OkCancel };
+    // YesNo has No for its default button: Enter keeps what runs.
+    enum class Buttons { Ok, OkCancel, YesNo };
 
     virtual ~Platform() = default;
 
-    // A message box; returns kModalOk or kModalCancel.
+    // A message box; returns kModalOk or kModalCancel (kModalYes or kModalNo for YesNo).
     virtual int MessageBox(QWidget* parent, const QString& text, const QString& caption,
                            Buttons buttons) = 0;
     // The framework's error box for a refused input or an unexpected error.

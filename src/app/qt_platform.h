@@ -3,6 +3,8 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointF>
+#include <vector>
 
 #include "app/platform.h"
 
@@ -33,7 +35,22 @@ class QtPlatform final : public QObject, public Platform {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Runs one of our dialogs modally; its input is watched while it is open.
+    int Exec(QDialog& dialog);
+    bool ForOpenDialog(QObject* receiver) const;
+    // A key held down before a question came answers none: the repeats of Enter and Esc
+    // that reach an open dialog are not taken, only a fresh press.
+    bool HeldAnswer(QObject* watched, QEvent* event) const;
+    // The second click of a double-click whose first click answered a dialog lands on
+    // whatever was under it: it is taken by no one.
+    bool SecondClick(QObject* watched, QEvent* event);
+
     static constexpr int kEscapeLookMs = 5;
+    std::vector<QDialog*> open_;
+    bool dialogPressed_ = false;
+    unsigned long dialogPressTime_ = 0;
+    QPointF dialogPressAt_;
+    bool swallowing_ = false;
     QElapsedTimer lastLook_;
     bool escapeDown_ = false;
     // A tap between two polls still counts, so a quick press is never missed.

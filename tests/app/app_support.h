@@ -32,10 +32,16 @@ struct Shown {
     Platform::Buttons buttons = Platform::Buttons::Ok;
 };
 
-// Answers for the person at the screen, in order, and records everything shown.
+// Answers for the person at the screen, in order, and records everything shown. With
+// UseRealDialogs() the real dialogs of the window show instead, for a test to answer with real
+// mouse clicks and keys (see person.h); what was shown is recorded all the same.
 class ScriptedPlatform final : public Platform {
   public:
     using ModalScript = std::function<void(QDialog&)>;
+
+    ScriptedPlatform();
+    ~ScriptedPlatform() override;
+    void UseRealDialogs();
 
     int MessageBox(QWidget* parent, const QString& text, const QString& caption,
                    Buttons buttons) override;
@@ -68,6 +74,9 @@ class ScriptedPlatform final : public Platform {
     int escapeFromPoll = 0;
     int escapePolls = 0;
     int pumps = 0;
+
+  private:
+    std::unique_ptr<Platform> real_;
 };
 
 class TempDir {
