@@ -44,8 +44,11 @@ class Platform {
                             QString& value) = 0;
     // Shows the dialog modally and returns its modal result.
     virtual int ShowModal(QDialog& dialog) = 0;
-    // Whether Esc is held down, or was pressed since the last call.
+    // Whether Esc is held down, or was pressed since the last call. An Esc that a dialog took
+    // (to cancel it) is the dialog's, not a stop.
     virtual bool EscapePressed() = 0;
+    // An operation starts: an Esc pressed before it is no stop of it.
+    virtual void ForgetEscape() {}
     // Lets the window handle what is pending while a handler runs on.
     virtual void ProcessMessages() = 0;
 

@@ -202,7 +202,8 @@ bool QtPlatform::SecondClick(QObject* watched, QEvent* event) {
 bool QtPlatform::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::KeyPress:
-            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            // Esc to a dialog of ours (or a popup in it) cancels that, and stops nothing.
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !ForOpenDialog(watched)) {
                 escapeDown_ = true;
                 escapeSincePoll_ = true;
             }

@@ -29,6 +29,7 @@ class QtPlatform final : public QObject, public Platform {
                     QString& value) override;
     int ShowModal(QDialog& dialog) override;
     bool EscapePressed() override;
+    void ForgetEscape() override { escapeSincePoll_ = false; }
     void ProcessMessages() override;
 
   protected:

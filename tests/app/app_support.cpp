@@ -136,6 +136,10 @@ bool ScriptedPlatform::EscapePressed() {
     return escape || (escapeFromPoll > 0 && escapePolls >= escapeFromPoll);
 }
 
+void ScriptedPlatform::ForgetEscape() {
+    if (real_) real_->ForgetEscape();
+}
+
 void ScriptedPlatform::ProcessMessages() {
     ++pumps;
     if (real_) return real_->ProcessMessages();

@@ -57,6 +57,7 @@ class ScriptedPlatform final : public Platform {
     // Esc is held from poll `escapeFromPoll` on (counted from 1), or all along when `escape`.
     // Like the real key poll, it lets the window handle its events.
     bool EscapePressed() override;
+    void ForgetEscape() override;
     void ProcessMessages() override;
 
     std::vector<Shown> Of(Shown::Kind kind) const;

@@ -4,7 +4,11 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QRadioButton>
 
 #include "app/form1.h"
@@ -36,15 +40,31 @@ class MainWindowLayout : public ::testing::TestWithParam<bool> {
     Window w;
 };
 
-// Every button, label and radio button is as wide as its caption needs (after the captions
-// of start-up): "停止DNC加工" and its neighbours included.
+// Room for a push button's glyph and caption inside its frame, as the style draws it, and
+// what they take.
+int PushButtonRoom(QPushButton* b) {
+    QStyleOptionButton option;
+    option.initFrom(b);
+    option.text = b->text();
+    option.icon = b->icon();
+    option.iconSize = b->iconSize();
+    return b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b).width();
+}
+
+int PushButtonNeeds(QPushButton* b) {
+    const int text = b->fontMetrics().horizontalAdvance(b->text());
+    return b->icon().isNull() ? text : text + b->iconSize().width() + 4;
+}
+
+// Every caption shows whole (after the captions of start-up): the buttons', "停止DNC加工"
+// and its neighbours included, the labels' and the radio buttons'.
 TEST_P(MainWindowLayout, CaptionsAreWhole) {
     for (QWidget* c : ShownControls(Form())) {
-        QString caption;
-        if (auto* b = qobject_cast<QAbstractButton*>(c)) caption = b->text();
-        else if (auto* l = qobject_cast<QLabel*>(c)) caption = l->text();
-        else continue;
-        EXPECT_GE(c->width(), c->sizeHint().width()) << caption.toStdString();
+        if (auto* b = qobject_cast<QPushButton*>(c)) {
+            EXPECT_GE(PushButtonRoom(b), PushButtonNeeds(b)) << b->text().toStdString();
+        } else if (qobject_cast<QLabel*>(c) || qobject_cast<QRadioButton*>(c)) {
+            EXPECT_GE(c->width(), c->sizeHint().width()) << c->property("text").toString().toStdString();
+        }
     }
 }
 
@@ -88,8 +108,19 @@ TEST(MainWindowList, NamesAreWhole) {
     f.BitBtn7->click();
     ASSERT_EQ(f.ListView1->topLevelItemCount(), 3);
     QCoreApplication::processEvents();
+    // What each column's contents need, as the header measures it for a column sized to them.
+    QHeaderView* header = f.ListView1->header();
     for (int column = 0; column < 3; ++column) {
-        EXPECT_GE(f.ListView1->columnWidth(column), f.ListView1->sizeHintForColumn(column)) << column;
+        const int shown = f.ListView1->columnWidth(column);
+        const QHeaderView::ResizeMode mode = header->sectionResizeMode(column);
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        QCoreApplication::processEvents();
+        const int needed = header->sectionSize(column);
+        header->setSectionResizeMode(column, mode);
+        if (mode == QHeaderView::Fixed) header->resizeSection(column, shown);
+        QCoreApplication::processEvents();
+        EXPECT_GE(shown, needed) << column;
+        EXPECT_EQ(f.ListView1->columnWidth(column), shown) << column;
     }
 }
 

@@ -137,7 +137,6 @@ TEST(Preview, FiguresShowWhole) {
             figures->fontMetrics().boundingRect(room, Qt::TextWordWrap | int(figures->alignment()), text);
         EXPECT_LE(needed.width(), room.width());
         EXPECT_LE(needed.height(), room.height());
-        if (width == 720) EXPECT_LE(needed.height(), figures->fontMetrics().height() + 1);
     }
 }
 

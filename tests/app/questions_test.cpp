@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -393,6 +394,24 @@ TEST(PersonHostile, DoubleClickOnOk) {
     EXPECT_EQ(p.Reads(), 1);
 }
 
+// An Esc that cancelled a question, or one pressed while the window was idle, is no stop of
+// the read that comes after it.
+TEST(PersonHostile, AnEarlierEscapeStopsNoLaterRead) {
+    PersonWindow p;
+    Answers answers;
+    answers.Then(KeyAnswer(Qt::Key_Escape, QStringLiteral("\x1b")))
+        .Then(KeyAnswer(Qt::Key_Return, QStringLiteral("\r")));
+    DoubleClick(p.Viewport(), p.RowAt(QStringLiteral("PART.NC")));
+    Key(&p.Form(), Qt::Key_Escape, QStringLiteral("\x1b"));
+    DoubleClick(p.Viewport(), p.RowAt(QStringLiteral("PART.NC")));
+    EXPECT_EQ(answers.Given(), 2);
+    EXPECT_EQ(p.Form().Memo1Text().toStdString(), kPart);
+    int aborts = 0;
+    for (const Traced& t : p.nc.Requests()) aborts += t.block == kAbortBlock;
+    EXPECT_EQ(aborts, 0);
+    EXPECT_EQ(p.nc.Panel1(), kOk);
+}
+
 // A read started from the keyboard (the row chosen with the arrow keys, the menu key, the
 // menu's "Read NC System File", Enter on the question) stops at Esc, with the abort block.
 TEST(PersonHostile, EscapeStopsAReadStartedFromTheKeyboard) {
@@ -411,7 +430,14 @@ TEST(PersonHostile, EscapeStopsAReadStartedFromTheKeyboard) {
         // Some blocks into the read.
         QTimer::singleShot(400, &f, [&] { Key(&f, Qt::Key_Escape, QStringLiteral("\x1b")); });
     });
+    // The menu key, as the window system hands it on: a context menu asked from the keyboard,
+    // for the widget with the focus (its own plug-in does that on X11).
     Key(&f, Qt::Key_Menu);
+    ASSERT_EQ(QApplication::focusWidget(), f.ListView1);
+    const QRect current = f.ListView1->visualItemRect(f.ListView1->currentItem());
+    const QPoint at = f.ListView1->viewport()->mapTo(f.ListView1, current.center());
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, at, f.ListView1->mapToGlobal(at));
+    QCoreApplication::sendEvent(f.ListView1, &menuKey);
     ASSERT_TRUE(PumpUntil([&] { return f.PopupMenu1->isVisible(); }, 5000));
     for (int i = 0; i < 3; ++i) Key(f.PopupMenu1, Qt::Key_Down);
     ASSERT_EQ(f.PopupMenu1->activeAction(), f.N4);
