@@ -152,18 +152,28 @@ bool QtPlatform::ForOpenDialog(QObject* receiver) const {
     return false;
 }
 
-bool QtPlatform::HeldAnswer(QObject* watched, QEvent* event) const {
+bool QtPlatform::HeldAnswer(QObject* watched, QEvent* event) {
     const auto* key = static_cast<QKeyEvent*>(event);
-    if (!key->isAutoRepeat()) return false;
     switch (key->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Escape:
         case Qt::Key_Space:
-            return ForOpenDialog(watched);
+            break;
         default:
             return false;
     }
+    // The window system's repeat comes as a release and a press at the same moment; it does
+    // not always say so (the press may not have arrived yet when the release is looked at),
+    // but no hand lets go of a key and presses it again within a millisecond.
+    bool repeat = key->isAutoRepeat();
+    if (event->type() == QEvent::KeyRelease) {
+        lastRelease_ = {key->key(), key->timestamp()};
+    } else if (lastRelease_.first == key->key() && key->timestamp() >= lastRelease_.second &&
+               key->timestamp() - lastRelease_.second <= 1) {
+        repeat = true;
+    }
+    return repeat && ForOpenDialog(watched);
 }
 
 bool QtPlatform::SecondClick(QObject* watched, QEvent* event) {

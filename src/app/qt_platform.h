@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointF>
+#include <utility>
 #include <vector>
 
 #include "app/platform.h"
@@ -39,9 +40,9 @@ class QtPlatform final : public QObject, public Platform {
     // Runs one of our dialogs modally; its input is watched while it is open.
     int Exec(QDialog& dialog);
     bool ForOpenDialog(QObject* receiver) const;
-    // A key held down before a question came answers none: the repeats of Enter and Esc
-    // that reach an open dialog are not taken, only a fresh press.
-    bool HeldAnswer(QObject* watched, QEvent* event) const;
+    // A key held down before a question came answers none: the repeats of Enter, Esc and
+    // Space that reach an open dialog are not taken, only a fresh press.
+    bool HeldAnswer(QObject* watched, QEvent* event);
     // The second click of a double-click whose first click answered a dialog lands on
     // whatever was under it: it is taken by no one.
     bool SecondClick(QObject* watched, QEvent* event);
@@ -52,6 +53,7 @@ class QtPlatform final : public QObject, public Platform {
     unsigned long dialogPressTime_ = 0;
     QPointF dialogPressAt_;
     bool swallowing_ = false;
+    std::pair<int, unsigned long> lastRelease_{0, 0};  // the last answer key let go, and when
     QElapsedTimer lastLook_;
     bool escapeDown_ = false;
     // A tap between two polls still counts, so a quick press is never missed.

@@ -285,9 +285,12 @@ class HeldKey {
         qt_handleKeyEvent(NativeWindow(where), QEvent::KeyPress, key, Qt::NoModifier, text);
         timer_.setInterval(30);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
+            // Every other repeat comes unmarked, as the X11 plug-in gives some of them when
+            // the press has not arrived yet as it looks at the release.
             QWindow* at = KeyboardWindow();
-            qt_handleKeyEvent(at, QEvent::KeyRelease, key_, Qt::NoModifier, text_, true);
-            qt_handleKeyEvent(at, QEvent::KeyPress, key_, Qt::NoModifier, text_, true);
+            const bool marked = repeats % 2 == 0;
+            qt_handleKeyEvent(at, QEvent::KeyRelease, key_, Qt::NoModifier, text_, marked);
+            qt_handleKeyEvent(at, QEvent::KeyPress, key_, Qt::NoModifier, text_, marked);
             ++repeats;
         });
         timer_.start();
@@ -331,6 +334,7 @@ TEST(PersonHostile, EnterHeldDownOnAQuestion) {
             EXPECT_GT(held.repeats, 5);
             EXPECT_TRUE(box->isVisible()) << "a held key answered the refusal";
             held.Release();
+            PumpFor(50);  // a hand takes longer than that to press it again
             Key(box, Qt::Key_Return, QStringLiteral("\r"));
         });
     DeleteByMenu(p, QStringLiteral("QRXROM.BIN"));
