@@ -180,7 +180,11 @@ bool QtPlatform::SecondClick(QObject* watched, QEvent* event) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
     switch (event->type()) {
         case QEvent::MouseButtonPress: {
-            if (swallowing_) return true;
+            const auto interval =
+                static_cast<unsigned long>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+            // A release that never came (it went elsewhere) leaves no click after it eaten.
+            if (swallowing_ && mouse->timestamp() - dialogPressTime_ <= 2 * interval) return true;
+            swallowing_ = false;
             if (ForOpenDialog(watched)) {
                 dialogPressed_ = true;
                 dialogPressTime_ = mouse->timestamp();
@@ -189,12 +193,11 @@ bool QtPlatform::SecondClick(QObject* watched, QEvent* event) {
             }
             if (!dialogPressed_) return false;
             dialogPressed_ = false;
-            const QStyleHints* hints = QGuiApplication::styleHints();
             const QPointF moved = mouse->globalPosition() - dialogPressAt_;
             const bool second =
-                mouse->timestamp() - dialogPressTime_ <=
-                    static_cast<unsigned long>(hints->mouseDoubleClickInterval()) &&
-                std::hypot(moved.x(), moved.y()) <= hints->mouseDoubleClickDistance();
+                mouse->timestamp() - dialogPressTime_ <= interval &&
+                std::hypot(moved.x(), moved.y()) <=
+                    QGuiApplication::styleHints()->mouseDoubleClickDistance();
             swallowing_ = second;
             return second;
         }
