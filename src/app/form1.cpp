@@ -19,6 +19,7 @@
 #include "app/shell_texts.h"
 #include "dnc/dnc_stream.h"
 #include "dnc/gui/dnc_worker.h"
+#include "dnc/gui/run_texts.h"
 #include "gcode/gui/preview_window.h"
 
 namespace ncferry::app {
@@ -29,6 +30,16 @@ namespace {
 constexpr int kClientWidth = 937;
 constexpr int kClientHeight = 663;
 constexpr int kStatusBarHeight = 19;
+// Memo1's right edge to the window's, and the progress bar's bottom to the status bar.
+constexpr int kRightMargin = kClientWidth - (410 + 521);
+constexpr int kBarGap = kClientHeight - kStatusBarHeight - (623 + 17);
+// Shown, the DNC controls take a strip of their own under the bottom row; the window grows
+// by it, so they cover nothing (their design places lie over Memo1).
+constexpr int kDncStripTop = 614;
+constexpr int kDncStripHeight = 31;
+constexpr int kDncStripLeft = 28;
+constexpr int kDncStripGap = 6;
+constexpr int kDncButtonHeight = 25;
 
 template <typename W>
 W* Place(W* widget, int left, int top, int width, int height) {
@@ -136,7 +147,8 @@ void TForm1::CreateControls() {
     ListView1->headerItem()->setTextAlignment(2, Qt::AlignCenter);
     ListView1->header()->setStretchLastSection(false);
     ListView1->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    ListView1->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+    // The names take what the sizes and types leave: a name is never cut for a number.
+    ListView1->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     ListView1->header()->setSectionResizeMode(2, QHeaderView::Fixed);
     ListView1->header()->resizeSection(2, 50);
     ListView1->setRootIsDecorated(false);
@@ -196,6 +208,11 @@ void TForm1::CreateControls() {
     for (QWidget* w : {Button2, Button3, BitBtn3, BitBtn5, BitBtn6, BitBtn11, BitBtn12}) {
         w->setVisible(dncShown);
     }
+    if (dncShown) {
+        resize(kClientWidth, kClientHeight + kDncStripHeight);
+        ProgressBar1->move(ProgressBar1->x(), ProgressBar1->y() + kDncStripHeight);
+        StatusBar1->setGeometry(0, height() - kStatusBarHeight, width(), kStatusBarHeight);
+    }
 
     for (QWidget* w : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2),
                        static_cast<QWidget*>(Label3), static_cast<QWidget*>(Label4),
@@ -250,6 +267,32 @@ void TForm1::FitCaptions() {
     for (QRadioButton* r : {RB1, RB2}) {
         r->resize(std::max(r->width(), r->sizeHint().width()), r->height());
     }
+    if (State().DncShown()) PlaceDncStrip();
+    FitMinimumSize();
+}
+
+void TForm1::PlaceDncStrip() {
+    // The run's own controls first, then the diagnostics; each as wide as its caption needs.
+    int left = kDncStripLeft;
+    for (QPushButton* b : {BitBtn11, BitBtn12, BitBtn5, BitBtn3, BitBtn6, Button2, Button3}) {
+        const int width = std::max(b->width(), b->sizeHint().width());
+        b->setGeometry(left, kDncStripTop, width, kDncButtonHeight);
+        left += width + kDncStripGap;
+    }
+}
+
+void TForm1::FitMinimumSize() {
+    // Every control shows at the smallest size: the window never gets narrower or lower than
+    // the controls' extent with the design's margin, the bars docked under them.
+    QRect used;
+    for (QObject* child : children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (!w || w->isWindow() || w == StatusBar1 || w->isHidden()) continue;
+        used |= w->geometry();
+    }
+    const int designHeight = kClientHeight + (State().DncShown() ? kDncStripHeight : 0);
+    setMinimumSize(std::max(kClientWidth, used.right() + 1 + kRightMargin),
+                   std::max(designHeight, used.bottom() + 1 + kBarGap + kStatusBarHeight));
 }
 
 bool TForm1::event(QEvent* event) {
@@ -265,6 +308,18 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    // Close sits beside the DNC buttons: one click on it must not break off a machining job.
+    if (!closed_ && dncWorker_ && dncWorker_->Running()) {
+        askingClose_ = true;
+        const int answer = Plat().MessageBox(this, FromUtf8(dnc::kCloseDuringRunText),
+                                             FromUtf8(dnc::kCloseDuringRunCaption),
+                                             Platform::Buttons::YesNo);
+        askingClose_ = false;
+        if (answer != kModalYes) {
+            event->ignore();
+            return;
+        }
+    }
     FormClose();
     event->accept();
 }

@@ -175,6 +175,10 @@ class TForm1 : public QWidget {
     // Labels size themselves to their captions, as the design's labels do; the radio buttons
     // grow where this machine's face runs wider than the design's.
     void FitCaptions();
+    // Shown, the DNC controls stand in a strip of their own under the bottom row.
+    void PlaceDncStrip();
+    // The smallest size at which every control shows.
+    void FitMinimumSize();
     // Claims the NC and starts a DNC run of `job`; false (with the reason in panel 1) when
     // it could not start.
     bool StartDncRun(const dnc::DncJob& job, const std::string& holder);
@@ -187,6 +191,7 @@ class TForm1 : public QWidget {
     std::unique_ptr<dnc::DncWorker> dncWorker_;
     std::uint8_t testFrameNumber_ = 0;  // of the last test datagram sent
     bool closed_ = false;               // FormClose ran: no more offers
+    bool askingClose_ = false;          // the question whether to stop a run and close is open
     std::string restartProgram_;        // the broken-off run a restart is offered for
     std::int64_t restartLine_ = 0;      // ... and the line its NC got to
     std::unique_ptr<gcode::PreviewWindow> preview_;

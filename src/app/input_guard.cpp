@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMetaObject>
 #include <QWidget>
+#include <QWindow>
 
 namespace ncferry::app {
 
@@ -41,15 +42,33 @@ bool IsEscape(QEvent* event) {
            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
 }
 
-// Input for a modal dialog the operation shows (a question, the save-path dialog) is its own.
-bool ForModalDialog(QObject* watched) {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || !watched->isWidgetType()) return false;
-    const QWidget* w = static_cast<QWidget*>(watched);
-    return w == modal || modal->isAncestorOf(w);
+// Input for a modal window the operation shows (a question, an error box, an input box, a file
+// dialog, the save-path dialog) and for the popups of its controls (a list's drop-down, the
+// file name's completion, which Qt makes without a parent) is its own. Qt hands a person's
+// input to the dialog's native window first and only then to the widget under the pointer or
+// with the focus, so both are let through; the main window and whatever belongs to it stay
+// closed.
+bool ForModalWindow(QObject* watched, const QWidget& main) {
+    for (QWidget* w = InputWidget(watched); w; w = w->parentWidget()) {
+        w = w->window();
+        if (w == &main) return false;
+        if (w->isModal()) return true;
+        if (w->windowType() == Qt::Popup && QApplication::activeModalWidget()) return true;
+    }
+    return false;
 }
 
 }  // namespace
+
+QWidget* InputWidget(QObject* receiver) {
+    if (!receiver) return nullptr;
+    if (receiver->isWidgetType()) return static_cast<QWidget*>(receiver);
+    if (!receiver->isWindowType()) return nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->windowHandle() == receiver) return w;
+    }
+    return nullptr;
+}
 
 InputGuard::InputGuard(QWidget& mainWindow) : main_(mainWindow) {
     qApp->installEventFilter(this);
@@ -70,15 +89,29 @@ void InputGuard::Release() {
     QMetaObject::invokeMethod(&main_, &QWidget::close, Qt::QueuedConnection);
 }
 
+void InputGuard::CloseModalWindows() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (depth_ == 0 || !closeRequested_ || !modal || modal == &main_) return;
+    modal->close();
+    // One that will not close is left to the person; the next one (the dialog under it, or
+    // a box the operation shows on its way out) goes the same way.
+    if (modal->isVisible()) return;
+    QMetaObject::invokeMethod(this, &InputGuard::CloseModalWindows, Qt::QueuedConnection);
+}
+
 bool InputGuard::eventFilter(QObject* watched, QEvent* event) {
     if (depth_ == 0) return false;
     if (event->type() == QEvent::Close && watched == &main_) {
         closeRequested_ = true;
         // Unanswered, a close event counts as accepted.
         event->ignore();
+        // A question of the operation that is open meanwhile goes as its Esc would.
+        QMetaObject::invokeMethod(this, &InputGuard::CloseModalWindows, Qt::QueuedConnection);
         return true;
     }
-    if (!IsUserInput(event->type()) || IsEscape(event) || ForModalDialog(watched)) return false;
+    if (!IsUserInput(event->type()) || IsEscape(event) || ForModalWindow(watched, main_)) {
+        return false;
+    }
     return true;
 }
 

@@ -14,6 +14,10 @@ class QWidget;
 
 namespace ncferry::app {
 
+// The widget an input event is addressed to: the widget itself, or the window whose native
+// window receives it (Qt delivers there first); null for anything else.
+QWidget* InputWidget(QObject* receiver);
+
 class InputGuard final : public QObject {
   public:
     explicit InputGuard(QWidget& mainWindow);
@@ -26,7 +30,8 @@ class InputGuard final : public QObject {
     void Release();
     bool Held() const { return depth_ > 0; }
 
-    // A close of the main window came while held: the operation under way should stop.
+    // A close of the main window came while held: the operation under way should stop, and a
+    // question it has open is closed as its Esc would.
     bool CloseRequested() const { return closeRequested_; }
     // The close is being carried out already: nothing to do after the release.
     void ForgetCloseRequest() { closeRequested_ = false; }
@@ -35,6 +40,10 @@ class InputGuard final : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Closes the modal windows open while a close waits, topmost first, as their Esc does:
+    // the safe answer to every question, so the operation ends and the close follows.
+    void CloseModalWindows();
+
     QWidget& main_;
     int depth_ = 0;
     bool closeRequested_ = false;

@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/form1.h"
 #include "app/gbk_text.h"
+#include "app/platform.h"
 
 namespace ncferry::app {
 
@@ -10,6 +11,8 @@ OperationTicket::OperationTicket(TForm1& form) : form_(form), gate_(form.State()
     if (!gate_.Entered()) return;
     if (!form.State().ClaimNc(lock_, "ncferry-gui")) return;
     form.Guard().Hold();
+    // Esc stops this operation from now on, not for a press that came before it.
+    form.Plat().ForgetEscape();
     entered_ = true;
 }
 

@@ -13,6 +13,8 @@ namespace ncferry::app {
 // Modal results as the dialogs report them.
 inline constexpr int kModalOk = 1;
 inline constexpr int kModalCancel = 2;
+inline constexpr int kModalYes = 6;
+inline constexpr int kModalNo = 7;
 
 // A file-open or file-save dialog component: the file name it proposes and, after a confirmed
 // run, the one chosen; the filter in the "text|pattern|text|pattern" form.
@@ -23,11 +25,12 @@ struct FileDialog {
 
 class Platform {
   public:
-    enum class Buttons { Ok, OkCancel };
+    // YesNo has No for its default button: Enter keeps what runs.
+    enum class Buttons { Ok, OkCancel, YesNo };
 
     virtual ~Platform() = default;
 
-    // A message box; returns kModalOk or kModalCancel.
+    // A message box; returns kModalOk or kModalCancel (kModalYes or kModalNo for YesNo).
     virtual int MessageBox(QWidget* parent, const QString& text, const QString& caption,
                            Buttons buttons) = 0;
     // The framework's error box for a refused input or an unexpected error.
@@ -41,8 +44,11 @@ class Platform {
                             QString& value) = 0;
     // Shows the dialog modally and returns its modal result.
     virtual int ShowModal(QDialog& dialog) = 0;
-    // Whether Esc is held down, or was pressed since the last call.
+    // Whether Esc is held down, or was pressed since the last call. An Esc that a dialog took
+    // (to cancel it) is the dialog's, not a stop.
     virtual bool EscapePressed() = 0;
+    // An operation starts: an Esc pressed before it is no stop of it.
+    virtual void ForgetEscape() {}
     // Lets the window handle what is pending while a handler runs on.
     virtual void ProcessMessages() = 0;
 

@@ -7,7 +7,13 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QStringList>
+#include <QStyleHints>
+#include <algorithm>
+#include <cmath>
+
+#include "app/input_guard.h"
 
 namespace ncferry::app {
 
@@ -41,47 +47,81 @@ QtPlatform::~QtPlatform() {
     if (qApp) qApp->removeEventFilter(this);
 }
 
+int QtPlatform::Exec(QDialog& dialog) {
+    open_.push_back(&dialog);
+    const int result = dialog.exec();
+    open_.erase(std::find(open_.begin(), open_.end(), &dialog));
+    return result;
+}
+
 int QtPlatform::MessageBox(QWidget* parent, const QString& text, const QString& caption,
                            Buttons buttons) {
-    QMessageBox box(
-        QMessageBox::NoIcon, caption, text,
-        buttons == Buttons::OkCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok,
-        parent);
-    return box.exec() == QMessageBox::Ok ? kModalOk : kModalCancel;
+    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::NoButton, parent);
+    switch (buttons) {
+        case Buttons::Ok:
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
+        case Buttons::OkCancel:
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            box.setDefaultButton(QMessageBox::Ok);
+            box.setEscapeButton(QMessageBox::Cancel);
+            break;
+        case Buttons::YesNo:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box.setDefaultButton(QMessageBox::No);
+            box.setEscapeButton(QMessageBox::No);
+            break;
+    }
+    Exec(box);
+    switch (box.standardButton(box.clickedButton())) {
+        case QMessageBox::Ok:
+            return kModalOk;
+        case QMessageBox::Yes:
+            return kModalYes;
+        case QMessageBox::No:
+            return kModalNo;
+        default:
+            return buttons == Buttons::YesNo ? kModalNo : kModalCancel;
+    }
 }
 
 void QtPlatform::ErrorBox(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Critical, QString(), text, QMessageBox::Ok, parent);
-    box.exec();
+    Exec(box);
 }
 
 bool QtPlatform::ExecuteOpen(QWidget* parent, FileDialog& dialog) {
-    const QString path = QFileDialog::getOpenFileName(parent, QString(), StartPath(dialog.FileName),
-                                                      QtNameFilters(dialog.Filter));
-    if (path.isEmpty()) return false;
-    dialog.FileName = path;
+    QFileDialog box(parent, QString(), StartPath(dialog.FileName), QtNameFilters(dialog.Filter));
+    box.setAcceptMode(QFileDialog::AcceptOpen);
+    box.setFileMode(QFileDialog::ExistingFile);
+    if (Exec(box) != QDialog::Accepted || box.selectedFiles().isEmpty()) return false;
+    dialog.FileName = box.selectedFiles().front();
     return true;
 }
 
 bool QtPlatform::ExecuteSave(QWidget* parent, FileDialog& dialog) {
-    const QString path = QFileDialog::getSaveFileName(parent, QString(), StartPath(dialog.FileName),
-                                                      QtNameFilters(dialog.Filter));
-    if (path.isEmpty()) return false;
-    dialog.FileName = path;
+    QFileDialog box(parent, QString(), StartPath(dialog.FileName), QtNameFilters(dialog.Filter));
+    box.setAcceptMode(QFileDialog::AcceptSave);
+    box.setFileMode(QFileDialog::AnyFile);
+    if (Exec(box) != QDialog::Accepted || box.selectedFiles().isEmpty()) return false;
+    dialog.FileName = box.selectedFiles().front();
     return true;
 }
 
 bool QtPlatform::InputQuery(QWidget* parent, const QString& caption, const QString& prompt,
                             QString& value) {
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, value, &ok);
-    if (ok) value = text;
-    return ok;
+    QInputDialog box(parent);
+    box.setInputMode(QInputDialog::TextInput);
+    box.setWindowTitle(caption);
+    box.setLabelText(prompt);
+    box.setTextValue(value);
+    if (Exec(box) != QDialog::Accepted) return false;
+    value = box.textValue();
+    return true;
 }
 
 int QtPlatform::ShowModal(QDialog& dialog) {
-    return dialog.exec();
+    return Exec(dialog);
 }
 
 bool QtPlatform::EscapePressed() {
@@ -101,19 +141,98 @@ void QtPlatform::ProcessMessages() {
     QCoreApplication::processEvents();
 }
 
+bool QtPlatform::ForOpenDialog(QObject* receiver) const {
+    if (open_.empty()) return false;
+    for (QWidget* w = InputWidget(receiver); w; w = w->parentWidget()) {
+        w = w->window();
+        // A popup while one of ours is open is one of its controls' (some have no parent).
+        if (w->windowType() == Qt::Popup) return true;
+        if (std::find(open_.begin(), open_.end(), w) != open_.end()) return true;
+    }
+    return false;
+}
+
+bool QtPlatform::HeldAnswer(QObject* watched, QEvent* event) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+        case Qt::Key_Space:
+            break;
+        default:
+            return false;
+    }
+    // The window system's repeat comes as a release and a press at the same moment; it does
+    // not always say so (the press may not have arrived yet when the release is looked at),
+    // but no hand lets go of a key and presses it again within a millisecond.
+    bool repeat = key->isAutoRepeat();
+    if (event->type() == QEvent::KeyRelease) {
+        lastRelease_ = {key->key(), key->timestamp()};
+    } else if (lastRelease_.first == key->key() && key->timestamp() >= lastRelease_.second &&
+               key->timestamp() - lastRelease_.second <= 1) {
+        repeat = true;
+    }
+    return repeat && ForOpenDialog(watched);
+}
+
+bool QtPlatform::SecondClick(QObject* watched, QEvent* event) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            const auto interval =
+                static_cast<unsigned long>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+            // A release that never came (it went elsewhere) leaves no click after it eaten.
+            if (swallowing_ && mouse->timestamp() - dialogPressTime_ <= 2 * interval) return true;
+            swallowing_ = false;
+            if (ForOpenDialog(watched)) {
+                dialogPressed_ = true;
+                dialogPressTime_ = mouse->timestamp();
+                dialogPressAt_ = mouse->globalPosition();
+                return false;
+            }
+            if (!dialogPressed_) return false;
+            dialogPressed_ = false;
+            const QPointF moved = mouse->globalPosition() - dialogPressAt_;
+            const bool second =
+                mouse->timestamp() - dialogPressTime_ <= interval &&
+                std::hypot(moved.x(), moved.y()) <=
+                    QGuiApplication::styleHints()->mouseDoubleClickDistance();
+            swallowing_ = second;
+            return second;
+        }
+        case QEvent::MouseButtonDblClick:
+            return swallowing_;
+        case QEvent::MouseButtonRelease:
+            if (!swallowing_) return false;
+            if (mouse->buttons() == Qt::NoButton) swallowing_ = false;
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool QtPlatform::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::KeyPress:
-            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            // Esc to a dialog of ours (or a popup in it) cancels that, and stops nothing.
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !ForOpenDialog(watched)) {
                 escapeDown_ = true;
                 escapeSincePoll_ = true;
             }
+            if (HeldAnswer(watched, event)) return true;
             break;
         case QEvent::KeyRelease:
             if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
                 !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
                 escapeDown_ = false;
             }
+            if (HeldAnswer(watched, event)) return true;
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+            if (SecondClick(watched, event)) return true;
             break;
         case QEvent::ApplicationDeactivate:
             // The release would go to another program.

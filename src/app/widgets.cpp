@@ -26,6 +26,10 @@ StatusBar::StatusBar(QWidget* parent, const std::vector<int>& widths) : QStatusB
     for (std::size_t i = 0; i < widths.size(); ++i) {
         auto* panel = new QLabel(this);
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        // Drawn in the text colour whatever the window's background role would make of it
+        // (a window on the button colour draws its labels in the button text's colour, which
+        // an alarm's red would not reach).
+        panel->setForegroundRole(QPalette::WindowText);
         panel->setMinimumWidth(widths[i]);
         if (i + 1 < widths.size()) {
             panel->setFixedWidth(widths[i]);

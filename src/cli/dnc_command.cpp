@@ -188,7 +188,7 @@ int RunDnc(Connection& connection, const Options& options, SignalWatch& signals)
             Complain(error);
             return kExitLocalFile;
         }
-        plan = dnc::PlanRestart(program, options.fromLine, {options.safeZ});
+        plan = dnc::PlanRestart(program, options.fromLine, {options.safeZ, options.plungeFeed});
         if (!plan.ok) {
             std::string text = shown + ": no restart at line " + std::to_string(options.fromLine) +
                                ": " + plan.refusal;

@@ -39,12 +39,12 @@ struct CommandRule {
 };
 
 // v --verify, f --force, r -r, p -p, c --no-clobber, a --as, l --from-line, z --safe-z,
-// y --yes, s the stall alarm's options, i --since, n --nc, o -o, w --view, x --size,
-// R --remote, P --rapid
+// d --plunge-feed, y --yes, s the stall alarm's options, i --since, n --nc, o -o, w --view,
+// x --size, R --remote, P --rapid
 constexpr CommandRule kCommands[] = {
     {"ls", 0, 1, ""},       {"get", 1, 4096, "vfr"}, {"put", 1, 4096, "vfrca"},
     {"rm", 1, 1, ""},       {"mkdir", 1, 1, "p"},    {"rmdir", 1, 1, ""},
-    {"search", 2, 2, ""},   {"dnc", 1, 1, "lzys"},   {"state", 0, 0, ""},
+    {"search", 2, 2, ""},   {"dnc", 1, 1, "lzdys"},   {"state", 0, 0, ""},
     {"machines", 0, 2, ""}, {"log", 0, 0, "in"},      {"plot", 1, 1, "owxRP"},
 };
 
@@ -92,6 +92,8 @@ std::string UsageText() {
            "    --from-line N        restart at line N after the modal state lines 1..N-1\n"
            "                         left; the preamble is shown and must be confirmed\n"
            "    --safe-z Z           the restart's safe height (highest Z before line N)\n"
+           "    --plunge-feed F      the restart's feed down to the cut (default: that of\n"
+           "                         the program's last move down in Z before line N)\n"
            "    --yes                send the restart without asking\n"
            "    --stall-after S      alarm when the NC is silent S seconds (30; 0 off)\n"
            "    --idle-after S       alarm when no block was taken S seconds (off)\n"
@@ -261,6 +263,14 @@ bool ParseOptions(const std::vector<std::string>& argv, Options& out, std::strin
                 return false;
             }
             out.safeZ = z;
+        } else if (name == "--plunge-feed") {
+            if (!value(v)) return false;
+            double feed = 0;
+            if (!Decimal(v, feed) || !(feed > 0 && feed <= 1e6)) {
+                error = "--plunge-feed " + v + ": expected a feed above 0";
+                return false;
+            }
+            out.plungeFeed = feed;
         } else if (name == "--stall-after" || name == "--idle-after") {
             if (!value(v)) return false;
             std::int64_t seconds = 0;
@@ -402,6 +412,7 @@ bool ParseOptions(const std::vector<std::string>& argv, Options& out, std::strin
                    {out.recursive, 'r', "-r"},    {out.parents, 'p', "-p"},
                    {out.noClobber, 'c', "--no-clobber"}, {out.as.has_value(), 'a', "--as"},
                    {out.fromLine != 0, 'l', "--from-line"}, {out.safeZ.has_value(), 'z', "--safe-z"},
+                   {out.plungeFeed.has_value(), 'd', "--plunge-feed"},
                    {out.yes, 'y', "--yes"},
                    {out.stallGiven || out.onStall.has_value(), 's', "--stall-after"},
                    {out.since.has_value(), 'i', "--since"}, {out.nc.has_value(), 'n', "--nc"},

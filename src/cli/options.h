@@ -33,6 +33,7 @@ struct Options {
     // dnc
     std::int64_t fromLine = 0;       // restart from this line (0: from the top)
     std::optional<double> safeZ;     // the restart's safe height
+    std::optional<double> plungeFeed;  // the restart's plunge feed (default: the program's own)
     bool yes = false;                // the restart's preamble needs no confirmation
     std::int64_t stallAfterMs = 30'000;  // "NC silent" alarm; 0 off
     std::int64_t idleAfterMs = 0;        // "NC not taking blocks" alarm; 0 off

@@ -115,6 +115,8 @@ struct State {
     std::optional<double> speed;
     int spindle = kUnset, coolant = kUnset;
     std::optional<double> feed;
+    // The feed of the last move that fed down in Z: the program's own plunge feed.
+    std::optional<double> plungeFeed;
     std::array<std::optional<double>, kAxisCount> pos{};
     std::array<Unknown, kAxisCount> unknown{};
     std::array<bool, kAxisCount> used{};
@@ -180,6 +182,7 @@ void Hole(State& s, const Block& b, std::int64_t line) {
     const char count = b.Has('K') ? 'K' : b.Has('L') ? 'L' : 0;
     if (count != 0 && Integral(b.Value(count)) && b.Value(count) >= 0) repeats = b.Value(count);
     if (repeats == 0) return;  // cycle data stored, no hole
+    s.plungeFeed = s.feed;     // the cycle feeds down into the hole
     for (int a = 0; a < kAxisCount; ++a) {
         if (a == kZ || !b.Has(kAxisLetters[static_cast<std::size_t>(a)])) continue;
         if (const auto t =
@@ -237,6 +240,7 @@ void Apply(State& s, const Block& b, std::int64_t line) {
                     if (s.maxZ) *s.maxZ = g == 200 ? *s.maxZ / 25.4 : *s.maxZ * 25.4;
                     ForgetAll(s, line, 0, "the unit change");
                     s.feed.reset();
+                    s.plungeFeed.reset();
                 }
                 s.units = g;
                 break;
@@ -312,6 +316,8 @@ void Apply(State& s, const Block& b, std::int64_t line) {
             case 930:
             case 940:
             case 950:
+                // A feed of another mode means another speed.
+                if (s.feedMode != g) s.plungeFeed.reset();
                 s.feedMode = g;
                 break;
             case 980:
@@ -352,9 +358,15 @@ void Apply(State& s, const Block& b, std::int64_t line) {
             for (int a = 0; a < kAxisCount; ++a) {
                 const char letter = kAxisLetters[static_cast<std::size_t>(a)];
                 if (!b.Has(letter)) continue;
+                const auto t = s.transform != 0 ? std::nullopt : Target(s, a, b.Value(letter));
+                // A feed move down in Z (or from a Z not known, as after a tool change, which
+                // leaves the tool high) is a plunge.
+                if (a == kZ && (s.motion == 10 || s.motion == 20 || s.motion == 30) &&
+                    (!t || !s.pos[kZ] || *t < *s.pos[kZ]))
+                    s.plungeFeed = s.feed;
                 if (s.transform != 0)
                     Forget(s, a, line, s.transformCode);
-                else if (const auto t = Target(s, a, b.Value(letter)))
+                else if (t)
                     Reach(s, a, *t);
             }
             break;
@@ -483,7 +495,7 @@ Why Check(const State& s, const Block& b, const RestartOptions& options) {
     for (int a = 0; a < kAxisCount; ++a)
         if (MustKnow(s, a) && !s.pos[static_cast<std::size_t>(a)]) return Why::Position;
     if (!s.pos[kZ]) return options.safeZ ? Why::None : Why::Position;
-    if (!s.feed) return Why::NoFeed;
+    if (!s.feed && !options.plungeFeed) return Why::NoFeed;
     return Why::None;
 }
 
@@ -592,16 +604,24 @@ std::string Preamble(const State& s, const RestartOptions& options, std::string_
                        *s.pos[static_cast<std::size_t>(a)]);
     emit();
     int motion = 0;
+    std::optional<double> feedNow;  // the feed in force once the approach is done
     if (s.pos[kZ]) {
+        // Down at the feed the program plunges with, not at the one it cuts with.
+        const double plunge = options.plungeFeed ? *options.plungeFeed
+                              : s.plungeFeed     ? *s.plungeFeed
+                                                 : *s.feed;
         line = "G1";
         AppendWord(line, 'Z', *s.pos[kZ]);
-        AppendWord(line, 'F', *s.feed);
+        AppendWord(line, 'F', plunge);
         emit();
         motion = 10;
+        feedNow = plunge;
     }
     if (s.distance == 910) AppendCode(line, 'G', 910);
     // G2/G3 are not restored: the restart line brings its own motion code then.
     if ((s.motion == 0 || s.motion == 10) && s.motion != motion) AppendCode(line, 'G', s.motion);
+    // The cutting feed again, for a restart line that brings none of its own.
+    if (s.feed && feedNow != s.feed) AppendWord(line, 'F', *s.feed);
     emit();
     return out;
 }
@@ -696,6 +716,10 @@ std::string Refusal(Why why, const State& s, const Block& b, std::int64_t n,
 RestartPlan PlanRestart(std::string_view program, std::int64_t target,
                         const RestartOptions& options) {
     RestartPlan plan;
+    if (options.plungeFeed && !(std::isfinite(*options.plungeFeed) && *options.plungeFeed > 0)) {
+        plan.refusal = "The plunge feed must be a number above 0.";
+        return plan;
+    }
     if (target <= 1) {
         plan.lines = CountLines(program);
         if (target < 1)
@@ -727,7 +751,7 @@ RestartPlan PlanRestart(std::string_view program, std::int64_t target,
                 plan.refusal = Refusal(why, s, b, target, options);
             // Z alone is unknown: the same line with a safe Z given would do.
             plan.needsSafeZ = why == Why::Position && !options.safeZ &&
-                              Check(s, b, RestartOptions{0.0}) == Why::None;
+                              Check(s, b, RestartOptions{0.0, options.plungeFeed}) == Why::None;
             searching = why != Why::None;
         } else if (here == Why::None && line >= 2) {
             if (line < target) {

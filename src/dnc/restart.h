@@ -7,8 +7,11 @@
 //   units; plane, G40/G80 (when the program used them), work offset, G94/G95, G98/G99;
 //   "T<n> M06" for the tool last changed, "T<n>" for a tool selected after it (or never changed);
 //   spindle "S<n> M03|M04|M05"; coolant M09 or M07/M08;
-//   "G90 G0 [G43|G44 H<n> | G49] Z<safe>"; "G0 X Y [A B C]"; "G1 Z F" down to the position;
-//   then G91 and G0/G1 again where the program had them (G2/G3 are never restored).
+//   "G90 G0 [G43|G44 H<n> | G49] Z<safe>"; "G0 X Y [A B C]"; "G1 Z F" down to the position,
+//   at the plunge feed: the feed of the program's last move before the line that fed down in Z
+//   (a G1/G2/G3 move to a lower or from an unknown Z, or a canned cycle's hole), else the
+//   feed in force; then G91 and G0/G1 again where the program had them (G2/G3 are never
+//   restored), with the feed in force when the plunge's differs.
 // Only what the program set is restored. Positions assume G90 until the program says otherwise.
 // Preamble numbers are in the program's units, at most 4 decimals with trailing zeros trimmed,
 // always with a decimal point and one digit after it ("X10.0", "X-0.125"); S, T, H and P words
@@ -40,6 +43,8 @@ struct RestartOptions {
     // restart line. It also allows a restart where Z is unknown (after G28, G53, M06...): the
     // tool then stays at this height over the XY and the program's next Z move takes over.
     std::optional<double> safeZ;
+    // Feed of the plunge to the restart's Z; replaces the program's own plunge feed. Above 0.
+    std::optional<double> plungeFeed = {};
 };
 
 struct RestartPlan {

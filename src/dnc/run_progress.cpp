@@ -99,4 +99,11 @@ std::string DncAlarmText(Stall kind, std::int64_t afterMs, std::int64_t line) {
     return text;
 }
 
+std::string DncStoppedAtText(std::int64_t line, protocol::ResultCode code) {
+    std::string text = "DNC run stopped by the operator";
+    if (line > 0) text += " at line " + Grouped(line);
+    if (code != 0) text += "; the NC did not answer the stop: " + protocol::ResultText(code);
+    return text;
+}
+
 }  // namespace ncferry::dnc

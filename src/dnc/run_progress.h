@@ -8,6 +8,7 @@
 
 #include "dnc/stall_watch.h"
 #include "fileservice/local_file.h"
+#include "protocol/result_code.h"
 
 namespace ncferry::dnc {
 
@@ -49,5 +50,10 @@ std::string DncProgressText(std::int64_t blocks, std::int64_t bytes, std::int64_
 
 // "NC silent (30 s), at line 1,204" (no line part when `line` is 0).
 std::string DncAlarmText(Stall kind, std::int64_t afterMs, std::int64_t line);
+
+// Panel 1 after the operator's stop: "DNC run stopped by the operator at line 1,204", and when
+// the stop's exchange failed, what the NC (not) answering said: "...; the NC did not answer the
+// stop: 0xff,Overtime Error 代码5f".
+std::string DncStoppedAtText(std::int64_t line, protocol::ResultCode code);
 
 }  // namespace ncferry::dnc

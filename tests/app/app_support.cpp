@@ -18,6 +18,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "app/qt_platform.h"
 #include "protocol/serial_speed.h"
 
 namespace ncferry::app::testing {
@@ -49,21 +50,32 @@ class QtEnvironment final : public ::testing::Environment {
 
 }  // namespace
 
-int ScriptedPlatform::MessageBox(QWidget*, const QString& text, const QString& caption,
+ScriptedPlatform::ScriptedPlatform() = default;
+ScriptedPlatform::~ScriptedPlatform() = default;
+
+void ScriptedPlatform::UseRealDialogs() {
+    real_ = std::make_unique<QtPlatform>();
+}
+
+int ScriptedPlatform::MessageBox(QWidget* parent, const QString& text, const QString& caption,
                                  Buttons buttons) {
     shown.push_back({Shown::Kind::Message, text, caption, buttons});
-    if (messageAnswers.empty()) return kModalOk;
+    if (real_) return real_->MessageBox(parent, text, caption, buttons);
+    // Enter takes the default button: No for a question whose default is No.
+    if (messageAnswers.empty()) return buttons == Buttons::YesNo ? kModalNo : kModalOk;
     const int answer = messageAnswers.front();
     messageAnswers.pop_front();
     return answer;
 }
 
-void ScriptedPlatform::ErrorBox(QWidget*, const QString& text) {
+void ScriptedPlatform::ErrorBox(QWidget* parent, const QString& text) {
     shown.push_back({Shown::Kind::Error, text, QString()});
+    if (real_) real_->ErrorBox(parent, text);
 }
 
-bool ScriptedPlatform::ExecuteOpen(QWidget*, FileDialog& dialog) {
+bool ScriptedPlatform::ExecuteOpen(QWidget* parent, FileDialog& dialog) {
     shown.push_back({Shown::Kind::OpenFile, dialog.FileName, dialog.Filter});
+    if (real_) return real_->ExecuteOpen(parent, dialog);
     if (whileFileDialogOpen) whileFileDialogOpen();
     if (fileAnswers.empty()) return false;
     const std::optional<QString> answer = fileAnswers.front();
@@ -73,8 +85,9 @@ bool ScriptedPlatform::ExecuteOpen(QWidget*, FileDialog& dialog) {
     return true;
 }
 
-bool ScriptedPlatform::ExecuteSave(QWidget*, FileDialog& dialog) {
+bool ScriptedPlatform::ExecuteSave(QWidget* parent, FileDialog& dialog) {
     shown.push_back({Shown::Kind::SaveFile, dialog.FileName, dialog.Filter});
+    if (real_) return real_->ExecuteSave(parent, dialog);
     if (fileAnswers.empty()) return false;
     const std::optional<QString> answer = fileAnswers.front();
     fileAnswers.pop_front();
@@ -83,9 +96,10 @@ bool ScriptedPlatform::ExecuteSave(QWidget*, FileDialog& dialog) {
     return true;
 }
 
-bool ScriptedPlatform::InputQuery(QWidget*, const QString&, const QString& prompt,
+bool ScriptedPlatform::InputQuery(QWidget* parent, const QString& caption, const QString& prompt,
                                   QString& value) {
     shown.push_back({Shown::Kind::Input, value, prompt, Buttons::OkCancel});
+    if (real_) return real_->InputQuery(parent, caption, prompt, value);
     if (whileInputOpen) whileInputOpen();
     if (inputAnswers.empty()) return false;
     const std::optional<QString> answer = inputAnswers.front();
@@ -97,6 +111,7 @@ bool ScriptedPlatform::InputQuery(QWidget*, const QString&, const QString& promp
 
 int ScriptedPlatform::ShowModal(QDialog& dialog) {
     shown.push_back({Shown::Kind::Modal, dialog.objectName(), dialog.windowTitle()});
+    if (real_) return real_->ShowModal(dialog);
     dialog.setResult(0);
     dialog.show();
     QCoreApplication::processEvents();
@@ -116,12 +131,18 @@ int ScriptedPlatform::ShowModal(QDialog& dialog) {
 
 bool ScriptedPlatform::EscapePressed() {
     ++escapePolls;
+    if (real_) return real_->EscapePressed();
     QCoreApplication::processEvents();
     return escape || (escapeFromPoll > 0 && escapePolls >= escapeFromPoll);
 }
 
+void ScriptedPlatform::ForgetEscape() {
+    if (real_) real_->ForgetEscape();
+}
+
 void ScriptedPlatform::ProcessMessages() {
     ++pumps;
+    if (real_) return real_->ProcessMessages();
     QCoreApplication::processEvents();
 }
 

@@ -32,10 +32,16 @@ struct Shown {
     Platform::Buttons buttons = Platform::Buttons::Ok;
 };
 
-// Answers for the person at the screen, in order, and records everything shown.
+// Answers for the person at the screen, in order, and records everything shown. With
+// UseRealDialogs() the real dialogs of the window show instead, for a test to answer with real
+// mouse clicks and keys (see person.h); what was shown is recorded all the same.
 class ScriptedPlatform final : public Platform {
   public:
     using ModalScript = std::function<void(QDialog&)>;
+
+    ScriptedPlatform();
+    ~ScriptedPlatform() override;
+    void UseRealDialogs();
 
     int MessageBox(QWidget* parent, const QString& text, const QString& caption,
                    Buttons buttons) override;
@@ -51,6 +57,7 @@ class ScriptedPlatform final : public Platform {
     // Esc is held from poll `escapeFromPoll` on (counted from 1), or all along when `escape`.
     // Like the real key poll, it lets the window handle its events.
     bool EscapePressed() override;
+    void ForgetEscape() override;
     void ProcessMessages() override;
 
     std::vector<Shown> Of(Shown::Kind kind) const;
@@ -68,6 +75,9 @@ class ScriptedPlatform final : public Platform {
     int escapeFromPoll = 0;
     int escapePolls = 0;
     int pumps = 0;
+
+  private:
+    std::unique_ptr<Platform> real_;
 };
 
 class TempDir {

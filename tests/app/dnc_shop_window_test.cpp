@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <chrono>
@@ -21,6 +22,7 @@
 #include "app_support.h"
 #include "dnc/dnc_stream.h"
 #include "dnc/gui/dnc_worker.h"
+#include "dnc/gui/restart_dialog.h"
 #include "dnc/restart.h"
 #include "fileservice/sha256.h"
 #include "gcode/gui/preview_window.h"
@@ -123,6 +125,20 @@ struct ShopWindow {
     std::unique_ptr<Window> w;
 };
 
+// Pixels of status panel 1 as the screen shows it that are plainly red: the alarm's text.
+int RedPixels(TForm1& f) {
+    QCoreApplication::processEvents();
+    const QImage image = f.StatusBar1->grab().toImage();
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 300; x < image.width(); ++x) {  // right of panel 0
+            const QColor c = image.pixelColor(x, y);
+            red += c.red() > 180 && c.green() < 90 && c.blue() < 90;
+        }
+    }
+    return red;
+}
+
 // Every change of panel 1: its text and whether it showed as an alarm.
 struct PanelLog {
     explicit PanelLog(TForm1& f) {
@@ -182,8 +198,10 @@ struct ShownCase {
 
 class DncShopButtons : public ::testing::TestWithParam<ShownCase> {};
 
-// The seven DNC and diagnostics controls show where the design put them, and nothing else of
-// the window changes.
+// The seven DNC and diagnostics controls show only when asked for. Hidden, they keep the
+// design's places (over Memo1, where they never showed); shown, they take a strip of their own
+// under the bottom row, the window grows by it, and they cover nothing: no control, no caption
+// of theirs cut. Everything else stays where it was; the bars stay docked at the bottom.
 TEST_P(DncShopButtons, ShowOnlyWhenAskedFor) {
     const ShownCase& c = GetParam();
     Window plain;
@@ -196,6 +214,7 @@ TEST_P(DncShopButtons, ShowOnlyWhenAskedFor) {
     TForm1& b = asked.app->Form1();
     a.show();
     b.show();
+    QCoreApplication::processEvents();
 
     const auto controls = DncControls(b);
     for (QWidget* w : controls) EXPECT_EQ(w->isVisible(), c.shown);
@@ -208,14 +227,38 @@ TEST_P(DncShopButtons, ShowOnlyWhenAskedFor) {
         auto* r = qobject_cast<QWidget*>(right[i]);
         ASSERT_EQ(l == nullptr, r == nullptr);
         if (!l || l->isWindow()) continue;
-        EXPECT_EQ(l->geometry(), r->geometry()) << i;
         const bool dncControl = std::find(controls.begin(), controls.end(), r) != controls.end();
-        if (!dncControl) {
-            EXPECT_EQ(l->isVisible(), r->isVisible()) << i;
+        if (dncControl) continue;
+        EXPECT_EQ(l->isVisible(), r->isVisible()) << i;
+        if (r == b.StatusBar1) {
+            EXPECT_EQ(r->geometry().bottom(), b.height() - 1);
+        } else if (r == b.ProgressBar1 && c.shown) {
+            EXPECT_EQ(r->geometry(), l->geometry().translated(0, b.height() - a.height()));
+        } else {
+            EXPECT_EQ(l->geometry(), r->geometry()) << i;
         }
     }
-    EXPECT_EQ(b.BitBtn11->geometry(), QRect(572, 586, 84, 23));
-    EXPECT_EQ(b.BitBtn12->geometry(), QRect(673, 586, 75, 23));
+    if (!c.shown) {
+        EXPECT_EQ(b.size(), a.size());
+        EXPECT_EQ(b.BitBtn11->geometry(), QRect(572, 586, 84, 23));
+        EXPECT_EQ(b.BitBtn12->geometry(), QRect(673, 586, 75, 23));
+        EXPECT_EQ(b.Button2->geometry(), QRect(632, 262, 75, 25));
+        EXPECT_EQ(b.BitBtn3->geometry(), QRect(529, 345, 87, 25));
+        return;
+    }
+    EXPECT_GT(b.height(), a.height());
+    for (QWidget* w : controls) {
+        SCOPED_TRACE(static_cast<QPushButton*>(w)->text().toStdString());
+        EXPECT_FALSE(w->geometry().intersects(b.Memo1->geometry()));
+        EXPECT_TRUE(b.rect().contains(w->geometry()));
+        EXPECT_GE(w->width(), w->sizeHint().width());
+        for (QObject* o : b.children()) {
+            auto* other = qobject_cast<QWidget*>(o);
+            if (!other || other == w || other->isWindow() || !other->isVisible()) continue;
+            EXPECT_FALSE(w->geometry().intersects(other->geometry()))
+                << other->metaObject()->className() << " at " << other->x() << "," << other->y();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -328,18 +371,36 @@ std::string RestartProgram() {
 }
 
 // A run the NC takes slowly, stopped once three blocks went: the restart is offered from the
-// line the NC got to.
+// line the NC got to. The restart dialog is answered with `lines` in turn (with `feeds` in its
+// plunge feed field, empty when not given) and then cancelled; the safe Z question with
+// `heights`, the message boxes with `messages`.
 struct StoppedRun {
-    explicit StoppedRun(std::vector<QString> answers, std::deque<int> messages = {},
-                        std::string text = RestartProgram())
+    struct Asked {
+        QString line, prompt, feed;  // as the dialog showed them
+    };
+
+    explicit StoppedRun(std::vector<QString> lines, std::deque<int> messages = {},
+                        std::string text = RestartProgram(), std::vector<QString> heights = {},
+                        std::vector<QString> feeds = {})
         : program(std::move(text)), d({"--dnc-pace", "60"}) {
-        for (const QString& a : answers) d.Platform().inputAnswers.push_back(a);
+        for (std::size_t i = 0; i <= lines.size(); ++i) {
+            std::optional<QString> line;
+            if (i < lines.size()) line = lines[i];
+            const QString feed = i < feeds.size() ? feeds[i] : QString();
+            d.Platform().modalScripts.push_back([this, line, feed](QDialog& dialog) {
+                auto& restart = static_cast<dnc::RestartDialog&>(dialog);
+                // What the stopped run left at the NC, as the offer comes.
+                if (!offered) firstRun = d.Taken();
+                offered = true;
+                asked.push_back({restart.Edit1->text(), restart.Label1->text(), restart.Edit2->text()});
+                if (!line) return restart.BitBtn2->click();
+                restart.Edit1->setText(*line);
+                restart.Edit2->setText(feed);
+                restart.BitBtn1->click();
+            });
+        }
+        for (const QString& h : heights) d.Platform().inputAnswers.push_back(h);
         d.Platform().messageAnswers = std::move(messages);
-        // What the stopped run left at the NC, as the offer comes.
-        d.Platform().whileInputOpen = [this] {
-            if (!offered) firstRun = d.Taken();
-            offered = true;
-        };
         d.Start(d.Program("R.NC", program));
         EXPECT_TRUE(PumpUntil([&] { return d.Form().ProgressBar1->value() >= 3 * 246; }));
         d.Form().BitBtn12->click();
@@ -353,15 +414,19 @@ struct StoppedRun {
     ShopWindow d;
     bool offered = false;
     std::string firstRun;
+    std::vector<Asked> asked;
 };
 
 TEST(DncShopRestart, CancelSendsNothing) {
     StoppedRun r({});
-    const auto inputs = r.d.Platform().Of(Shown::Kind::Input);
-    ASSERT_EQ(inputs.size(), 1u);
-    EXPECT_EQ(inputs[0].text, QString::number(r.ReachedLine()));
-    EXPECT_TRUE(inputs[0].caption.contains(QStringLiteral("R.NC")));
-    EXPECT_TRUE(inputs[0].caption.contains(QStringLiteral("Restart from line")));
+    // The stop is what panel 1 says, not a success.
+    EXPECT_EQ(r.d.Panel1(),
+              QStringLiteral("DNC run stopped by the operator at line %1").arg(r.ReachedLine()));
+    ASSERT_EQ(r.asked.size(), 1u);
+    EXPECT_EQ(r.asked[0].line, QString::number(r.ReachedLine()));
+    EXPECT_TRUE(r.asked[0].prompt.contains(QStringLiteral("R.NC")));
+    EXPECT_TRUE(r.asked[0].prompt.contains(QStringLiteral("Restart from line")));
+    EXPECT_TRUE(r.asked[0].feed.isEmpty());
     const auto before = r.d.sim->TraceLines().size();
     QCoreApplication::processEvents();
     EXPECT_FALSE(r.d.Form().Dnc().Running());
@@ -376,10 +441,9 @@ TEST(DncShopRestart, CancelSendsNothing) {
 TEST(DncShopRestart, RefusedLineThenProposedLineRuns) {
     StoppedRun r({QStringLiteral("8"), QStringLiteral("7")});
 
-    const auto inputs = r.d.Platform().Of(Shown::Kind::Input);
-    ASSERT_EQ(inputs.size(), 2u);
-    EXPECT_EQ(inputs[0].text, QString::number(r.ReachedLine()));
-    EXPECT_EQ(inputs[1].text, QStringLiteral("7"));  // proposed by the refusal
+    ASSERT_EQ(r.asked.size(), 2u);
+    EXPECT_EQ(r.asked[0].line, QString::number(r.ReachedLine()));
+    EXPECT_EQ(r.asked[1].line, QStringLiteral("7"));  // proposed by the refusal
     const auto boxes = r.d.Platform().Of(Shown::Kind::Message);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("No restart at line 8: "))) << boxes[0].text.toStdString();
@@ -403,7 +467,7 @@ TEST(DncShopRestart, RefusedLineThenProposedLineRuns) {
     EXPECT_EQ(records[0].restartLine, 7);
     // Its own end was complete: nothing more is offered.
     QCoreApplication::processEvents();
-    EXPECT_EQ(r.d.Platform().Of(Shown::Kind::Input).size(), 2u);
+    EXPECT_EQ(r.asked.size(), 2u);
 }
 
 TEST(DncShopRestart, PreambleNotConfirmedSendsNothing) {
@@ -426,12 +490,14 @@ TEST(DncShopRestart, UnknownZAsksForASafeHeight) {
                        "T2 M06\r\nG0 X20 Y20\r\nG43 H2 Z50\r\n";  // line 9: Z unknown before it
     for (int i = 1; i <= 250; ++i) text += "G1 X" + std::to_string(i) + ".5 Y" + std::to_string(i % 7) + ".25\r\n";
     text += "M30\r\n";
-    StoppedRun r({QStringLiteral("9"), QStringLiteral("high"), QStringLiteral("9"), QStringLiteral("60")}, {}, text);
+    StoppedRun r({QStringLiteral("9"), QStringLiteral("9")}, {}, text,
+                 {QStringLiteral("high"), QStringLiteral("60")});
 
+    EXPECT_EQ(r.asked.size(), 2u);
     const auto inputs = r.d.Platform().Of(Shown::Kind::Input);
-    ASSERT_EQ(inputs.size(), 4u);
-    EXPECT_TRUE(inputs[1].caption.contains(QStringLiteral("Safe Z height"))) << inputs[1].caption.toStdString();
-    EXPECT_TRUE(inputs[1].caption.contains(QStringLiteral("before line 9")));
+    ASSERT_EQ(inputs.size(), 2u);
+    EXPECT_TRUE(inputs[0].caption.contains(QStringLiteral("Safe Z height"))) << inputs[0].caption.toStdString();
+    EXPECT_TRUE(inputs[0].caption.contains(QStringLiteral("before line 9")));
     const auto boxes = r.d.Platform().Of(Shown::Kind::Message);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, QStringLiteral("Not a height: high"));
@@ -442,6 +508,37 @@ TEST(DncShopRestart, UnknownZAsksForASafeHeight) {
     ExpectTakenAllButTheLastBlock(r.d.Taken().substr(r.firstRun.size()),
                                   AsSent(dnc::RestartStream(text, plan)));
     EXPECT_EQ(r.own.Records("dnc-restart").size(), 1u);
+}
+
+// The program plunges at F150 and cuts at F600: the restart plunges at F150 unless the
+// operator gives a plunge feed in the dialog (one that is no feed is refused and asked
+// again), and the cutting feed comes back after the plunge.
+TEST(DncShopRestart, PlungesAtTheProgramsOrTheOperatorsFeed) {
+    std::string text = "G21 G90 G54\r\nG0 X0 Y0 Z20\r\nG1 Z-1 F150\r\nG1 X1 F600\r\n";  // 4 lines
+    for (int i = 1; i <= 250; ++i) text += "X" + std::to_string(i) + ".5 Y" + std::to_string(i % 7) + ".25\r\n";
+    text += "G0 Z20\r\nM30\r\n";
+    for (const bool given : {false, true}) {
+        SCOPED_TRACE(given ? "the operator's feed" : "the program's feed");
+        const std::vector<QString> lines = {QStringLiteral("20"), QStringLiteral("20")};
+        const std::vector<QString> feeds = {given ? QStringLiteral("fast") : QString(),
+                                            given ? QStringLiteral("35") : QString()};
+        StoppedRun r(given ? lines : std::vector<QString>{lines[0]}, {}, text, {}, feeds);
+        const auto boxes = r.d.Platform().Of(Shown::Kind::Message);
+        ASSERT_EQ(boxes.size(), given ? 2u : 1u);
+        if (given) {
+            EXPECT_EQ(boxes[0].text, QStringLiteral("Not a feed above 0: fast"));
+        }
+        EXPECT_TRUE(boxes.back().text.contains(
+            given ? QStringLiteral("G1 Z-1.0 F35.0 (RESTART)\r\nF600.0 (RESTART)")
+                  : QStringLiteral("G1 Z-1.0 F150.0 (RESTART)\r\nF600.0 (RESTART)")))
+            << boxes.back().text.toStdString();
+        dnc::RestartOptions options;
+        if (given) options.plungeFeed = 35.0;
+        const dnc::RestartPlan plan = dnc::PlanRestart(text, 20, options);
+        ASSERT_TRUE(plan.ok) << plan.refusal;
+        ExpectTakenAllButTheLastBlock(r.d.Taken().substr(r.firstRun.size()),
+                                      AsSent(dnc::RestartStream(text, plan)));
+    }
 }
 
 // ---- Stall alarm ---------------------------------------------------------------------------
@@ -475,11 +572,17 @@ TEST(DncShopStall, SilentNcTurnsPanel1RedAndRunsTheCommand) {
                                    "\nNCFERRY_MACHINE=\nNCFERRY_NC=127.0.0.1\nNCFERRY_PORT=" +
                                    std::to_string(d.sim->UdpPort()) + "\n");
 
+    EXPECT_GT(RedPixels(d.Form()), 20);
+
+    // The operator's stop is what panel 1 says, with what the silent NC did to it.
     d.Form().BitBtn12->click();
     ASSERT_TRUE(d.AwaitEnd());
-    EXPECT_EQ(d.Panel1(), QStringLiteral("0xff,Overtime Error 代码5f"));
+    EXPECT_EQ(d.Panel1(), QStringLiteral("DNC run stopped by the operator at line %1; the NC did "
+                                         "not answer the stop: 0xff,Overtime Error 代码5f")
+                              .arg(dnc::LineAtOffset(text, 2 * 246)));
     EXPECT_FALSE(d.Form().StatusBar1->PanelAlarmed(1));
     EXPECT_NE(d.Form().StatusBar1->PanelTextColor(1), QColor(Qt::red));
+    EXPECT_EQ(RedPixels(d.Form()), 0);
 
     const auto alarms = own.Records("dnc-alarm");
     ASSERT_EQ(alarms.size(), 1u);
@@ -490,6 +593,26 @@ TEST(DncShopStall, SilentNcTurnsPanel1RedAndRunsTheCommand) {
     EXPECT_FALSE(runs[0].ok);
     EXPECT_EQ(runs[0].resultCode, 0xff);
     EXPECT_EQ(runs[0].bytes, 2u * 246);
+}
+
+// An NC silent from the run's first request: the alarm comes all the same, red, and is logged.
+TEST(DncShopStall, NcSilentFromTheFirstRequest) {
+    OwnFolders own;
+    ShopWindow d({"--silent-from", "1"}, "stall-after = 1\n");
+    const std::string text = Lines(1, 100);
+    d.Start(d.Program("F.NC", text));
+    ASSERT_TRUE(PumpUntil([&] { return d.Form().StatusBar1->PanelAlarmed(1); }, 10000));
+    EXPECT_EQ(d.Panel1(), QStringLiteral("NC silent (1 s), at line 1"));
+    EXPECT_GT(RedPixels(d.Form()), 20);
+    EXPECT_TRUE(PumpUntil([&] { return !own.Records("dnc-alarm").empty(); }, 5000));
+    d.Form().BitBtn12->click();
+    ASSERT_TRUE(d.AwaitEnd());
+    EXPECT_TRUE(d.Panel1().startsWith(QStringLiteral("DNC run stopped by the operator at line 1; ")))
+        << d.Panel1().toStdString();
+    const auto alarms = own.Records("dnc-alarm");
+    ASSERT_EQ(alarms.size(), 1u);
+    EXPECT_EQ(alarms[0].resultText, "NC silent");
+    EXPECT_EQ(alarms[0].lineReached, 1);
 }
 
 // Replies stop for a while and come again: the alarm goes once blocks flow, and the run ends

@@ -146,7 +146,8 @@ TEST(DncWindow, StopWhileTheNcRefusesOffersTheAbortBlockUntilTaken) {
     const auto blocks = DataBlockLines(d.sim);
     ASSERT_GE(blocks.size(), 2u);
     EXPECT_NE(blocks.back().find(kAbortBlock), std::string::npos) << blocks.back();
-    EXPECT_EQ(d.Panel1(), "Operation Successful");
+    // The stop, not a success: the NC got no further than line 1.
+    EXPECT_EQ(d.Panel1(), "DNC run stopped by the operator at line 1");
     // The bar stays where the stream stopped: the NC took no block.
     EXPECT_EQ(d.Form().ProgressBar1->value(), 0);
 }

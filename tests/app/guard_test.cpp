@@ -16,6 +16,7 @@
 #include "app/gbk_text.h"
 #include "dnc/dnc_stream.h"
 #include "dnc/gui/dnc_worker.h"
+#include "dnc/gui/run_texts.h"
 #include "nc_window.h"
 
 namespace ncferry::app::testing {
@@ -126,17 +127,36 @@ struct DncClose {
     SimWindow nc;
 };
 
-// An NC that falls silent: the close stops the run with the normal settings and the window
-// closes once they are spent, without a question.
+// A close while a run streams asks first; its default, No, keeps the run going.
+TEST(DncCloseWindow, AsksBeforeStoppingARun) {
+    DncClose d({"--dnc-pace", "40"});
+    d.StartAndAwait(3);
+    EXPECT_FALSE(d.nc.Form().close());
+    const auto asked = d.nc.Platform().Of(Shown::Kind::Message);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, FromUtf8(dnc::kCloseDuringRunText));
+    EXPECT_EQ(asked[0].buttons, Platform::Buttons::YesNo);
+    EXPECT_TRUE(d.nc.Form().Dnc().Running());
+    EXPECT_TRUE(d.nc.State().serial.IsOpen());  // FormClose did not run
+    // The run goes on to its end, whole.
+    ASSERT_TRUE(PumpUntil([&] { return !d.nc.Form().Dnc().Running(); }));
+    EXPECT_EQ(CountAborts(d.nc.Requests()), 0);
+    EXPECT_EQ(d.nc.Panel1(), QStringLiteral("Operation Successful"));
+}
+
+// An NC that falls silent: once the operator says yes, the close stops the run with the
+// normal settings and the window closes once they are spent, without another question.
 TEST(DncCloseWindow, SilentNcEndsWithinTheNormalRetries) {
     DncClose d({"--silent-from", "4"});
     d.StartAndAwait(4);
+    d.nc.Platform().messageAnswers = {kModalYes};
     const auto start = Clock::now();
     EXPECT_TRUE(d.nc.Form().close());
     const auto waited = Clock::now() - start;
     EXPECT_LT(waited, std::chrono::seconds(10));
     EXPECT_FALSE(d.nc.Form().Dnc().Running());
     EXPECT_TRUE(d.CloseQuestions().empty());
+    EXPECT_EQ(d.nc.Platform().Of(Shown::Kind::Message).size(), 1u);
 }
 
 // Feed hold: the NC takes no block, the abort block neither. After the bound the operator is
@@ -144,7 +164,7 @@ TEST(DncCloseWindow, SilentNcEndsWithinTheNormalRetries) {
 TEST(DncCloseWindow, FeedHoldAsksWhetherToCloseAnyway) {
     DncClose d({"--dnc-hold", "2"});
     d.StartAndAwait(4);
-    d.nc.Platform().messageAnswers = {kModalCancel, kModalOk};
+    d.nc.Platform().messageAnswers = {kModalYes, kModalCancel, kModalOk};
     EXPECT_TRUE(d.nc.Form().close());
     EXPECT_FALSE(d.nc.Form().Dnc().Running());
     const auto asked = d.CloseQuestions();

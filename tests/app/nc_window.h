@@ -60,7 +60,7 @@ class SimWindow {
     // own helper threads, which the thread checker cannot see into.
     explicit SimWindow(Via via = Via::Udp, std::vector<std::string> simArgs = {},
                        std::vector<std::pair<int, std::string>> entries = {{1, "127.0.0.1"}},
-                       bool shown = true) {
+                       bool shown = true, bool dnc = false) {
         fs::create_directories(root);
         std::vector<std::string> args = {"--udp", "127.0.0.1:0", "--pty", "--root", root.string()};
         args.insert(args.end(), simArgs.begin(), simArgs.end());
@@ -68,6 +68,7 @@ class SimWindow {
         w = std::make_unique<Window>(std::vector<std::pair<int, std::string>>{{3, sim->PtyPath()}},
                                      sim->UdpPort());
         WriteBytes(w->TableFile(), TableImage(via == Via::Udp ? 1 : 0, entries));
+        w->options.dnc = dnc;
         w->Start();
         if (shown) Form().show();
         QCoreApplication::processEvents();

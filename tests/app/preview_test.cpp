@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QShortcut>
 #include <QTextBlock>
@@ -84,6 +85,61 @@ TEST(Preview, ClickSelectsTheLineAndTheCaretHighlightsTheMove) {
     EXPECT_EQ(f.Canvas()->SelectedLine(), 11);
 }
 
+// The sample program of the README, from the source tree (only read).
+QString PocketProgram() {
+    const fs::path sample = fs::path(__FILE__).parent_path().parent_path().parent_path() / "docs" / "POCKET.NC";
+    return QString::fromStdString(ReadBytes(sample)).remove(QLatin1Char('\r'));
+}
+
+// A click on a drilled hole, seen from above, selects the hole's own line, not the line of the
+// rapid that leaves it for the next hole; a click on a line near a hole still selects it.
+TEST(Preview, ClickOnAHoleSelectsItsLine) {
+    PreviewWindowFixture f;
+    f.Form().Memo1->setPlainText(PocketProgram());
+    f.Form().OpenPreview();
+    f.Form().Preview()->resize(720, 540);
+    QCoreApplication::processEvents();
+    // Lines 21 to 24 drill at (20,20), (60,20), (60,50), (20,50).
+    const struct {
+        gcode::Point at;
+        int line;
+    } holes[] = {{{20, 20, 0}, 21}, {{60, 20, 0}, 22}, {{60, 50, 0}, 23}, {{20, 50, 0}, 24}};
+    for (const auto& h : holes) {
+        SCOPED_TRACE(h.line);
+        for (const QPointF off : {QPointF(0, 0), QPointF(1.5, -1), QPointF(-2, 0.5)}) {
+            const QPointF at = f.Canvas()->ToPixel(h.at) + off;
+            f.Click(f.Canvas(), at);
+            EXPECT_EQ(f.Canvas()->SelectedLine(), h.line);
+            EXPECT_EQ(f.Form().Memo1->textCursor().blockNumber(), h.line - 1);
+        }
+    }
+    // Halfway along the rapid from the second hole to the third: that rapid's line.
+    f.Click(f.Canvas(), f.Canvas()->ToPixel({60, 35, 0}));
+    EXPECT_EQ(f.Canvas()->SelectedLine(), 23);
+}
+
+// The line of figures shows whole at the preview's default size: extents, lengths, time and
+// problems. Narrower, it goes on over a second line rather than lose its end.
+TEST(Preview, FiguresShowWhole) {
+    PreviewWindowFixture f;
+    f.Form().Memo1->setPlainText(PocketProgram());
+    f.Form().OpenPreview();
+    QLabel* figures = f.Form().Preview()->Figures;
+    for (const int width : {720, 420}) {
+        SCOPED_TRACE(width);
+        f.Form().Preview()->resize(width, 540);
+        QCoreApplication::processEvents();
+        const QString text = figures->text();
+        ASSERT_TRUE(text.endsWith(QStringLiteral(" · no problems"))) << text.toStdString();
+        ASSERT_TRUE(text.contains(QStringLiteral(" · 0:0"))) << text.toStdString();
+        const QRect room = figures->contentsRect();
+        const QRect needed =
+            figures->fontMetrics().boundingRect(room, Qt::TextWordWrap | int(figures->alignment()), text);
+        EXPECT_LE(needed.width(), room.width());
+        EXPECT_LE(needed.height(), room.height());
+    }
+}
+
 // Edits are drawn a moment later; a double-click in Memo1's left margin opens the preview too.
 TEST(Preview, FollowsEditsAndOpensFromTheMargin) {
     PreviewWindowFixture f;
@@ -148,9 +204,7 @@ TEST(Preview, LongProgramsDrawMerged) {
 // for a person to look at; tools/update-docs.sh copies it into docs/.
 TEST(PreviewPicture, IsDrawn) {
     PreviewWindowFixture f;
-    // The sample program of the README, from the source tree (only read).
-    const fs::path sample = fs::path(__FILE__).parent_path().parent_path().parent_path() / "docs" / "POCKET.NC";
-    f.Form().Memo1->setPlainText(QString::fromStdString(ReadBytes(sample)).remove(QLatin1Char('\r')));
+    f.Form().Memo1->setPlainText(PocketProgram());
     f.Form().OpenPreview();
     f.Form().Preview()->resize(720, 540);
     QTextCursor caret(f.Form().Memo1->document()->findBlockByNumber(9));  // G1 Y50

@@ -88,6 +88,31 @@ TEST_F(DncShop, RestartSendsThePreambleThenTheRestAndIsLogged) {
     EXPECT_EQ(records[0]["port"], sim->UdpPort());
 }
 
+// The program plunges at F200 and cuts at F900: the restart plunges at F200 and takes the
+// cutting feed back after it; --plunge-feed gives another; one that is no feed is refused.
+TEST_F(DncShop, RestartPlungesAtThePlungeFeed) {
+    Start();
+    WriteFile(local / "F.NC",
+              "G21 G90 G54\nG0 X0 Y0 Z5.\nG1 Z-3.000 F200.0\nG1 X40. F900.\nY20.\nX0\nG0 Z5.\nM30\n");
+    const auto own = Run({"dnc", "--from-line", "5", "--yes", "F.NC"});
+    ASSERT_EQ(own.status, 0) << own.err;
+    EXPECT_NE(own.err.find("G1 Z-3.0 F200.0 (RESTART)\nF900.0 (RESTART)\n"), std::string::npos) << own.err;
+    const auto given = Run({"dnc", "--from-line", "5", "--plunge-feed", "60", "--yes", "F.NC"});
+    ASSERT_EQ(given.status, 0) << given.err;
+    EXPECT_NE(given.err.find("G1 Z-3.0 F60.0 (RESTART)\nF900.0 (RESTART)\n"), std::string::npos) << given.err;
+    EXPECT_EQ(ReadFile(local / "taken.nc"),
+              "G21 (RESTART)\nG54 (RESTART)\nG90 G0 Z5.0 (RESTART)\nG0 X40.0 Y0.0 (RESTART)\n"
+              "G1 Z-3.0 F200.0 (RESTART)\nF900.0 (RESTART)\nY20.\nX0\nG0 Z5.\nM30\n"
+              "G21 (RESTART)\nG54 (RESTART)\nG90 G0 Z5.0 (RESTART)\nG0 X40.0 Y0.0 (RESTART)\n"
+              "G1 Z-3.0 F60.0 (RESTART)\nF900.0 (RESTART)\nY20.\nX0\nG0 Z5.\nM30\n");
+    for (const char* bad : {"0", "-5", "fast", "nan"}) {
+        const auto refused = Run({"dnc", "--from-line", "5", "--plunge-feed", bad, "--yes", "F.NC"});
+        EXPECT_EQ(refused.status, 2) << bad;
+        EXPECT_NE(refused.err.find("--plunge-feed"), std::string::npos) << refused.err;
+    }
+    EXPECT_EQ(Run({"ls", "--plunge-feed", "60"}).status, 2);
+}
+
 TEST_F(DncShop, EveryFileOperationLeavesARecord) {
     Start();
     fs::create_directories(root / "PRG");

@@ -291,6 +291,8 @@ void DncWorker::Run() {
 
     ResultCode last = 0;
     bool abnormal = false;
+    // Panel 1's last word when the operator stopped the run; empty: the result code's text.
+    QString stoppedText;
     bool chosen = !job_.streamPath.empty();
     std::string streamPath = job_.streamPath;
     if (!chosen) {
@@ -431,7 +433,6 @@ void DncWorker::Run() {
                 totalSize = max;
                 batch.progressMax = max;
                 streaming = true;
-                stall.Start();
             };
             hooks.progressStep = [&] {
                 ++blocksTaken;
@@ -447,6 +448,9 @@ void DncWorker::Run() {
                 batch.toolTip = QString::fromStdString(s.linkStats.Summary());
                 maybeFlush();
             };
+            // The clocks run from the first request: an NC silent from the start is as much
+            // an alarm as one that falls silent later.
+            stall.Start();
             const DncOutcome out = StreamDnc(s.files, s.NCState, id, file, hooks, {});
             s.linkStats.SetNext(nullptr);
             if (!carry.empty()) show(carry.size());
@@ -463,6 +467,15 @@ void DncWorker::Run() {
             end.restartable = (out.end == DncEnd::Completed && out.aborted) ||
                               out.end == DncEnd::ExchangeFailed || out.end == DncEnd::Abnormal ||
                               out.end == DncEnd::Abandoned;
+
+            // The operator's stop is what happened, whatever the NC answered to it.
+            const bool stopped = stop_.load() &&
+                                 ((out.end == DncEnd::Completed && out.aborted) ||
+                                  out.end == DncEnd::ExchangeFailed);
+            if (stopped) {
+                stoppedText = QString::fromStdString(DncStoppedAtText(
+                    reached, out.end == DncEnd::ExchangeFailed ? out.code : ResultCode{0}));
+            }
 
             switch (out.end) {
                 case DncEnd::Abnormal:
@@ -503,7 +516,11 @@ void DncWorker::Run() {
         if (undoWas) form_.Memo1->document()->setUndoRedoEnabled(*undoWas);
         // The run is over before its result shows: the window reads the link's counts again.
         running_.store(false);
-        if (!abnormal) form_.ReportResult(last);
+        if (!stoppedText.isEmpty()) {
+            form_.StatusBar1->SetPanelText(1, stoppedText);
+        } else if (!abnormal) {
+            form_.ReportResult(last);
+        }
         stop_.store(false);
         form_.BitBtn11->setEnabled(true);
         form_.DncRunEnded(end);

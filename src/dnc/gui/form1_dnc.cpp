@@ -19,6 +19,7 @@
 #include "dnc/dnc_stream.h"
 #include "dnc/gui/dnc_link.h"
 #include "dnc/gui/dnc_worker.h"
+#include "dnc/gui/restart_dialog.h"
 #include "dnc/gui/restart_texts.h"
 #include "dnc/restart.h"
 #include "dnc/restart_spool.h"
@@ -78,25 +79,45 @@ void TForm1::DncRunEnded(const dnc::DncRunEnd& end) {
 
 void TForm1::OfferDncRestart() {
     if (closed_ || Dnc().Running() || restartProgram_.empty()) return;
+    // A run that ended while the operator is asked whether to close: the answer first.
+    if (askingClose_) {
+        QTimer::singleShot(100, this, [this] { OfferDncRestart(); });
+        return;
+    }
     const std::string programPath = std::exchange(restartProgram_, {});
     const QString shownName = QFile::decodeName(programPath.c_str());
     const QString caption = FromUtf8(dnc::kRestartCaption);
     const auto say = [&](const QString& text) {
         Plat().MessageBox(this, text, caption, Platform::Buttons::Ok);
     };
-    const QString prompt =
-        FromUtf8(dnc::kRestartPrompt).arg(shownName, QString::number(restartLine_));
-    QString value = QString::number(restartLine_);
+    dnc::RestartDialog dialog(this);
+    dialog.Label1->setText(
+        FromUtf8(dnc::kRestartPrompt).arg(shownName, QString::number(restartLine_)));
+    dialog.Edit1->setText(QString::number(restartLine_));
     std::string program;
     bool programRead = false;
     // Asked again after a refusal, with the line the refusal proposes.
     for (;;) {
-        if (!Plat().InputQuery(this, caption, prompt, value)) return;
+        dialog.Edit1->selectAll();
+        dialog.Edit1->setFocus();
+        if (Plat().ShowModal(dialog) != kModalOk) return;
+        const QString value = dialog.Edit1->text();
         bool number = false;
         const qlonglong line = value.trimmed().toLongLong(&number);
         if (!number || line < 1) {
             say(FromUtf8(dnc::kRestartNotALine).arg(value));
             continue;
+        }
+        dnc::RestartOptions options;
+        const QString feedText = dialog.Edit2->text().trimmed();
+        if (!feedText.isEmpty()) {
+            bool valid = false;
+            const double feed = feedText.toDouble(&valid);
+            if (!valid || !std::isfinite(feed) || feed <= 0) {
+                say(FromUtf8(dnc::kRestartNotAFeed).arg(dialog.Edit2->text()));
+                continue;
+            }
+            options.plungeFeed = feed;
         }
         std::string error;
         if (!programRead && !dnc::ReadWholeProgram(programPath, program, error)) {
@@ -104,7 +125,7 @@ void TForm1::OfferDncRestart() {
             return;
         }
         programRead = true;
-        dnc::RestartPlan plan = dnc::PlanRestart(program, line);
+        dnc::RestartPlan plan = dnc::PlanRestart(program, line, options);
         // Z is unknown there (after a tool change, G28, G53): the operator gives the height.
         if (plan.needsSafeZ) {
             QString height;
@@ -116,14 +137,15 @@ void TForm1::OfferDncRestart() {
                 say(FromUtf8(dnc::kRestartNotAHeight).arg(height));
                 continue;
             }
-            plan = dnc::PlanRestart(program, line, dnc::RestartOptions{z});
+            options.safeZ = z;
+            plan = dnc::PlanRestart(program, line, options);
         }
         if (!plan.ok) {
             const QString why = FromGbk(plan.refusal);
             if (plan.proposedLine) {
                 say(FromUtf8(dnc::kRestartRefused)
                         .arg(QString::number(line), why, QString::number(*plan.proposedLine)));
-                value = QString::number(*plan.proposedLine);
+                dialog.Edit1->setText(QString::number(*plan.proposedLine));
             } else {
                 say(FromUtf8(dnc::kRestartRefusedNoLine).arg(QString::number(line), why));
             }

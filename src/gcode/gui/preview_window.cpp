@@ -56,16 +56,20 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     FitButton = new QPushButton(tr("Fit"), this);
     Figures = new QLabel(this);
     Figures->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // A long line of figures does not hold the window wide; the tooltip has them all.
-    Figures->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // The figures have a line of their own under the view's controls, all of its width, and
+    // go on to a second one where the window is too narrow for them: none is ever cut off.
+    // A long line does not hold the window wide.
+    Figures->setWordWrap(true);
+    Figures->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
 
     auto* bar = new QHBoxLayout;
     bar->addWidget(ViewBox);
     bar->addWidget(FitButton);
-    bar->addWidget(Figures, 1);
+    bar->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addLayout(bar);
+    layout->addWidget(Figures);
     layout->addWidget(Canvas, 1);
 
     connect(ViewBox, &QComboBox::currentIndexChanged, this,

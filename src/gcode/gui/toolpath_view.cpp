@@ -13,6 +13,8 @@ namespace ncferry::gcode {
 namespace {
 
 constexpr double kMargin = 24;
+// Drilled holes seen from above: circles of this radius in pixels.
+constexpr double kHoleRadius = 3;
 
 enum Style { kRapid, kFeed, kBad, kDrill, kSent, kSelected, kStyleCount };
 
@@ -93,11 +95,13 @@ int ToolpathView::MoveAt(QPointF pixel, double within) const {
     if (!path_) return -1;
     int best = -1;
     double bestDistance = within;
+    bool bestHole = false;
     std::vector<Flat> points;
     const double tolerance = fit_.scale > 0 ? 0.5 / fit_.scale : 0;
     for (std::size_t i = 0; i < path_->moves.size(); ++i) {
+        const Move& m = path_->moves[i];
         points.clear();
-        MovePoints(path_->moves[i], view_, points, tolerance);
+        MovePoints(m, view_, points, tolerance);
         QPointF previous(fit_.PixelX(points[0]), fit_.PixelY(points[0]));
         double d = std::hypot(pixel.x() - previous.x(), pixel.y() - previous.y());
         for (std::size_t k = 1; k < points.size(); ++k) {
@@ -105,10 +109,15 @@ int ToolpathView::MoveAt(QPointF pixel, double within) const {
             d = std::min(d, SegmentDistance(pixel, previous, next));
             previous = next;
         }
+        // Seen from above a hole is its circle, drawn over every line: within it the hole is
+        // what a click means, not the rapid that leaves it for the next one.
+        const bool hole = m.kind == MoveKind::Drill && view_ == View::XY;
+        if (hole) d = std::max(0.0, d - kHoleRadius);
         // The later of equally near moves: the one drawn on top.
-        if (d <= bestDistance) {
+        if (d < bestDistance || (d == bestDistance && (hole || !bestHole))) {
             bestDistance = d;
             best = static_cast<int>(i);
+            bestHole = hole;
         }
     }
     return best;
@@ -188,7 +197,7 @@ void ToolpathView::paintEvent(QPaintEvent*) {
     }
     painter.setPen(PenOf(kDrill));
     painter.setBrush(Qt::NoBrush);
-    for (const QPointF& h : holes) painter.drawEllipse(h, 3, 3);
+    for (const QPointF& h : holes) painter.drawEllipse(h, kHoleRadius, kHoleRadius);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0xff, 0x8c, 0x00));
     for (const QPointF& p : marks) painter.drawEllipse(p, 4, 4);
