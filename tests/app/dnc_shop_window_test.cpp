@@ -531,7 +531,7 @@ TEST(DncShopRestart, PlungesAtTheProgramsOrTheOperatorsFeed) {
         const auto boxes = r.d.Platform().Of(Shown::Kind::Message);
         ASSERT_EQ(boxes.size(), given ? 2u : 1u);
         if (given) {
-            EXPECT_EQ(boxes[0].text, QStringLiteral("Not a feed above 0: fast"));
+            EXPECT_EQ(boxes[0].text, QStringLiteral("Not a feed above 0 (at most 1000000): fast"));
         }
         EXPECT_TRUE(boxes.back().text.contains(
             given ? QStringLiteral("G1 Z-1.0 F35.0 (RESTART)\r\nF600.0 (RESTART)")

@@ -313,12 +313,13 @@ TEST(Restart, PlungesAtTheProgramsPlungeFeed) {
 // program has set no feed yet (the restart line brings its own).
 TEST(Restart, PlungeFeedGivenIsChecked) {
     const std::string program = Join({"G21 G90", "G0 X0 Y0 Z5", "G1 X10 F400"}, "\n");
-    for (const double feed : {0.0, -5.0, std::nan(""), HUGE_VAL}) {
+    for (const double feed : {0.0, -5.0, std::nan(""), HUGE_VAL, kMaxPlungeFeed * 2}) {
         const auto plan = PlanRestart(program, 3, RestartOptions{{}, feed});
         EXPECT_FALSE(plan.ok) << feed;
         EXPECT_NE(plan.refusal.find("plunge feed"), std::string::npos) << plan.refusal;
     }
     EXPECT_FALSE(PlanRestart(program, 3).ok);
+    EXPECT_TRUE(PlanRestart(program, 3, RestartOptions{{}, kMaxPlungeFeed}).ok);
     const auto given = PlanRestart(program, 3, RestartOptions{{}, 60.0});
     ASSERT_TRUE(given.ok) << given.refusal;
     EXPECT_NE(given.preamble.find("G1 Z5.0 F60.0 (RESTART)"), std::string::npos) << given.preamble;
