@@ -311,9 +311,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // Close sits beside the DNC buttons: one click on it must not break off a machining job.
     if (!closed_ && dncWorker_ && dncWorker_->Running()) {
         askingClose_ = true;
-        const int answer = Plat().MessageBox(this, FromUtf8(dnc::kCloseDuringRunText),
-                                             FromUtf8(dnc::kCloseDuringRunCaption),
-                                             Platform::Buttons::YesNo);
+        const int answer =
+            Plat().MessageBox(this, FromUtf8(dnc::kCloseDuringRunText),
+                              FromUtf8(dnc::kCloseDuringRunCaption), Platform::Buttons::YesNo);
         askingClose_ = false;
         if (answer != kModalYes) {
             event->ignore();

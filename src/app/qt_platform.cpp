@@ -180,8 +180,8 @@ bool QtPlatform::SecondClick(QObject* watched, QEvent* event) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
     switch (event->type()) {
         case QEvent::MouseButtonPress: {
-            const auto interval =
-                static_cast<unsigned long>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+            const auto interval = static_cast<unsigned long>(
+                QGuiApplication::styleHints()->mouseDoubleClickInterval());
             // A release that never came (it went elsewhere) leaves no click after it eaten.
             if (swallowing_ && mouse->timestamp() - dialogPressTime_ <= 2 * interval) return true;
             swallowing_ = false;
@@ -194,10 +194,9 @@ bool QtPlatform::SecondClick(QObject* watched, QEvent* event) {
             if (!dialogPressed_) return false;
             dialogPressed_ = false;
             const QPointF moved = mouse->globalPosition() - dialogPressAt_;
-            const bool second =
-                mouse->timestamp() - dialogPressTime_ <= interval &&
-                std::hypot(moved.x(), moved.y()) <=
-                    QGuiApplication::styleHints()->mouseDoubleClickDistance();
+            const bool second = mouse->timestamp() - dialogPressTime_ <= interval &&
+                                std::hypot(moved.x(), moved.y()) <=
+                                    QGuiApplication::styleHints()->mouseDoubleClickDistance();
             swallowing_ = second;
             return second;
         }
@@ -216,7 +215,8 @@ bool QtPlatform::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::KeyPress:
             // Esc to a dialog of ours (or a popup in it) cancels that, and stops nothing.
-            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !ForOpenDialog(watched)) {
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+                !ForOpenDialog(watched)) {
                 escapeDown_ = true;
                 escapeSincePoll_ = true;
             }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "dnc/restart.h"
 #include "protocol/serial_link.h"
 
 #ifndef NCFERRY_VERSION
@@ -266,8 +267,8 @@ bool ParseOptions(const std::vector<std::string>& argv, Options& out, std::strin
         } else if (name == "--plunge-feed") {
             if (!value(v)) return false;
             double feed = 0;
-            if (!Decimal(v, feed) || !(feed > 0 && feed <= 1e6)) {
-                error = "--plunge-feed " + v + ": expected a feed above 0";
+            if (!Decimal(v, feed) || !(feed > 0 && feed <= dnc::kMaxPlungeFeed)) {
+                error = "--plunge-feed " + v + ": expected a feed above 0, at most 1000000";
                 return false;
             }
             out.plungeFeed = feed;

@@ -716,8 +716,8 @@ std::string Refusal(Why why, const State& s, const Block& b, std::int64_t n,
 RestartPlan PlanRestart(std::string_view program, std::int64_t target,
                         const RestartOptions& options) {
     RestartPlan plan;
-    if (options.plungeFeed && !(std::isfinite(*options.plungeFeed) && *options.plungeFeed > 0)) {
-        plan.refusal = "The plunge feed must be a number above 0.";
+    if (options.plungeFeed && !(*options.plungeFeed > 0 && *options.plungeFeed <= kMaxPlungeFeed)) {
+        plan.refusal = "The plunge feed must be a number above 0 and at most 1,000,000.";
         return plan;
     }
     if (target <= 1) {

@@ -37,13 +37,15 @@
 namespace ncferry::dnc {
 
 inline constexpr std::string_view kRestartMark = "(RESTART)";
+// A plunge feed given by the operator is a number above 0 and at most this.
+inline constexpr double kMaxPlungeFeed = 1e6;
 
 struct RestartOptions {
     // Retract height for the approach; replaces the highest Z the program reached before the
     // restart line. It also allows a restart where Z is unknown (after G28, G53, M06...): the
     // tool then stays at this height over the XY and the program's next Z move takes over.
     std::optional<double> safeZ;
-    // Feed of the plunge to the restart's Z; replaces the program's own plunge feed. Above 0.
+    // Feed of the plunge to the restart's Z; replaces the program's own plunge feed.
     std::optional<double> plungeFeed = {};
 };
 

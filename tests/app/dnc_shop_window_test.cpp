@@ -263,8 +263,7 @@ TEST_P(DncShopButtons, ShowOnlyWhenAskedFor) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shop, DncShopButtons,
-    ::testing::Values(ShownCase{"Default", false, {}, false},
-                      ShownCase{"Option", true, {}, true},
+    ::testing::Values(ShownCase{"Default", false, {}, false}, ShownCase{"Option", true, {}, true},
                       ShownCase{"SettingsFile", false, "# the shop's set-up\ndnc = on\n", true},
                       ShownCase{"SettingsFileOff", false, "dnc = off\nstall-after = 5\n", false},
                       ShownCase{"OptionWinsOverOff", true, "dnc = off\n", true}),
@@ -392,7 +391,8 @@ struct StoppedRun {
                 // What the stopped run left at the NC, as the offer comes.
                 if (!offered) firstRun = d.Taken();
                 offered = true;
-                asked.push_back({restart.Edit1->text(), restart.Label1->text(), restart.Edit2->text()});
+                asked.push_back(
+                    {restart.Edit1->text(), restart.Label1->text(), restart.Edit2->text()});
                 if (!line) return restart.BitBtn2->click();
                 restart.Edit1->setText(*line);
                 restart.Edit2->setText(feed);
@@ -446,7 +446,8 @@ TEST(DncShopRestart, RefusedLineThenProposedLineRuns) {
     EXPECT_EQ(r.asked[1].line, QStringLiteral("7"));  // proposed by the refusal
     const auto boxes = r.d.Platform().Of(Shown::Kind::Message);
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("No restart at line 8: "))) << boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("No restart at line 8: ")))
+        << boxes[0].text.toStdString();
     EXPECT_TRUE(boxes[0].text.endsWith(QStringLiteral("Proposed line: 7")));
     const dnc::RestartPlan plan = dnc::PlanRestart(r.program, 7);
     ASSERT_TRUE(plan.ok);
@@ -486,9 +487,11 @@ TEST(DncShopRestart, PreambleNotConfirmedSendsNothing) {
 // Where Z stands after a tool change is unknown: the window asks for a safe Z (a height that
 // is not a number is refused and the line asked again) and the approach uses it.
 TEST(DncShopRestart, UnknownZAsksForASafeHeight) {
-    std::string text = "G21 G90 G54\r\nT1 M06\r\nG0 X0 Y0\r\nG43 H1 Z50\r\nG1 Z-1 F100\r\nX10\r\n"
-                       "T2 M06\r\nG0 X20 Y20\r\nG43 H2 Z50\r\n";  // line 9: Z unknown before it
-    for (int i = 1; i <= 250; ++i) text += "G1 X" + std::to_string(i) + ".5 Y" + std::to_string(i % 7) + ".25\r\n";
+    std::string text =
+        "G21 G90 G54\r\nT1 M06\r\nG0 X0 Y0\r\nG43 H1 Z50\r\nG1 Z-1 F100\r\nX10\r\n"
+        "T2 M06\r\nG0 X20 Y20\r\nG43 H2 Z50\r\n";  // line 9: Z unknown before it
+    for (int i = 1; i <= 250; ++i)
+        text += "G1 X" + std::to_string(i) + ".5 Y" + std::to_string(i % 7) + ".25\r\n";
     text += "M30\r\n";
     StoppedRun r({QStringLiteral("9"), QStringLiteral("9")}, {}, text,
                  {QStringLiteral("high"), QStringLiteral("60")});
@@ -496,7 +499,8 @@ TEST(DncShopRestart, UnknownZAsksForASafeHeight) {
     EXPECT_EQ(r.asked.size(), 2u);
     const auto inputs = r.d.Platform().Of(Shown::Kind::Input);
     ASSERT_EQ(inputs.size(), 2u);
-    EXPECT_TRUE(inputs[0].caption.contains(QStringLiteral("Safe Z height"))) << inputs[0].caption.toStdString();
+    EXPECT_TRUE(inputs[0].caption.contains(QStringLiteral("Safe Z height")))
+        << inputs[0].caption.toStdString();
     EXPECT_TRUE(inputs[0].caption.contains(QStringLiteral("before line 9")));
     const auto boxes = r.d.Platform().Of(Shown::Kind::Message);
     ASSERT_EQ(boxes.size(), 2u);
@@ -515,7 +519,8 @@ TEST(DncShopRestart, UnknownZAsksForASafeHeight) {
 // again), and the cutting feed comes back after the plunge.
 TEST(DncShopRestart, PlungesAtTheProgramsOrTheOperatorsFeed) {
     std::string text = "G21 G90 G54\r\nG0 X0 Y0 Z20\r\nG1 Z-1 F150\r\nG1 X1 F600\r\n";  // 4 lines
-    for (int i = 1; i <= 250; ++i) text += "X" + std::to_string(i) + ".5 Y" + std::to_string(i % 7) + ".25\r\n";
+    for (int i = 1; i <= 250; ++i)
+        text += "X" + std::to_string(i) + ".5 Y" + std::to_string(i % 7) + ".25\r\n";
     text += "G0 Z20\r\nM30\r\n";
     for (const bool given : {false, true}) {
         SCOPED_TRACE(given ? "the operator's feed" : "the program's feed");
@@ -526,7 +531,7 @@ TEST(DncShopRestart, PlungesAtTheProgramsOrTheOperatorsFeed) {
         const auto boxes = r.d.Platform().Of(Shown::Kind::Message);
         ASSERT_EQ(boxes.size(), given ? 2u : 1u);
         if (given) {
-            EXPECT_EQ(boxes[0].text, QStringLiteral("Not a feed above 0: fast"));
+            EXPECT_EQ(boxes[0].text, QStringLiteral("Not a feed above 0 (at most 1000000): fast"));
         }
         EXPECT_TRUE(boxes.back().text.contains(
             given ? QStringLiteral("G1 Z-1.0 F35.0 (RESTART)\r\nF600.0 (RESTART)")
@@ -607,7 +612,8 @@ TEST(DncShopStall, NcSilentFromTheFirstRequest) {
     EXPECT_TRUE(PumpUntil([&] { return !own.Records("dnc-alarm").empty(); }, 5000));
     d.Form().BitBtn12->click();
     ASSERT_TRUE(d.AwaitEnd());
-    EXPECT_TRUE(d.Panel1().startsWith(QStringLiteral("DNC run stopped by the operator at line 1; ")))
+    EXPECT_TRUE(
+        d.Panel1().startsWith(QStringLiteral("DNC run stopped by the operator at line 1; ")))
         << d.Panel1().toStdString();
     const auto alarms = own.Records("dnc-alarm");
     ASSERT_EQ(alarms.size(), 1u);

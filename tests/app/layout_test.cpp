@@ -7,9 +7,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QRadioButton>
 
 #include "app/form1.h"
 #include "app_support.h"
@@ -63,7 +63,8 @@ TEST_P(MainWindowLayout, CaptionsAreWhole) {
         if (auto* b = qobject_cast<QPushButton*>(c)) {
             EXPECT_GE(PushButtonRoom(b), PushButtonNeeds(b)) << b->text().toStdString();
         } else if (qobject_cast<QLabel*>(c) || qobject_cast<QRadioButton*>(c)) {
-            EXPECT_GE(c->width(), c->sizeHint().width()) << c->property("text").toString().toStdString();
+            EXPECT_GE(c->width(), c->sizeHint().width())
+                << c->property("text").toString().toStdString();
         }
     }
 }
@@ -102,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(Dnc, MainWindowLayout, ::testing::Bool(),
 // the sizes and types too.
 TEST(MainWindowList, NamesAreWhole) {
     SimWindow nc;
-    for (const char* name : {"QRXROM.BIN", "ABCDEFGH.NCPRG", "PART.NC"}) WriteBytes(nc.Nc(name), "G0\r\n");
+    for (const char* name : {"QRXROM.BIN", "ABCDEFGH.NCPRG", "PART.NC"})
+        WriteBytes(nc.Nc(name), "G0\r\n");
     WriteBytes(nc.Nc("ABCDEFGH.NCPRG"), std::string(999'999, 'x'));
     TForm1& f = nc.Form();
     f.BitBtn7->click();

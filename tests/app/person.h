@@ -4,6 +4,8 @@
 // modal loop that shows them.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -15,7 +17,6 @@
 #include <QWidget>
 #include <QWindow>
 #include <QtTest/QTest>
-#include <gtest/gtest.h>
 #include <deque>
 #include <functional>
 #include <string>

@@ -87,7 +87,8 @@ TEST(Preview, ClickSelectsTheLineAndTheCaretHighlightsTheMove) {
 
 // The sample program of the README, from the source tree (only read).
 QString PocketProgram() {
-    const fs::path sample = fs::path(__FILE__).parent_path().parent_path().parent_path() / "docs" / "POCKET.NC";
+    const fs::path sample =
+        fs::path(__FILE__).parent_path().parent_path().parent_path() / "docs" / "POCKET.NC";
     return QString::fromStdString(ReadBytes(sample)).remove(QLatin1Char('\r'));
 }
 
@@ -133,8 +134,8 @@ TEST(Preview, FiguresShowWhole) {
         ASSERT_TRUE(text.endsWith(QStringLiteral(" · no problems"))) << text.toStdString();
         ASSERT_TRUE(text.contains(QStringLiteral(" · 0:0"))) << text.toStdString();
         const QRect room = figures->contentsRect();
-        const QRect needed =
-            figures->fontMetrics().boundingRect(room, Qt::TextWordWrap | int(figures->alignment()), text);
+        const QRect needed = figures->fontMetrics().boundingRect(
+            room, Qt::TextWordWrap | int(figures->alignment()), text);
         EXPECT_LE(needed.width(), room.width());
         EXPECT_LE(needed.height(), room.height());
     }

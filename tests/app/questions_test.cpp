@@ -51,7 +51,8 @@ struct PersonWindow {
     // Requests of a file read among those the NC saw since the last look.
     int Reads() {
         int n = 0;
-        for (const Traced& t : nc.Requests()) n += t.block == 0 && t.text.find("PART.NC") != std::string::npos;
+        for (const Traced& t : nc.Requests())
+            n += t.block == 0 && t.text.find("PART.NC") != std::string::npos;
         return n;
     }
 
@@ -116,9 +117,11 @@ void TypeFileName(QWidget* dialog, const fs::path& path) {
     ASSERT_NE(name, nullptr);
     Click(name);
     Key(name, Qt::Key_End);
-    for (int i = 0; i < 400 && !name->text().isEmpty(); ++i) Key(name, Qt::Key_Backspace, QStringLiteral("\b"));
+    for (int i = 0; i < 400 && !name->text().isEmpty(); ++i)
+        Key(name, Qt::Key_Backspace, QStringLiteral("\b"));
     TypeKeys(name, QString::fromStdString(path.string()));
-    if (QWidget* popup = QApplication::activePopupWidget()) Key(popup, Qt::Key_Escape, QStringLiteral("\x1b"));
+    if (QWidget* popup = QApplication::activePopupWidget())
+        Key(popup, Qt::Key_Escape, QStringLiteral("\x1b"));
     Key(dialog, Qt::Key_Return, QStringLiteral("\r"));
 }
 
@@ -129,30 +132,27 @@ TEST(PersonAnswers, SendTakesTheFileDialogAndTheSavePathDialog) {
     const fs::path local = p.nc.tmp / "LOCAL.NC";
     WriteBytes(local, "G0 X1\r\nM30\r\n");
     Answers answers;
-    answers
-        .Then([&](QWidget* dialog) { TypeFileName(dialog, local); })
-        .Then([&](QWidget* dialog) {
-            auto* form2 = qobject_cast<TForm2*>(dialog);
-            ASSERT_NE(form2, nullptr);
-            EXPECT_EQ(form2->Edit1->text(), QStringLiteral("\\LOCAL.NC"));
-            Click(form2->BitBtn1);
-        });
+    answers.Then([&](QWidget* dialog) { TypeFileName(dialog, local); }).Then([&](QWidget* dialog) {
+        auto* form2 = qobject_cast<TForm2*>(dialog);
+        ASSERT_NE(form2, nullptr);
+        EXPECT_EQ(form2->Edit1->text(), QStringLiteral("\\LOCAL.NC"));
+        Click(form2->BitBtn1);
+    });
     Click(p.Form().BitBtn4);
     EXPECT_EQ(answers.Given(), 2);
     EXPECT_EQ(ReadBytes(p.nc.Nc("LOCAL.NC")), "G0 X1\r\nM30\r\n");
     EXPECT_EQ(p.nc.Panel1(), kOk);
     // Cancel in the save-path dialog, by Esc, sends nothing.
-    answers
-        .Then([&](QWidget* dialog) { TypeFileName(dialog, local); })
-        .Then([&](QWidget* dialog) {
-            QLineEdit* edit = static_cast<TForm2*>(dialog)->Edit1;
-            Click(edit);
-            Key(edit, Qt::Key_End);
-            for (int i = 0; i < 20 && !edit->text().isEmpty(); ++i) Key(edit, Qt::Key_Backspace, QStringLiteral("\b"));
-            TypeKeys(edit, QStringLiteral("OTHER.NC"));
-            EXPECT_EQ(edit->text(), QStringLiteral("OTHER.NC"));
-            Key(dialog, Qt::Key_Escape, QStringLiteral("\x1b"));
-        });
+    answers.Then([&](QWidget* dialog) { TypeFileName(dialog, local); }).Then([&](QWidget* dialog) {
+        QLineEdit* edit = static_cast<TForm2*>(dialog)->Edit1;
+        Click(edit);
+        Key(edit, Qt::Key_End);
+        for (int i = 0; i < 20 && !edit->text().isEmpty(); ++i)
+            Key(edit, Qt::Key_Backspace, QStringLiteral("\b"));
+        TypeKeys(edit, QStringLiteral("OTHER.NC"));
+        EXPECT_EQ(edit->text(), QStringLiteral("OTHER.NC"));
+        Key(dialog, Qt::Key_Escape, QStringLiteral("\x1b"));
+    });
     Click(p.Form().BitBtn4);
     EXPECT_EQ(answers.Given(), 4);
     EXPECT_FALSE(fs::exists(p.nc.Nc("OTHER.NC")));
@@ -187,7 +187,8 @@ TEST(PersonAnswers, DeleteQuestionTakesEnterAndCancel) {
 TEST(PersonAnswers, ErrorBoxTakesAClickAndEnter) {
     PersonWindow p;
     Answers answers;
-    answers.Then(ClickButton(QStringLiteral("OK"))).Then(KeyAnswer(Qt::Key_Return, QStringLiteral("\r")));
+    answers.Then(ClickButton(QStringLiteral("OK")))
+        .Then(KeyAnswer(Qt::Key_Return, QStringLiteral("\r")));
     Click(p.Form().BitBtn10);
     Click(p.Form().BitBtn10);
     EXPECT_EQ(answers.Given(), 2);
@@ -255,7 +256,8 @@ TEST(PersonAnswers, CloseAnywayDuringAFeedHold) {
     const auto closedAt = Clock::now();
     EXPECT_EQ(d.answers.Given(), 5);
     ASSERT_EQ(d.answers.Texts().size(), 5u);
-    for (int i = 2; i < 5; ++i) EXPECT_EQ(d.answers.Texts()[static_cast<std::size_t>(i)], FromUtf8(dnc::kCloseAnywayText));
+    for (int i = 2; i < 5; ++i)
+        EXPECT_EQ(d.answers.Texts()[static_cast<std::size_t>(i)], FromUtf8(dnc::kCloseAnywayText));
     EXPECT_FALSE(f.isVisible());
     EXPECT_FALSE(f.Dnc().Running());
     EXPECT_LT(closedAt - okAt, std::chrono::seconds(1));
@@ -327,8 +329,7 @@ TEST(PersonHostile, EnterHeldDownOnAQuestion) {
     Click(p.Form().BitBtn7);
     HeldKey held;
     Answers answers;
-    answers
-        .Then([&](QWidget* box) { held.Press(box, Qt::Key_Return, QStringLiteral("\r")); })
+    answers.Then([&](QWidget* box) { held.Press(box, Qt::Key_Return, QStringLiteral("\r")); })
         .Then([&](QWidget* box) {
             PumpFor(400);
             EXPECT_GT(held.repeats, 5);
@@ -364,7 +365,8 @@ TEST(PersonHostile, DoubleClickOnOk) {
     struct Counter : QObject {
         int clicks = 0;
         bool eventFilter(QObject*, QEvent* e) override {
-            clicks += e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick;
+            clicks +=
+                e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick;
             return false;
         }
     } counter;
@@ -498,7 +500,8 @@ INSTANTIATE_TEST_SUITE_P(
                   }},
         CloseCase{"DeleteQuestion",
                   [](PersonWindow& p, Answers&) {
-                      QTimer::singleShot(0, &p.Form(), [&p] { DeleteByMenu(p, QStringLiteral("OLD.NC")); });
+                      QTimer::singleShot(0, &p.Form(),
+                                         [&p] { DeleteByMenu(p, QStringLiteral("OLD.NC")); });
                   }},
         CloseCase{"ErrorBox",
                   [](PersonWindow& p, Answers&) {

@@ -105,7 +105,7 @@ TEST_F(DncShop, RestartPlungesAtThePlungeFeed) {
               "G1 Z-3.0 F200.0 (RESTART)\nF900.0 (RESTART)\nY20.\nX0\nG0 Z5.\nM30\n"
               "G21 (RESTART)\nG54 (RESTART)\nG90 G0 Z5.0 (RESTART)\nG0 X40.0 Y0.0 (RESTART)\n"
               "G1 Z-3.0 F60.0 (RESTART)\nF900.0 (RESTART)\nY20.\nX0\nG0 Z5.\nM30\n");
-    for (const char* bad : {"0", "-5", "fast", "nan"}) {
+    for (const char* bad : {"0", "-5", "fast", "nan", "2e6"}) {
         const auto refused = Run({"dnc", "--from-line", "5", "--plunge-feed", bad, "--yes", "F.NC"});
         EXPECT_EQ(refused.status, 2) << bad;
         EXPECT_NE(refused.err.find("--plunge-feed"), std::string::npos) << refused.err;

@@ -211,30 +211,31 @@ TEST(Restart, PlansFromTheTable) {
 // feed comes back after it.
 TEST(Restart, PlungesAtTheProgramsPlungeFeed) {
     const Lines pocket = {
-        "G21 G90 G17 G54",     // 1
-        "G0 X0 Y0 Z5",         // 2
-        "G1 Z-3.000 F200.0",   // 3: the plunge
-        "G1 X50 F900",         // 4
-        "Y20",                 // 5
-        "G0 Z5",               // 6
-        "X10 Y10",             // 7
-        "G1 Z-1 F150",         // 8: the next plunge, shallower
-        "G1 X40 F900",         // 9
-        "Y40",                 // 10
+        "G21 G90 G17 G54",    // 1
+        "G0 X0 Y0 Z5",        // 2
+        "G1 Z-3.000 F200.0",  // 3: the plunge
+        "G1 X50 F900",        // 4
+        "Y20",                // 5
+        "G0 Z5",              // 6
+        "X10 Y10",            // 7
+        "G1 Z-1 F150",        // 8: the next plunge, shallower
+        "G1 X40 F900",        // 9
+        "Y40",                // 10
     };
     const Lines helix = {"G21 G90 G17", "G0 X0 Y0 Z5", "G1 Z0 F300", "G3 X0 Y0 Z-2 I5 J0 F120",
                          "G1 X20 F800", "Y10"};
-    const Lines drilled = {"G21 G90 G54", "G0 X0 Y0 Z20", "G99 G81 X10 Y10 Z-5 R2 F80", "G80",
-                           "G0 Z2", "G1 X30 F700", "Y30"};
+    const Lines drilled = {"G21 G90 G54", "G0 X0 Y0 Z20", "G99 G81 X10 Y10 Z-5 R2 F80",
+                           "G80",         "G0 Z2",        "G1 X30 F700",
+                           "Y30"};
     const Lines noPlunge = {"G21 G90", "G0 X0 Y0 Z-1", "G1 X10 F900", "Y10"};
     const Lines upOnly = {"G21 G90", "G0 X0 Y0 Z-5", "G1 Z-1 F100", "G1 X10 F900", "Y10"};
-    const Lines unitChange = {"G21 G90", "G0 X0 Y0 Z5", "G1 Z-1 F200", "G20", "G0 X1 Y1 Z0.2",
-                              "G1 X2 F30", "Y2"};
+    const Lines unitChange = {"G21 G90",       "G0 X0 Y0 Z5", "G1 Z-1 F200", "G20",
+                              "G0 X1 Y1 Z0.2", "G1 X2 F30",   "Y2"};
     const Lines perRev = {"G21 G90 G94", "G0 X0 Y0 Z5", "G1 Z-1 F200", "G95 G1 X5 F0.2", "Y5"};
-    const Lines unknownZ = {"G21 G90", "G0 X0 Y0", "T1 M06", "G43 H1", "G1 Z-2 F90", "G1 X5 F600",
-                            "Y5"};
-    const Lines toolChange = {"G21 G90", "G0 X0 Y0 Z5", "G1 Z-1 F90", "G1 X3 F600", "T2 M06",
-                              "G0 X5 Y5", "X6"};
+    const Lines unknownZ = {"G21 G90",    "G0 X0 Y0",   "T1 M06", "G43 H1",
+                            "G1 Z-2 F90", "G1 X5 F600", "Y5"};
+    const Lines toolChange = {"G21 G90", "G0 X0 Y0 Z5", "G1 Z-1 F90", "G1 X3 F600",
+                              "T2 M06",  "G0 X5 Y5",    "X6"};
     struct Case {
         const char* name;
         const Lines& program;
@@ -248,18 +249,38 @@ TEST(Restart, PlungesAtTheProgramsPlungeFeed) {
         {"plunged at F200, cuts at F900", pocket, 5, {}, {}, "G1 Z-3.0 F200.0", "F900.0"},
         {"the last plunge before the line counts", pocket, 10, {}, {}, "G1 Z-1.0 F150.0", "F900.0"},
         {"the operator's plunge feed", pocket, 5, 50.0, {}, "G1 Z-3.0 F50.0", "F900.0"},
-        {"a plunge feed equal to the cut's", pocket, 5, 900.0, {}, "G1 Z-3.0 F900.0",
+        {"a plunge feed equal to the cut's",
+         pocket,
+         5,
+         900.0,
+         {},
+         "G1 Z-3.0 F900.0",
          "G1 Z-3.0 F900.0"},
         {"a helix down", helix, 6, {}, {}, "G1 Z-2.0 F120.0", "F800.0"},
         {"a drilling cycle feeds down", drilled, 7, {}, {}, "G1 Z2.0 F80.0", "F700.0"},
-        {"no move down: the feed in force", noPlunge, 4, {}, {}, "G1 Z-1.0 F900.0",
+        {"no move down: the feed in force",
+         noPlunge,
+         4,
+         {},
+         {},
+         "G1 Z-1.0 F900.0",
          "G1 Z-1.0 F900.0"},
         {"a feed move up is no plunge", upOnly, 5, {}, {}, "G1 Z-1.0 F900.0", "G1 Z-1.0 F900.0"},
-        {"a unit change forgets the plunge feed", unitChange, 7, {}, {}, "G1 Z0.2 F30.0",
+        {"a unit change forgets the plunge feed",
+         unitChange,
+         7,
+         {},
+         {},
+         "G1 Z0.2 F30.0",
          "G1 Z0.2 F30.0"},
         {"a feed mode change forgets it", perRev, 5, {}, {}, "G1 Z-1.0 F0.2", "G1 Z-1.0 F0.2"},
         {"down from an unknown Z is a plunge", unknownZ, 7, {}, {}, "G1 Z-2.0 F90.0", "F600.0"},
-        {"no plunge with a safe Z: the feed all the same", toolChange, 7, {}, 40.0, nullptr,
+        {"no plunge with a safe Z: the feed all the same",
+         toolChange,
+         7,
+         {},
+         40.0,
+         nullptr,
          "F600.0"},
     };
     for (const Case& c : cases) {
@@ -276,8 +297,8 @@ TEST(Restart, PlungesAtTheProgramsPlungeFeed) {
             at = end + 1;
         }
         ASSERT_GE(lines.size(), 2u) << plan.preamble;
-        const auto plunge = std::find_if(lines.begin(), lines.end(),
-                                         [](const std::string& l) { return l.starts_with("G1 Z"); });
+        const auto plunge = std::find_if(
+            lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("G1 Z"); });
         if (c.plunge) {
             ASSERT_NE(plunge, lines.end()) << plan.preamble;
             EXPECT_EQ(*plunge, c.plunge) << plan.preamble;
@@ -292,12 +313,13 @@ TEST(Restart, PlungesAtTheProgramsPlungeFeed) {
 // program has set no feed yet (the restart line brings its own).
 TEST(Restart, PlungeFeedGivenIsChecked) {
     const std::string program = Join({"G21 G90", "G0 X0 Y0 Z5", "G1 X10 F400"}, "\n");
-    for (const double feed : {0.0, -5.0, std::nan(""), HUGE_VAL}) {
+    for (const double feed : {0.0, -5.0, std::nan(""), HUGE_VAL, kMaxPlungeFeed * 2}) {
         const auto plan = PlanRestart(program, 3, RestartOptions{{}, feed});
         EXPECT_FALSE(plan.ok) << feed;
         EXPECT_NE(plan.refusal.find("plunge feed"), std::string::npos) << plan.refusal;
     }
     EXPECT_FALSE(PlanRestart(program, 3).ok);
+    EXPECT_TRUE(PlanRestart(program, 3, RestartOptions{{}, kMaxPlungeFeed}).ok);
     const auto given = PlanRestart(program, 3, RestartOptions{{}, 60.0});
     ASSERT_TRUE(given.ok) << given.refusal;
     EXPECT_NE(given.preamble.find("G1 Z5.0 F60.0 (RESTART)"), std::string::npos) << given.preamble;

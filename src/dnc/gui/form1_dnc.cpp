@@ -113,7 +113,7 @@ void TForm1::OfferDncRestart() {
         if (!feedText.isEmpty()) {
             bool valid = false;
             const double feed = feedText.toDouble(&valid);
-            if (!valid || !std::isfinite(feed) || feed <= 0) {
+            if (!valid || !(feed > 0 && feed <= dnc::kMaxPlungeFeed)) {
                 say(FromUtf8(dnc::kRestartNotAFeed).arg(dialog.Edit2->text()));
                 continue;
             }

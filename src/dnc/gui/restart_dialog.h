@@ -15,10 +15,10 @@ class RestartDialog : public QDialog {
   public:
     explicit RestartDialog(QWidget* parent);
 
-    QLabel* Label1;  // what happened, and the question
+    QLabel* Label1;    // what happened, and the question
     QLineEdit* Edit1;  // the line
     QLabel* Label2;
-    QLineEdit* Edit2;  // the plunge feed
+    QLineEdit* Edit2;      // the plunge feed
     QPushButton* BitBtn1;  // OK
     QPushButton* BitBtn2;  // Cancel
 };

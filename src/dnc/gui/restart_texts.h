@@ -14,7 +14,7 @@ inline constexpr std::string_view kRestartNotALine = "Not a line number: %1";
 // The plunge feed's field, and what its emptiness means.
 inline constexpr std::string_view kRestartPlungePrompt = "Plunge feed (F):";
 inline constexpr std::string_view kRestartPlungeOwn = "the program's own";
-inline constexpr std::string_view kRestartNotAFeed = "Not a feed above 0: %1";
+inline constexpr std::string_view kRestartNotAFeed = "Not a feed above 0 (at most 1000000): %1";
 // %1 the line.
 inline constexpr std::string_view kRestartSafeZPrompt =
     "Where Z stands before line %1 is unknown (a tool change, G28 or G53 before it).\n"
