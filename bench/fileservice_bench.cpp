@@ -48,7 +48,7 @@ void Report(const char* what, const Run& tool, double rawSeconds, std::size_t by
     const double mib = bytes / (1024.0 * 1024.0);
     const double rate = mib / tool.seconds;
     const double raw = mib / rawSeconds;
-    std::printf("%s: %.2f MiB/s (%.2f s); raw ping-pong %.2f MiB/s; ratio %.2f (target >= 0.60)\n",
+    std::printf("%s: %.2f MiB/s (%.2f s); raw ping-pong %.2f MiB/s; ratio %.2f (target >= 0.80)\n",
                 what, rate, tool.seconds, raw, rate / raw);
     std::printf(
         "%s: peak memory of ncferry %.1f MiB, the file streamed not held (target < %.0f MiB: "
