@@ -81,7 +81,7 @@ bool TransferStop::operator()() {
     if (!seen_) {
         seen_ = true;
         connection_.Service().Engine().SetRetryCount(StopRetries(connection_, options_));
-        Note("stopping: the abort block goes out (press Ctrl-C again to end at once)");
+        Note("stopping: the abort block goes out (" + signals_.StopHint() + ")");
     }
     return true;
 }

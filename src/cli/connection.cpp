@@ -127,7 +127,13 @@ int Connection::Claim(const std::string& key, const Options& options) {
     std::string holder = "ncferry " + options.command;
     for (const std::string& arg : options.args) holder += " " + arg;
     if (holder.size() > 160) holder.resize(160);
-    if (lock_.Acquire(key, holder, options.waitMs, cancelled_)) return kExitOk;
+    const auto waiting = [&options, this](const std::string& owner) {
+        if (!options.quiet) {
+            Note("waiting up to " + std::to_string(options.waitMs / 1000) + " s for " + owner +
+                 " to let go of the NC" + (cancelled_ ? " (Ctrl-C gives up)" : ""));
+        }
+    };
+    if (lock_.Acquire(key, holder, options.waitMs, cancelled_, waiting)) return kExitOk;
     Complain(lock_.Refusal());
     return lock_.Busy() ? kExitBusy : kExitLocalFile;
 }

@@ -245,9 +245,9 @@ int RunDnc(Connection& connection, const Options& options, SignalWatch& signals)
     // button does, and the run goes on with the abort block.
     protocol::TransactionEngine& engine = connection.Service().Engine();
     const std::int32_t stopRetries = StopRetries(connection, options);
-    signals.OnFirst([&engine, stopRetries] {
+    signals.OnFirst([&engine, &signals, stopRetries] {
         engine.SetRetryCount(stopRetries);
-        Note("stopping: the abort block goes out next (press Ctrl-C again to end at once)");
+        Note("stopping: the abort block goes out next (" + signals.StopHint() + ")");
     });
     engine.SetLinkSettings(connection.DeviceId(), engine.TimeoutMs(), dnc::kDncRetries);
     if (signals.Requested()) engine.SetRetryCount(stopRetries);

@@ -1,5 +1,6 @@
 #include "cli/interrupt.h"
 
+#include <csignal>
 #include <cstdlib>
 
 #include "cli/local_files.h"
@@ -17,6 +18,17 @@ void SignalWatch::ForgetTemporary(const std::string& path) {
     temporaries_.erase(path);
 }
 
+std::string SignalWatch::StopHint() const {
+    switch (arriving_.load()) {
+        case SIGINT:
+            return "press Ctrl-C again to end at once";
+        case SIGTERM:
+            return "on SIGTERM; a second SIGTERM or Ctrl-C ends at once";
+        default:
+            return "on a signal; a second signal or Ctrl-C ends at once";
+    }
+}
+
 void SignalWatch::Deliver(int number) {
     if (signal_.load() == 0) {
         std::function<void()> action;
@@ -26,6 +38,7 @@ void SignalWatch::Deliver(int number) {
         }
         // The action first: whoever sees the stop may undo what it did (a transfer gives
         // its abort block back some retries), and must find it done.
+        arriving_.store(number);
         if (action) action();
         signal_.store(number);
         return;

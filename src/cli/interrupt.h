@@ -33,6 +33,9 @@ class SignalWatch {
     int Signal() const { return signal_.load(); }
     // 128 plus the signal's number, as a shell reports a command a signal ended.
     int ExitStatus() const { return 128 + Signal(); }
+    // What the stop note says of the signal: what stopped the run and what ends the tool at
+    // once ("press Ctrl-C again to end at once"). Usable in the first signal's action already.
+    std::string StopHint() const;
 
     // A new file made of `pathTemplate` (ending in XXXXXX, as mkostemp takes it), registered
     // as a file that a second signal removes before the tool ends; its descriptor for
@@ -53,6 +56,7 @@ class SignalWatch {
 
     std::unique_ptr<Watcher> watcher_;
     std::atomic<int> signal_{0};
+    std::atomic<int> arriving_{0};  // the first signal, marked before its action runs
     std::mutex mutex_;
     std::function<void()> onFirst_;
     std::set<std::string> temporaries_;

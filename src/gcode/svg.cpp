@@ -1,9 +1,12 @@
 #include "gcode/svg.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <tuple>
+#include <unordered_set>
 #include <vector>
 
 namespace ncferry::gcode {
@@ -58,6 +61,40 @@ void AppendEscaped(std::string& out, std::string_view text) {
         }
     }
 }
+
+// A written segment on the quarter-pixel grid, the same whichever way it was drawn.
+struct GridSegment {
+    std::int32_t ax, ay, bx, by;
+    const char* cls;
+    bool operator==(const GridSegment&) const = default;
+};
+
+struct GridSegmentHash {
+    std::size_t operator()(const GridSegment& s) const {
+        std::uint64_t h = 1469598103934665603ull;
+        for (const std::int32_t v : {s.ax, s.ay, s.bx, s.by}) {
+            h = (h ^ static_cast<std::uint32_t>(v)) * 1099511628211ull;
+        }
+        return static_cast<std::size_t>(h ^ reinterpret_cast<std::uintptr_t>(s.cls));
+    }
+};
+
+std::int32_t OnGrid(double pixels) {
+    return static_cast<std::int32_t>(std::clamp(std::round(pixels / kMergeTolerance), -1e9, 1e9));
+}
+
+GridSegment SegmentOnGrid(double x0, double y0, double x1, double y1, const char* cls) {
+    GridSegment s{OnGrid(x0), OnGrid(y0), OnGrid(x1), OnGrid(y1), cls};
+    if (std::tie(s.bx, s.by) < std::tie(s.ax, s.ay)) {
+        std::swap(s.ax, s.bx);
+        std::swap(s.ay, s.by);
+    }
+    return s;
+}
+
+// Segments remembered to leave out repeats: enough for every quarter-pixel segment of a
+// busy picture, bounded so a huge program cannot take the memory.
+constexpr std::size_t kSegmentsRemembered = 1 << 20;
 
 bool IsMarker(const Move& m) {
     return m.kind == MoveKind::Home || m.kind == MoveKind::Machine || m.kind == MoveKind::SubCall ||
@@ -126,12 +163,42 @@ std::string ToSvg(const Toolpath& t, const SvgOptions& o) {
     double lastX = 0, lastY = 0;  // the last point written into it
     double endX = 0, endY = 0;    // where its moves end
     bool pending = false;         // that end is not written yet
+    bool lifted = false;          // the pen moved without drawing to the last point
+    bool drewAny = false;         // the path draws something
+    // A segment drawn before on the quarter-pixel grid is left out: passes over one way many
+    // times (a raster whose rows lie closer than a pixel) draw it once.
+    std::unordered_set<GridSegment, GridSegmentHash> drawn;
+    // Writes the segment from the last point written to (x, y), unless it was drawn before.
+    const auto segmentTo = [&](double x, double y) {
+        const GridSegment key = SegmentOnGrid(lastX, lastY, x, y, pathClass);
+        const bool seen = drawn.size() < kSegmentsRemembered ? !drawn.insert(key).second
+                                                             : drawn.count(key) != 0;
+        if (seen) {
+            lifted = true;
+        } else {
+            if (lifted) {
+                path += " M ";
+                AppendPoint(path, lastX, lastY);
+                lifted = false;
+            }
+            path += ' ';
+            AppendPoint(path, x, y);
+            drewAny = true;
+        }
+        lastX = x;
+        lastY = y;
+    };
     const auto flush = [&] {
         if (pathClass == nullptr) return;
         if (pending) {
-            path += ' ';
-            AppendPoint(path, endX, endY);
+            segmentTo(endX, endY);
             pending = false;
+        }
+        lifted = false;
+        if (!drewAny) {  // every segment of it was drawn before
+            pathClass = nullptr;
+            path.clear();
+            return;
         }
         out += "<path class=\"";
         out += pathClass;
@@ -181,9 +248,10 @@ std::string ToSvg(const Toolpath& t, const SvgOptions& o) {
         if (pathClass != cls || std::hypot(x0 - endX, y0 - endY) > kMergeTolerance) {
             flush();
             pathClass = cls;
+            // Coordinates after a moveto are lines: no L needed, nor valid after a lift.
             path = "M ";
             AppendPoint(path, x0, y0);
-            path += " L";
+            drewAny = false;
             lastX = endX = x0;
             lastY = endY = y0;
         }
@@ -193,11 +261,7 @@ std::string ToSvg(const Toolpath& t, const SvgOptions& o) {
             endX = fit.PixelX(points[i]);
             endY = fit.PixelY(points[i]);
             pending = std::hypot(endX - lastX, endY - lastY) < kMergeTolerance;
-            if (pending) continue;
-            path += ' ';
-            AppendPoint(path, endX, endY);
-            lastX = endX;
-            lastY = endY;
+            if (!pending) segmentTo(endX, endY);
         }
     }
     flush();

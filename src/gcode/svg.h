@@ -5,6 +5,8 @@
 // within kMergeTolerance of the last one written. Arcs are drawn as chords within that
 // tolerance too, so the merged drawing stays within half a pixel of the toolpath: a program of
 // millions of moves shorter than a pixel takes a few bytes per pixel of its way, not per move.
+// A stretch drawn before (on the quarter-pixel grid) is not drawn again, so passes closer than
+// a pixel over the same place (a fine raster) cost as one.
 #pragma once
 
 #include <cstddef>

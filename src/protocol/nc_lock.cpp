@@ -1,5 +1,9 @@
 #include "protocol/nc_lock.h"
 
+#include <chrono>
+#include <thread>
+#include <utility>
+
 namespace ncferry::protocol {
 
 std::string UdpLockKey(const std::string& address, std::uint16_t port, std::uint8_t deviceId) {
@@ -23,21 +27,71 @@ std::string LockFileName(const std::string& key) {
     return out + ".lock";
 }
 
-NcLock::NcLock(NcLock&& other) noexcept
-    : fd_(other.fd_), ours_(other.ours_), busy_(other.busy_), refusal_(std::move(other.refusal_)) {
-    other.fd_ = -1;
+std::string LockFolder() {
+    std::string why;
+    return FindLockFolder(why);
 }
 
-NcLock& NcLock::operator=(NcLock&& other) noexcept {
+LockFile::LockFile(LockFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), ours_(other.ours_), locked_(other.locked_) {}
+
+LockFile& LockFile::operator=(LockFile&& other) noexcept {
     if (this != &other) {
-        Release();
-        fd_ = other.fd_;
+        Close();
+        fd_ = std::exchange(other.fd_, -1);
         ours_ = other.ours_;
-        busy_ = other.busy_;
-        refusal_ = std::move(other.refusal_);
-        other.fd_ = -1;
+        locked_ = other.locked_;
     }
     return *this;
+}
+
+namespace {
+
+constexpr int kPollMs = 20;
+
+std::string OwnerText(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\0')) text.pop_back();
+    return text.empty() ? std::string("another program") : text;
+}
+
+}  // namespace
+
+bool NcLock::Acquire(const std::string& key, const std::string& holder, std::int64_t waitMs,
+                     const std::function<bool()>& cancelled,
+                     const std::function<void(const std::string& owner)>& waiting) {
+    Release();
+    busy_ = false;
+    refusal_.clear();
+    const std::string folder = FindLockFolder(refusal_);
+    if (folder.empty()) return false;
+    const std::string path = folder + LockPathSeparator() + LockFileName(key);
+    LockFile file;
+    std::string error;
+    if (!file.Open(path, error)) {
+        refusal_ = path + ": " + error;
+        return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    bool told = false;
+    for (;;) {
+        const LockFile::Try attempt = file.TryLock(error);
+        if (attempt == LockFile::Try::Locked) break;
+        if (attempt == LockFile::Try::Failed) {
+            refusal_ = path + ": " + error;
+            return false;
+        }
+        if (std::chrono::steady_clock::now() >= deadline || (cancelled && cancelled())) {
+            busy_ = true;
+            refusal_ = "NC busy: held by " + OwnerText(file.ReadOwner());
+            return false;
+        }
+        if (!told && waiting) waiting(OwnerText(file.ReadOwner()));
+        told = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
+    file.WriteOwner("process " + std::to_string(CurrentProcessId()) + " (" + holder + ")\n");
+    file_ = std::move(file);
+    return true;
 }
 
 }  // namespace ncferry::protocol

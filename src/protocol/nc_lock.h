@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "protocol/lock_file.h"
+
 namespace ncferry::protocol {
 
 // The NC behind a UDP address, port and device ID.
@@ -33,17 +35,20 @@ class NcLock {
     ~NcLock() { Release(); }
     NcLock(const NcLock&) = delete;
     NcLock& operator=(const NcLock&) = delete;
-    NcLock(NcLock&& other) noexcept;
-    NcLock& operator=(NcLock&& other) noexcept;
+    NcLock(NcLock&& other) noexcept = default;
+    NcLock& operator=(NcLock&& other) noexcept = default;
 
     // Takes the lock of `key`, waiting up to `waitMs` for another holder to let go. `holder`
     // says who holds it ("ncferry dnc PART.NC") to whoever finds it taken. False with
     // Refusal() set when it stays taken or cannot be had.
-    // `cancelled`, when given, is asked while waiting: true gives up at once.
+    // `cancelled`, when given, is asked while waiting: true gives up at once. `waiting`, when
+    // given, hears once who holds it ("process 4711 (ncferry dnc PART.NC)") when a wait
+    // begins, so a user is not left before a silent program.
     bool Acquire(const std::string& key, const std::string& holder, std::int64_t waitMs,
-                 const std::function<bool()>& cancelled = {});
-    void Release();
-    bool Held() const { return fd_ >= 0; }
+                 const std::function<bool()>& cancelled = {},
+                 const std::function<void(const std::string& owner)>& waiting = {});
+    void Release() { file_.Close(); }
+    bool Held() const { return file_.IsOpen(); }
 
     // "NC busy: held by process 4711 (ncferry dnc PART.NC)", or why no lock could be taken.
     const std::string& Refusal() const { return refusal_; }
@@ -51,8 +56,7 @@ class NcLock {
     bool Busy() const { return busy_; }
 
   private:
-    int fd_ = -1;
-    bool ours_ = false;  // the file is this user's own: the holder's text may go into it
+    LockFile file_;
     bool busy_ = false;
     std::string refusal_;
 };

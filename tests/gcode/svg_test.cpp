@@ -47,18 +47,26 @@ std::vector<Element> Elements(const std::string& svg) {
     return out;
 }
 
-// The points of a path's "M x y L x y ..." data.
-std::vector<std::pair<double, double>> PathPoints(const std::string& d) {
+// The polylines of a path's "M x y L x y ... M x y x y ..." data, one per moveto.
+std::vector<std::vector<std::pair<double, double>>> SubPaths(const std::string& d) {
     std::istringstream in(d);
-    std::vector<std::pair<double, double>> points;
+    std::vector<std::vector<std::pair<double, double>>> lines;
     std::string word;
     while (in >> word) {
+        if (word == "M") lines.emplace_back();
         if (word == "M" || word == "L") continue;
         const double x = std::stod(word);
         in >> word;
-        points.emplace_back(x, std::stod(word));
+        lines.back().emplace_back(x, std::stod(word));
     }
-    return points;
+    return lines;
+}
+
+// All the points of a path that has one moveto.
+std::vector<std::pair<double, double>> PathPoints(const std::string& d) {
+    const auto lines = SubPaths(d);
+    EXPECT_EQ(lines.size(), 1u) << d.substr(0, 200);
+    return lines.empty() ? std::vector<std::pair<double, double>>{} : lines.front();
 }
 
 std::vector<Element> MovesOf(const std::vector<Element>& all) {
@@ -191,13 +199,14 @@ TEST(Svg, SubPixelMovesMergeWithinHalfAPixel) {
     std::vector<Flat> drawn;
     for (const Element& e : Elements(svg)) {
         if (e.name != "path" || (e.attributes.at("class") != "feed" && e.attributes.at("class") != "rapid")) continue;
-        const auto points = PathPoints(e.attributes.at("d"));
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            const Flat a{points[i].first, points[i].second};
-            drawn.push_back(a);
-            const Flat b = i + 1 < points.size() ? Flat{points[i + 1].first, points[i + 1].second} : a;
-            for (double f = 0; f <= 1; f += 0.25) {
-                segments[cell(a.u + (b.u - a.u) * f, a.v + (b.v - a.v) * f)].emplace_back(a, b);
+        for (const auto& points : SubPaths(e.attributes.at("d"))) {
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                const Flat a{points[i].first, points[i].second};
+                drawn.push_back(a);
+                const Flat b = i + 1 < points.size() ? Flat{points[i + 1].first, points[i + 1].second} : a;
+                for (double f = 0; f <= 1; f += 0.25) {
+                    segments[cell(a.u + (b.u - a.u) * f, a.v + (b.v - a.v) * f)].emplace_back(a, b);
+                }
             }
         }
     }
@@ -237,6 +246,71 @@ TEST(Svg, SubPixelMovesMergeWithinHalfAPixel) {
         if (!near(d.u, d.v, 0.02)) ++far;
     }
     EXPECT_EQ(far, 0);
+}
+
+// A raster whose rows lie far closer than a pixel passes over the same pixels again and
+// again: each stretch is drawn once, and what is drawn is still every row's way.
+TEST(Svg, OverlappingPassesAreDrawnOnce) {
+    Toolpath t;
+    constexpr int kRows = 200000;
+    Point at{0, 0, 0};
+    const auto add = [&](Point next, MoveKind kind) {
+        Move m;
+        m.kind = kind;
+        m.feed = 1000;
+        m.start = at;
+        m.end = next;
+        m.line = static_cast<std::uint32_t>(t.moves.size() + 1);
+        t.moves.push_back(m);
+        t.extents.Add(at);
+        t.extents.Add(next);
+        at = next;
+    };
+    for (int row = 0; row < kRows; ++row) {
+        const float y = static_cast<float>(row) * 0.0001f;
+        add({row % 2 == 0 ? 50.0f : 0.0f, y, 0}, MoveKind::Feed);
+        add({at.x, y + 0.0001f, 0}, MoveKind::Feed);
+        if (row % 1000 == 999) add({at.x, at.y, 5}, MoveKind::Rapid);  // a lift now and then
+    }
+    const std::string svg = ToSvg(t, {View::XY, 400, 300, {}});
+    EXPECT_LT(svg.size(), 100'000u);  // a row per quarter pixel, not megabytes of rows
+
+    // Every row's ends lie on a stroke drawn; every stroke drawn lies along a row.
+    const Fit fit = FitBox(ViewExtents(t, View::XY), 400, 300, kSvgMargin);
+    std::vector<std::pair<Flat, Flat>> strokes;
+    for (const Element& e : Elements(svg)) {
+        if (e.name != "path" || e.attributes.at("class") != "feed") continue;
+        for (const auto& points : SubPaths(e.attributes.at("d"))) {
+            for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+                strokes.emplace_back(Flat{points[i].first, points[i].second},
+                                     Flat{points[i + 1].first, points[i + 1].second});
+            }
+        }
+    }
+    const auto onStroke = [&](double x, double y) {
+        for (const auto& [a, b] : strokes) {
+            const double lu = b.u - a.u, lv = b.v - a.v, length2 = lu * lu + lv * lv;
+            const double f = length2 > 0 ? std::clamp(((x - a.u) * lu + (y - a.v) * lv) / length2, 0.0, 1.0) : 0;
+            if (std::hypot(x - a.u - f * lu, y - a.v - f * lv) <= 0.51) return true;
+        }
+        return false;
+    };
+    int far = 0;
+    for (std::size_t i = 0; i < t.moves.size(); i += 997) {
+        const Flat p = Project(View::XY, t.moves[i].end);
+        if (!onStroke(fit.PixelX(p), fit.PixelY(p))) ++far;
+    }
+    EXPECT_EQ(far, 0);
+    const double left = fit.PixelX({0, 0}), right = fit.PixelX({50, 0});
+    const double bottom = fit.PixelY({0, 0}), top = fit.PixelY({0, 20});
+    for (const auto& [a, b] : strokes) {
+        // Along a row, or up a row's end, within the rows' band.
+        const bool horizontal = std::fabs(a.v - b.v) <= 0.5;
+        const bool atEnd = std::fabs(a.u - b.u) <= 0.5 && (std::fabs(a.u - left) <= 0.5 || std::fabs(a.u - right) <= 0.5);
+        EXPECT_TRUE(horizontal || atEnd) << a.u << "," << a.v << " " << b.u << "," << b.v;
+        EXPECT_GE(std::min(a.v, b.v), top - 0.5);
+        EXPECT_LE(std::max(a.v, b.v), bottom + 0.5);
+    }
 }
 
 TEST(Svg, ViewsAndScaleBars) {
