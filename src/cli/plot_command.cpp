@@ -72,7 +72,7 @@ std::string Duration(double seconds) {
 // The SVG's default name: the program's base name with .svg, in the current folder.
 std::string DefaultOutput(const std::string& program) {
     std::string base = BaseName(program);
-    if (program == "-" || base.empty()) return "program.svg";
+    if (base.empty()) return "program.svg";
     if (const auto dot = base.rfind('.'); dot != std::string::npos && dot > 0) base.resize(dot);
     return base + ".svg";
 }
@@ -186,6 +186,13 @@ bool OutputsClash(const Options& options) {
 int RunPlotLocal(const Options& options, SignalWatch& signals) {
     if (OutputsClash(options)) return kExitUsage;
     const std::string& path = options.args[0];
+    // A program from a pipe has no name to give its drawing; a made-up one would land
+    // unannounced over whatever file had it.
+    if (path == "-" && !options.output) {
+        Report().Complain("plot -: the program comes from stdin: say where the drawing goes with "
+                          "-o OUT.svg (- for stdout)");
+        return kExitUsage;
+    }
     std::string program;
     if (!ReadProgram(path, program)) return kExitLocalFile;
     return Plot(options, path, path, program, signals);

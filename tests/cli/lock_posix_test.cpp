@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -58,12 +59,36 @@ TEST_P(Lock, ASecondProgramIsRefusedOrWaits) {
 
     const auto waited = RunTool(Args({"--wait", "120", "get", "/PRG/B.BIN", (local / "B.BIN").string()}));
     EXPECT_EQ(waited.status, 0) << waited.err;
+    // A wait is never silent: it says whom it waits for.
+    EXPECT_NE(waited.err.find("ncferry: waiting up to 120 s for process "), std::string::npos)
+        << waited.err;
+    EXPECT_NE(waited.err.find(" (ncferry get /PRG/A.BIN "), std::string::npos) << waited.err;
     const auto firstRun = first.Wait();
     EXPECT_EQ(firstRun.status, 0) << firstRun.err;
     EXPECT_EQ(ReadFile(local / "A.BIN"), a);
     EXPECT_EQ(ReadFile(local / "B.BIN"), b);
     // Neither broke into the other's transfer.
     EXPECT_EQ(CountLines(sim->TraceLines(), "interrupts="), 0);
+}
+
+// A lock folder that cannot be used is named, with why, before anything is sent.
+TEST_P(Lock, AnUnusableLockFolderIsNamed) {
+    WriteFile(local / "plain", "x");
+    const struct {
+        fs::path folder;
+        const char* why;
+    } cases[] = {{local / "plain", ": not a folder"},
+                 {local / "plain" / "below", ": Not a directory"}};
+    for (const auto& c : cases) {
+        const std::string before = std::getenv("NCFERRY_LOCK_DIR");
+        ::setenv("NCFERRY_LOCK_DIR", c.folder.c_str(), 1);
+        const auto r = RunTool(Args({"ls", "/PRG"}));
+        ::setenv("NCFERRY_LOCK_DIR", before.c_str(), 1);
+        EXPECT_EQ(r.status, 3) << r.err;
+        EXPECT_EQ(r.err, "ncferry: no folder for the NC's lock: NCFERRY_LOCK_DIR=" +
+                             c.folder.string() + c.why + "\n");
+    }
+    EXPECT_TRUE(sim->TraceLines().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, Lock, ::testing::Values(Via::Udp, Via::Pty), ViaName);

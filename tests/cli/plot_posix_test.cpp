@@ -124,6 +124,14 @@ TEST(Plot, ProblemsPipesAndRefusals) {
     ASSERT_EQ(std::system(line.c_str()), 0) << ReadFile(dir / "err");
     EXPECT_EQ(ReadFile(dir / "out").rfind("<?xml", 0), 0u);
     EXPECT_NE(ReadFile(dir / "err").find("-: 14 lines"), std::string::npos) << ReadFile(dir / "err");
+    // A program from stdin has no name for its drawing: -o is asked for, nothing is written.
+    const std::string unnamed = "cd '" + dir.path().string() + "' && '" + ToolPath() +
+                                "' plot - < O0001.NC > out 2> err";
+    EXPECT_EQ(WEXITSTATUS(std::system(unnamed.c_str())), 2);
+    EXPECT_NE(ReadFile(dir / "err").find("say where the drawing goes with -o OUT.svg"),
+              std::string::npos)
+        << ReadFile(dir / "err");
+    EXPECT_FALSE(std::filesystem::exists(dir / "program.svg"));
 
     EXPECT_EQ(RunTool({"plot", "/dev/null"}, dir.path().string()).status, 3);
     EXPECT_EQ(RunTool({"plot", "NONE.NC"}, dir.path().string()).status, 3);

@@ -68,7 +68,10 @@ TEST_P(Stop, EachSignalEndsAGetWithTheAbortBlock) {
     const struct {
         int signal;
         int status;
-    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+        const char* note;  // what ends the tool at once, as the stop note says it
+    } cases[] = {{SIGINT, 130, "(press Ctrl-C again to end at once)"},
+                 {SIGTERM, 143, "(on SIGTERM; a second SIGTERM or Ctrl-C ends at once)"},
+                 {SIGHUP, 129, "(on a signal; a second signal or Ctrl-C ends at once)"}};
     int aborts = 0;
     for (const auto& c : cases) {
         const auto target = local / "BIG.BIN";
@@ -80,6 +83,9 @@ TEST_P(Stop, EachSignalEndsAGetWithTheAbortBlock) {
         const auto r = tool.Wait();
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_NE(r.err.find("stopped: the transfer was broken off with the abort block"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find(std::string("stopping: the abort block goes out ") + c.note),
                   std::string::npos)
             << r.err;
         const auto lines = sim->TraceLines();
