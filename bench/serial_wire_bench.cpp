@@ -1,0 +1,194 @@
+// Serial line benchmark: the real ncferry against the simulated NC through a cable model that
+// carries each byte after its wire time at the set speed (10 bits a byte: start, 8 data,
+// stop), one byte at a time on the line whichever way it goes. Prints, for get and put of a
+// file and for a DNC run at each speed, the share of the time the line was busy between the
+// first byte and the last: 1.0 would be a line never idle, so what is missing is the time
+// the two ends take between a frame's last byte and the next frame's first.
+//   serial_wire_bench [KIB [SPEED...]]   (64 KiB; 9600 38400 115200)
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_support.h"
+#include "support/sim_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace ncferry::bench;
+using Nanos = std::chrono::nanoseconds;
+
+constexpr double kTarget = 0.98;
+
+// The cable: a pseudo-terminal whose far end the tool opens, joined to the simulator's.
+class Cable {
+  public:
+    Cable(const std::string& simTerminal, unsigned bitsPerSecond)
+        : byteTime_(Nanos(10'000'000'000LL / bitsPerSecond)) {
+        toolSide_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ::grantpt(toolSide_);
+        ::unlockpt(toolSide_);
+        toolPath_ = ::ptsname(toolSide_);
+        // Held open, so the tool's side does not hang up between its opens.
+        keep_ = ::open(toolPath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        Raw(keep_);
+        simSide_ = ::open(simTerminal.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        Raw(simSide_);
+        thread_ = std::thread([this] { Carry(); });
+    }
+    ~Cable() {
+        stop_ = true;
+        thread_.join();
+        ::close(simSide_);
+        ::close(keep_);
+        ::close(toolSide_);
+    }
+    const std::string& ToolPath() const { return toolPath_; }
+
+    // The line's busy time and the span from the first byte to the last, since the last call.
+    struct Use {
+        std::uint64_t bytes = 0;
+        double busy = 0;
+        double span = 0;
+    };
+    Use Take() {
+        std::lock_guard lock(mutex_);
+        Use u{bytes_, std::chrono::duration<double>(byteTime_ * bytes_).count(),
+              bytes_ ? std::chrono::duration<double>(last_ - first_).count() : 0};
+        bytes_ = 0;
+        return u;
+    }
+
+  private:
+    struct InFlight {
+        Clock::time_point due;
+        int to;
+        std::uint8_t byte;
+    };
+
+    static void Raw(int fd) {
+        termios t{};
+        ::tcgetattr(fd, &t);
+        ::cfmakeraw(&t);
+        ::tcsetattr(fd, TCSANOW, &t);
+    }
+
+    // Bytes read from one end go onto the line behind those before them, whichever end sent
+    // them; each reaches the other end when its last bit would.
+    void Carry() {
+        std::deque<InFlight> line;
+        Clock::time_point free = Clock::now();
+        std::uint8_t buffer[4096];
+        while (!stop_) {
+            const auto now = Clock::now();
+            while (!line.empty() && line.front().due <= now) {
+                const InFlight f = line.front();
+                if (::write(f.to, &f.byte, 1) != 1) break;  // the end is not reading: retry
+                line.pop_front();
+                std::lock_guard lock(mutex_);
+                last_ = f.due;
+            }
+            timespec wait{0, 2'000'000};
+            if (!line.empty()) {
+                const auto left = std::max(Nanos(0), line.front().due - Clock::now());
+                wait = {0, std::min<long>(left.count(), 2'000'000)};
+            }
+            pollfd fds[2] = {{toolSide_, POLLIN, 0}, {simSide_, POLLIN, 0}};
+            if (::ppoll(fds, 2, &wait, nullptr) <= 0) continue;
+            for (int i = 0; i < 2; ++i) {
+                if (!(fds[i].revents & POLLIN)) continue;
+                const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+                const auto at = Clock::now();
+                for (ssize_t k = 0; k < n; ++k) {
+                    const auto start = std::max(free, at);
+                    free = start + byteTime_;
+                    line.push_back({free, i == 0 ? simSide_ : toolSide_, buffer[k]});
+                    std::lock_guard lock(mutex_);
+                    if (bytes_++ == 0) first_ = start;
+                }
+            }
+        }
+    }
+
+    Nanos byteTime_;
+    int toolSide_ = -1;
+    int keep_ = -1;
+    int simSide_ = -1;
+    std::string toolPath_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::uint64_t bytes_ = 0;
+    Clock::time_point first_{}, last_{};
+};
+
+std::string Program(std::size_t bytes) {
+    std::string text = "%\nO0001\nG21 G90 G17\n";
+    std::mt19937 random(7);
+    while (text.size() < bytes) {
+        text += "G1 X" + std::to_string(random() % 1000) + ".123 Y" + std::to_string(random() % 1000) +
+                ".456 F800\n";
+    }
+    return text + "M30\n%\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::size_t kib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 64;
+    std::vector<unsigned> speeds;
+    for (int i = 2; i < argc; ++i) speeds.push_back(static_cast<unsigned>(std::strtoul(argv[i], nullptr, 10)));
+    if (speeds.empty()) speeds = {9600, 38400, 115200};
+
+    const fs::path dir = fs::path(NCFERRY_BINARY_DIR) / "bench-serial-wire";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "root" / "PRG");
+    const std::string program = Program(kib * 1024);
+    std::ofstream(dir / "PART.NC", std::ios::binary) << program;
+    std::ofstream(dir / "root" / "PRG" / "PART.NC", std::ios::binary) << program;
+    const std::string tool = std::string(NCFERRY_BINARY_DIR) + "/src/cli/ncferry";
+    ::setenv("NCFERRY_LOCK_DIR", (dir / "locks").c_str(), 1);
+    ::setenv("NCFERRY_LOG", (dir / "transfers.jsonl").c_str(), 1);
+
+    std::printf("serial line model: 10 bits a byte, one byte at a time on the line; %zu KiB\n", kib);
+    bool met = true;
+    for (const unsigned speed : speeds) {
+        ncferry::testing::SimProcess sim(
+            {"--pty", "--root", (dir / "root").string(), "--trace", ""});
+        Cable cable(sim.PtyPath(), speed);
+        const std::vector<std::string> link = {"--serial", cable.ToolPath(), "--baud", std::to_string(speed), std::getenv("WIRE_VERBOSE") ? "-v" : "-q"};
+        const auto run = [&](const char* what, std::vector<std::string> args) {
+            args.insert(args.begin(), link.begin(), link.end());
+            const Run r = RunProgram(tool, args);
+            const Cable::Use use = cable.Take();
+            const double share = use.span > 0 ? use.busy / use.span : 0;
+            std::printf("%6u baud %-4s %7.1f s, %8llu bytes on the line: busy %.3f of the time (target >= %.2f)%s\n",
+                        speed, what, r.seconds, static_cast<unsigned long long>(use.bytes), share, kTarget,
+                        r.status == 0 ? "" : "  [the tool failed]");
+            met = met && r.status == 0 && share >= kTarget;
+        };
+        fs::remove(dir / "got.NC");
+        run("get", {"get", "/PRG/PART.NC", (dir / "got.NC").string()});
+        run("put", {"put", (dir / "PART.NC").string(), "/PRG/SENT.NC"});
+        run("dnc", {"dnc", (dir / "PART.NC").string()});
+    }
+    fs::remove_all(dir);
+    std::printf("%s\n", met ? "all at or above the target" : "below the target somewhere");
+    return 0;
+}
