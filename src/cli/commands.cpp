@@ -13,6 +13,7 @@
 #include "cli/exit_status.h"
 #include "cli/messages.h"
 #include "cli/nc_names.h"
+#include "cli/remote_match.h"
 #include "cli/report.h"
 #include "cli/transfer_record.h"
 #include "devices/device_search.h"
@@ -143,40 +144,92 @@ int CreateRemoteDir(Connection& connection, const SignalWatch& signals, const Re
     return SendNameCommand(connection, signals, kMakeDir, split, shown);
 }
 
-int RunList(Connection& connection, const Options& options, SignalWatch& signals) {
-    const std::string dir = options.args.empty() ? std::string("/") : options.args[0];
-    const auto nc = ToNc(dir);
-    if (!nc) return kExitUsage;
-    std::string ncDir = "\\";
-    for (const auto& part : RemoteComponents(*nc)) ncDir += part + "\\";
-    std::vector<browser::DirEntry> rows;
-    const ResultCode code = ListRemote(connection, ncDir, rows);
-    if (code == protocol::result::kRequestTooLong) {
-        Complain(dir + ": longer than the NC's 255 characters");
-        return kExitUsage;
-    }
-    if (code != protocol::result::kOk) return CommandOutcome(dir, code, signals);
+namespace {
 
+// One row of ls; `path` (the NC's form) is shown in place of the name for rows that are not
+// all of one directory's listing.
+struct ListedRow {
+    const browser::DirEntry* row;
+    std::string path;
+};
+
+void PrintRows(const Options& options, const std::vector<ListedRow>& rows, bool withPaths) {
     if (options.json) {
         Print("[");
         bool first = true;
-        for (const auto& row : rows) {
+        for (const auto& [row, path] : rows) {
             Print(std::string(first ? "\n" : ",\n") +
-                  "  {\"name\": " + JsonString(row.FileText(), true) + ", \"type\": \"" +
-                  (row.IsDirectory() ? "d" : "-") + "\", \"size\": " + std::to_string(row.size) +
-                  ", \"attribute\": " + std::to_string(row.attribute) + "}");
+                  "  {\"name\": " + JsonString(row->FileText(), true) +
+                  (withPaths ? ", \"path\": " + JsonString(path, true) : std::string()) +
+                  ", \"type\": \"" + (row->IsDirectory() ? "d" : "-") +
+                  "\", \"size\": " + std::to_string(row->size) +
+                  ", \"attribute\": " + std::to_string(row->attribute) + "}");
             first = false;
         }
         Print(first ? "]\n" : "\n]\n");
         Report().MarkJsonPrinted();
+        return;
+    }
+    for (const auto& [row, path] : rows) {
+        char head[32];
+        std::snprintf(head, sizeof head, "%c %10u ", row->IsDirectory() ? 'd' : '-', row->size);
+        Print(head + FromNc(withPaths ? path : row->FileText()) + "\n");
+    }
+}
+
+}  // namespace
+
+int RunList(Connection& connection, const Options& options, SignalWatch& signals) {
+    const std::string typed = options.args.empty() ? std::string("/") : options.args[0];
+    const auto nc = ToNc(typed);
+    if (!nc) return kExitUsage;
+    const auto parts = RemoteComponents(*nc);
+    const bool pattern = std::any_of(parts.begin(), parts.end(),
+                                     [](const std::string& p) { return HasPattern(p); });
+    RemoteDirs dirs(connection);
+    if (pattern) {
+        // Matched against the listings, never sent: the NC takes * for a name.
+        const Expansion found = ExpandRemote(dirs, signals, parts);
+        std::vector<ListedRow> rows;
+        for (const auto& m : found.matches) rows.push_back({&m.row, m.NcPath()});
+        if (rows.empty() && found.status == kExitOk) {
+            Report().Complain(typed + ": matches nothing on the NC", typed);
+            return kExitNcFailed;
+        }
+        // What did match is shown even when a listing on the way failed.
+        if (!rows.empty() || !options.json) PrintRows(options, rows, true);
+        return found.status;
+    }
+    std::string ncDir = "\\";
+    for (const auto& part : parts) ncDir += part + "\\";
+    std::vector<browser::DirEntry> listing;
+    const ResultCode code = ListRemote(connection, ncDir, listing);
+    if (code == protocol::result::kOk) {
+        std::vector<ListedRow> rows;
+        for (const auto& row : listing) rows.push_back({&row, {}});
+        PrintRows(options, rows, false);
         return kExitOk;
     }
-    for (const auto& row : rows) {
-        char head[32];
-        std::snprintf(head, sizeof head, "%c %10u ", row.IsDirectory() ? 'd' : '-', row.size);
-        Print(head + FromNc(row.FileText()) + "\n");
+    if (code.ByNc() && !signals.Requested() && !parts.empty() && !EndsInSeparator(*nc)) {
+        // Not a directory the NC lists: a file shows its own row, found in its parent's
+        // listing; a name that is not there keeps the NC's refusal.
+        const RemoteName split = SplitRemote(*nc);
+        ResultCode parentCode = 0;
+        const browser::DirEntry* row = dirs.Find(split.directory, split.name, parentCode);
+        if (row && !row->IsDirectory()) {
+            PrintRows(options, {{row, split.directory + split.name}}, true);
+            return kExitOk;
+        }
+        if (!row && parentCode == protocol::result::kOk) {
+            Report().Complain(typed + ": no such file or directory on the NC", typed);
+            return kExitNcFailed;
+        }
     }
-    return kExitOk;
+    if (code == protocol::result::kRequestTooLong && !code.ByNc()) {
+        Complain(typed + ": longer than the NC's 255 characters");
+        return kExitUsage;
+    }
+    return CommandOutcome(typed, code, signals);
 }
 
 int RunRemove(Connection& connection, const Options& options, SignalWatch& signals) {
