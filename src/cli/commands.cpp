@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -56,8 +57,11 @@ bool DoneDespiteRefusal(Connection& connection, const RemoteName& split, bool ma
 
 bool IsNcRefusal(ResultCode code) { return code.ByNc(); }
 
+// `refused`, when given, may explain an NC's refusal better than its text does: it returns the
+// exit status after saying why, or 0 to leave the NC's text to say it.
 int SendNameCommand(Connection& connection, const SignalWatch& signals, const NameCommand& c,
-                    const RemoteName& split, const std::string& shown) {
+                    const RemoteName& split, const std::string& shown,
+                    const std::function<int()>& refused = {}) {
     const auto command = c.build(split.directory, split.name);
     if (!command) {
         Complain(shown + ": the command would pass the NC's 99 characters");
@@ -71,6 +75,9 @@ int SendNameCommand(Connection& connection, const SignalWatch& signals, const Na
         !IsNcRefusal(engine.FirstAttemptCode()) && !signals.Requested() &&
         DoneDespiteRefusal(connection, split, c.makes)) {
         return kExitOk;
+    }
+    if (code.ByNc() && refused && !signals.Requested()) {
+        if (const int status = refused(); status != kExitOk) return status;
     }
     return CommandOutcome(shown, code, signals);
 }
@@ -100,6 +107,10 @@ int RunNameCommand(Connection& connection, const Options& options, const SignalW
 }
 
 constexpr NameCommand kMakeDir{"directory", nullptr, {}, "", browser::CreateDirCommand, true};
+constexpr NameCommand kRemoveFile{"file", browser::IsProtectedFile, browser::kProtectedFileText,
+                                  kProtectedFileEnglish, browser::DeleteFileCommand, false};
+constexpr NameCommand kRemoveDir{"directory", browser::IsProtectedDirectory,
+                                 browser::kProtectedDirText, "", browser::DeleteDirCommand, false};
 
 // The transfer log's record of a command that changes the NC's files.
 class CommandRecord {
@@ -179,6 +190,31 @@ void PrintRows(const Options& options, const std::vector<ListedRow>& rows, bool 
 
 }  // namespace
 
+int DeleteRemoteFile(Connection& connection, const SignalWatch& signals, const RemoteName& split,
+                     const std::string& shown) {
+    // The NC's refusal to delete a directory as a file blames the name; its parent's listing
+    // tells what it is.
+    const auto directory = [&] {
+        std::vector<browser::DirEntry> rows;
+        if (ListRemote(connection, split.directory, rows) != protocol::result::kOk) return 0;
+        for (const auto& row : rows) {
+            if (row.FileText() == split.name && row.IsDirectory()) {
+                Report().Complain(shown + ": a directory (rm -r deletes it with all it holds; "
+                                          "rmdir an empty one)",
+                                  shown);
+                return kExitUsage;
+            }
+        }
+        return 0;
+    };
+    return SendNameCommand(connection, signals, kRemoveFile, split, shown, directory);
+}
+
+int DeleteRemoteDir(Connection& connection, const SignalWatch& signals, const RemoteName& split,
+                    const std::string& shown) {
+    return SendNameCommand(connection, signals, kRemoveDir, split, shown);
+}
+
 int RunList(Connection& connection, const Options& options, SignalWatch& signals) {
     const std::string typed = options.args.empty() ? std::string("/") : options.args[0];
     const auto nc = ToNc(typed);
@@ -232,18 +268,13 @@ int RunList(Connection& connection, const Options& options, SignalWatch& signals
     return CommandOutcome(typed, code, signals);
 }
 
-int RunRemove(Connection& connection, const Options& options, SignalWatch& signals) {
-    CommandRecord record(options, connection, "rm");
-    const int status = RunNameCommand(
-        connection, options, signals,
-        {"file", browser::IsProtectedFile, browser::kProtectedFileText, kProtectedFileEnglish,
-         browser::DeleteFileCommand, false});
-    if (status == kExitOk) PrintDone(options, "removed", options.args[0]);
-    return record.Done(status);
-}
-
 int RunMakeDir(Connection& connection, const Options& options, SignalWatch& signals) {
     CommandRecord record(options, connection, "mkdir");
+    if (TypedPattern(options.args[0])) {
+        // Sent, they would be a name to the NC, which refuses it.
+        Complain(options.args[0] + ": the NC cannot hold this name: a wildcard (* or ?)");
+        return record.Done(kExitUsage);
+    }
     return record.Done(MakeDir(connection, options, signals));
 }
 
@@ -291,10 +322,14 @@ int MakeDir(Connection& connection, const Options& options, SignalWatch& signals
 
 int RunRemoveDir(Connection& connection, const Options& options, SignalWatch& signals) {
     CommandRecord record(options, connection, "rmdir");
-    const int status = RunNameCommand(
-        connection, options, signals,
-        {"directory", browser::IsProtectedDirectory, browser::kProtectedDirText, "",
-         browser::DeleteDirCommand, false});
+    const std::string& typed = options.args[0];
+    if (TypedPattern(typed)) {
+        // Sent, they would be a name to the NC, which refuses it.
+        Complain(typed + ": rmdir takes no wildcard (* or ?); rm -r deletes what a pattern "
+                         "matches");
+        return record.Done(kExitUsage);
+    }
+    const int status = RunNameCommand(connection, options, signals, kRemoveDir);
     if (status == kExitOk) PrintDone(options, "removed", options.args[0]);
     return record.Done(status);
 }
