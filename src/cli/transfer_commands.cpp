@@ -452,7 +452,7 @@ void GetSource(Context& c, const std::string& source, const std::string& localDi
 int PutNameGuards(Context& c, const std::string& ncName, const std::string& shown) {
     if (const auto problem = NcNameProblem(ncName)) {
         Report().Complain(shown + ": the NC cannot hold this name: " + *problem +
-                              (c.options.args.size() <= 2 ? " (--as NAME gives another)" : ""),
+                              (c.options.args.size() <= 2 && !c.options.recursive ? " (--as NAME gives another)" : ""),
                           shown);
         return kExitUsage;
     }
