@@ -43,6 +43,11 @@ std::optional<std::string> RemoteFileIn(const std::string& ncDirectory,
 }
 
 std::optional<std::string> RemoteFile(const std::string& text) {
+    if (text.find_first_of("*?") != std::string::npos) {
+        // Sent, they would be a name to the NC, which refuses it.
+        Complain(text + ": a wildcard (* or ?) names no one file");
+        return std::nullopt;
+    }
     const auto nc = ToNc(text);
     if (!nc) return std::nullopt;
     const RemoteName split = SplitRemote(*nc);

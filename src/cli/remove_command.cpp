@@ -258,8 +258,7 @@ int RunRemove(Connection& connection, const Options& options, SignalWatch& signa
     std::size_t doneFiles = 0;
     std::size_t doneDirs = 0;
     std::size_t failed = 0;
-    std::string removedJson;
-    std::string failedJson;
+    std::string filesJson;  // --json: each deletion tried, as get and put list their files
     for (const Deletion& d : deletions) {
         if (signals.Requested()) break;
         const std::string shown = d.Shown();
@@ -285,7 +284,8 @@ int RunRemove(Connection& connection, const Options& options, SignalWatch& signa
         if (status == kExitOk) {
             ++(d.directory ? doneDirs : doneFiles);
             if (options.json) {
-                removedJson += std::string(removedJson.empty() ? "" : ", ") + JsonString(shown);
+                filesJson += std::string(filesJson.empty() ? "\n  " : ",\n  ") +
+                             "{\"remote\": " + JsonString(shown) + ", \"exit\": 0}";
             } else if (many) {
                 Print("removed " + shown + "\n");
                 std::fflush(stdout);  // each as it goes, beside the notes on stderr
@@ -296,20 +296,20 @@ int RunRemove(Connection& connection, const Options& options, SignalWatch& signa
         worst = WorstExit(worst, status);
         plan.Keep(d.parent);
         if (options.json) {
-            failedJson += std::string(failedJson.empty() ? "\n  " : ",\n  ") +
+            filesJson += std::string(filesJson.empty() ? "\n  " : ",\n  ") +
                           "{\"remote\": " + JsonString(shown) + ", \"exit\": " +
                           std::to_string(status);
             if (failure) {
-                failedJson += ", \"error\": {\"message\": " + JsonString(failure->message);
+                filesJson += ", \"error\": {\"message\": " + JsonString(failure->message);
                 if (failure->code) {
-                    failedJson += ", \"code\": " + std::to_string(*failure->code) +
+                    filesJson += ", \"code\": " + std::to_string(*failure->code) +
                                   ", \"status\": " +
                                   JsonString(protocol::ResultText(*failure->code)) +
                                   ", \"cause\": " + JsonString(EnglishCause(*failure->code));
                 }
-                failedJson += "}";
+                filesJson += "}";
             }
-            failedJson += "}";
+            filesJson += "}";
         }
     }
     if (signals.Requested()) worst = WorstExit(worst, signals.ExitStatus());
@@ -323,9 +323,8 @@ int RunRemove(Connection& connection, const Options& options, SignalWatch& signa
     }
     if (options.json) {
         if (many) {
-            Print("{\"removed\": [" + removedJson + "], \"failed\": [" + failedJson +
-                  (failedJson.empty() ? "" : "\n") + "], \"exit\": " + std::to_string(worst) +
-                  "}\n");
+            Print("{\"files\": [" + filesJson + (filesJson.empty() ? "" : "\n") +
+                  "], \"exit\": " + std::to_string(worst) + "}\n");
             Report().MarkJsonPrinted();
         } else if (worst == kExitOk) {
             Print("{\"removed\": " + JsonString(options.args[0]) + ", \"exit\": 0}\n");

@@ -824,8 +824,10 @@ int RunGet(Connection& connection, const Options& options, SignalWatch& signals)
         return kExitUsage;
     }
     const std::size_t sources = args.size() > 1 ? args.size() - 1 : 1;
-    // As scp does: one tree into a directory not there yet becomes that directory.
-    const bool treeAsItself = options.recursive && sources == 1 && !IsLocalDirectory(dest);
+    // As scp does: one tree into a directory not there yet becomes that directory. A pattern
+    // may match several, which go into one.
+    const bool treeAsItself = options.recursive && sources == 1 && !TypedPattern(args[0]) &&
+                              !IsLocalDirectory(dest);
     if (!treeAsItself && !IsLocalDirectory(dest)) {
         Complain(dest + ": not a directory (several files go into one)");
         return kExitLocalFile;
