@@ -62,6 +62,12 @@ bool IsNcRefusal(ResultCode code) { return code.ByNc(); }
 int SendNameCommand(Connection& connection, const SignalWatch& signals, const NameCommand& c,
                     const RemoteName& split, const std::string& shown,
                     const std::function<int()>& refused = {}) {
+    if (HasPattern(split.directory) || HasPattern(split.name)) {
+        // Typed patterns are matched before this; a listed name with * or ? is not sent
+        // either: an NC that took it for a pattern would delete what it matches.
+        Complain(shown + ": holds * or ?, which the NC may take for a pattern; not sent");
+        return kExitUsage;
+    }
     const auto command = c.build(split.directory, split.name);
     if (!command) {
         Complain(shown + ": the command would pass the NC's 99 characters");
