@@ -9,8 +9,7 @@
 
 namespace ncferry::cli {
 
-const std::vector<browser::DirEntry>* RemoteDirs::Rows(const std::string& ncDir,
-                                                       ResultCode& code) {
+const std::vector<browser::DirEntry>* RemoteDirs::Rows(const std::string& ncDir, ResultCode& code) {
     auto it = cache_.find(ncDir);
     if (it == cache_.end()) {
         std::vector<browser::DirEntry> rows;
@@ -95,9 +94,9 @@ Expansion ExpandRemote(RemoteDirs& dirs, const SignalWatch& signals,
                 }
                 if (!row.IsDirectory()) continue;
                 if (at.ncDir.size() + name.size() + 1 > browser::kMaxDirText) {
-                    Report().Complain(FromNc(at.ncDir + name) +
-                                          ": skipped: deeper than the NC's paths go",
-                                      FromNc(at.ncDir + name));
+                    Report().Complain(
+                        FromNc(at.ncDir + name) + ": skipped: deeper than the NC's paths go",
+                        FromNc(at.ncDir + name));
                     out.status = WorstExit(out.status, kExitNcFailed);
                     continue;
                 }

@@ -53,7 +53,7 @@ struct RemoteMatch {
 
 struct Expansion {
     std::vector<RemoteMatch> matches;
-    int status = 0;         // of listings that failed on the way, said already
+    int status = 0;          // of listings that failed on the way, said already
     bool patterned = false;  // a component held * or ?
 };
 

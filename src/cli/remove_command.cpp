@@ -77,9 +77,9 @@ class RemovePlan {
 void RemovePlan::AddFile(const std::string& ncDir, const std::string& name, int parent) {
     const std::string shown = FromNc(ncDir + name);
     if (browser::IsProtectedFile(name)) {
-        Report().Complain(std::string(browser::kProtectedFileText) + " " + kProtectedFileEnglish +
-                              ": " + shown,
-                          shown);
+        Report().Complain(
+            std::string(browser::kProtectedFileText) + " " + kProtectedFileEnglish + ": " + shown,
+            shown);
         Fail(kExitUsage);
         return Keep(parent);
     }
@@ -128,8 +128,9 @@ void RemovePlan::AddSource(const std::string& typed) {
     if (!nc) return Fail(kExitUsage);
     const auto parts = RemoteComponents(*nc);
     if (parts.empty()) {
-        Complain(typed + ": names the root, which is not deleted (rm -r '/*' deletes what it "
-                         "holds)");
+        Complain(typed +
+                 ": names the root, which is not deleted (rm -r '/*' deletes what it "
+                 "holds)");
         return Fail(kExitUsage);
     }
     const bool patterned =
@@ -138,10 +139,12 @@ void RemovePlan::AddSource(const std::string& typed) {
         const RemoteName split = SplitRemote(*nc);
         // One file: sent as it stands, as the window deletes it; what it is only -r and a
         // dry run need to know first.
-        if (!options_.recursive && !options_.dryRun) return AddFile(split.directory, split.name, -1);
+        if (!options_.recursive && !options_.dryRun)
+            return AddFile(split.directory, split.name, -1);
         ResultCode code = 0;
         const browser::DirEntry* row = dirs_.Find(split.directory, split.name, code);
-        if (code != protocol::result::kOk) return Fail(ListingOutcome(split.directory, code, signals_));
+        if (code != protocol::result::kOk)
+            return Fail(ListingOutcome(split.directory, code, signals_));
         if (!row) {
             Report().Complain(typed + ": no such file or directory on the NC", typed);
             return Fail(kExitNcFailed);
@@ -179,13 +182,13 @@ void RemovePlan::AddSource(const std::string& typed) {
             Report().Complain(typed + ": matches no file on the NC", typed);
             return Fail(kExitNcFailed);
         }
-        Report().Complain(typed + ": matches only directories (rm -r deletes directories)",
-                          typed);
+        Report().Complain(typed + ": matches only directories (rm -r deletes directories)", typed);
         return Fail(kExitUsage);
     }
     if (!skipped.empty()) {
         std::string list;
-        for (std::size_t i = 0; i < skipped.size() && i < 10; ++i) list += (i ? ", " : "") + skipped[i];
+        for (std::size_t i = 0; i < skipped.size() && i < 10; ++i)
+            list += (i ? ", " : "") + skipped[i];
         if (skipped.size() > 10) list += " and " + std::to_string(skipped.size() - 10) + " more";
         Note(typed + ": skipped " + std::to_string(skipped.size()) +
              (skipped.size() == 1 ? " directory: " : " directories: ") + list +
@@ -229,8 +232,8 @@ int RunRemove(Connection& connection, const Options& options, SignalWatch& signa
     }
     if (signals.Requested()) return signals.ExitStatus();
     auto& deletions = plan.deletions;
-    const std::size_t dirCount = static_cast<std::size_t>(
-        std::count_if(deletions.begin(), deletions.end(), [](const auto& d) { return d.directory; }));
+    const std::size_t dirCount = static_cast<std::size_t>(std::count_if(
+        deletions.begin(), deletions.end(), [](const auto& d) { return d.directory; }));
     const std::string counted = Counted(deletions.size() - dirCount, dirCount);
 
     if (options.dryRun) {
@@ -297,15 +300,15 @@ int RunRemove(Connection& connection, const Options& options, SignalWatch& signa
         plan.Keep(d.parent);
         if (options.json) {
             filesJson += std::string(filesJson.empty() ? "\n  " : ",\n  ") +
-                          "{\"remote\": " + JsonString(shown) + ", \"exit\": " +
-                          std::to_string(status);
+                         "{\"remote\": " + JsonString(shown) +
+                         ", \"exit\": " + std::to_string(status);
             if (failure) {
                 filesJson += ", \"error\": {\"message\": " + JsonString(failure->message);
                 if (failure->code) {
-                    filesJson += ", \"code\": " + std::to_string(*failure->code) +
-                                  ", \"status\": " +
-                                  JsonString(protocol::ResultText(*failure->code)) +
-                                  ", \"cause\": " + JsonString(EnglishCause(*failure->code));
+                    filesJson +=
+                        ", \"code\": " + std::to_string(*failure->code) +
+                        ", \"status\": " + JsonString(protocol::ResultText(*failure->code)) +
+                        ", \"cause\": " + JsonString(EnglishCause(*failure->code));
                 }
                 filesJson += "}";
             }
