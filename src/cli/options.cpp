@@ -44,7 +44,7 @@ struct CommandRule {
 // x --size, R --remote, P --rapid, D --dry-run
 constexpr CommandRule kCommands[] = {
     {"ls", 0, 1, ""},       {"get", 1, 4096, "vfrD"}, {"put", 1, 4096, "vfrcaD"},
-    {"rm", 1, 4096, "ryD"},       {"mkdir", 1, 1, "p"},    {"rmdir", 1, 1, ""},
+    {"rm", 1, 4096, "ryD"}, {"mkdir", 1, 1, "p"},     {"rmdir", 1, 1, ""},
     {"search", 2, 2, ""},   {"dnc", 1, 1, "lzdys"},   {"state", 0, 0, ""},
     {"machines", 0, 2, ""}, {"log", 0, 0, "in"},      {"plot", 1, 1, "owxRP"},
 };

@@ -451,8 +451,10 @@ void GetSource(Context& c, const std::string& source, const std::string& localDi
 // Why a put of `ncName` must not happen, judged by the name alone; the exit status, or 0.
 int PutNameGuards(Context& c, const std::string& ncName, const std::string& shown) {
     if (const auto problem = NcNameProblem(ncName)) {
+        // --as names one file, never those of a tree.
+        const bool one = c.options.args.size() <= 2 && !c.options.recursive;
         Report().Complain(shown + ": the NC cannot hold this name: " + *problem +
-                              (c.options.args.size() <= 2 && !c.options.recursive ? " (--as NAME gives another)" : ""),
+                              (one ? " (--as NAME gives another)" : ""),
                           shown);
         return kExitUsage;
     }
