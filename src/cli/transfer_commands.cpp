@@ -913,6 +913,14 @@ int RunPut(Connection& connection, const Options& options, SignalWatch& signals)
             RemoteDirPlan top = target.name.empty()
                                     ? ExistingDir(target.directory)
                                     : RemoteDirPlan{nullptr, target.directory, target.name};
+            if (std::all_of(source.begin(), source.end(), IsLocalSeparator)) {
+                // put -r "$DIR/" / with DIR unset: never the whole file system.
+                Report().Complain(source + ": the local file system's root is not sent (name "
+                                           "the folder)",
+                                  source);
+                outcomes.Fail(kExitUsage);
+                continue;
+            }
             if (MeansContents(source)) {
                 PutTree(c, local, top);
                 continue;

@@ -375,6 +375,8 @@ TEST_F(ShopFloor, GuardsOfDeletingAndSendingMany) {
          "rm: 2 files to delete: confirm on a terminal, or give --yes"},
         {{"rm", "-r", "--yes", "/PRG"}, 2, "", "NC SYSTEM DIR Cannot Delete!!!"},
         {{"rm", "/"}, 2, "", "names the root"},
+        // "$DIR/" with DIR unset.
+        {{"put", "-r", "--dry-run", "/", "/"}, 2, "", "the local file system's root is not sent"},
     };
     for (const auto& c : unchanging) {
         SCOPED_TRACE(c.args.front() + " " + c.args[1] + " " + c.args.back());
