@@ -89,7 +89,8 @@ class Outcomes {
         Print(line + "\n");
     }
 
-    int Finish() {
+    // `stopped`: a signal cut the run short; the summary says so.
+    int Finish(bool stopped = false) {
         if (options_.dryRun) {
             if (options_.json) {
                 Print("{\"dryRun\": [" + plan_ + (plan_.empty() ? "" : "\n") +
@@ -123,7 +124,8 @@ class Outcomes {
             Print(out);
             Report().MarkJsonPrinted();
         }
-        if (files_.size() > 1 && !options_.quiet && IsTerminal(kStderrFd)) {
+        if ((files_.size() > 1 || (stopped && !files_.empty())) && !options_.quiet &&
+            IsTerminal(kStderrFd)) {
             std::uint64_t bytes = 0;
             int done = 0;
             for (const auto& f : files_) {
@@ -131,7 +133,7 @@ class Outcomes {
                 done += f.exit == kExitOk;
             }
             Note(std::to_string(done) + " of " + std::to_string(files_.size()) + " files, " +
-                 HumanBytes(double(bytes)));
+                 HumanBytes(double(bytes)) + (stopped ? "; stopped" : ""));
         }
         return worst_;
     }
@@ -838,7 +840,7 @@ int RunGet(Connection& connection, const Options& options, SignalWatch& signals)
         GetSource(c, args[i], dest, treeAsItself);
     }
     if (signals.Requested()) outcomes.Fail(signals.ExitStatus());
-    return outcomes.Finish();
+    return outcomes.Finish(signals.Requested());
 }
 
 int RunPut(Connection& connection, const Options& options, SignalWatch& signals) {
@@ -955,7 +957,7 @@ int RunPut(Connection& connection, const Options& options, SignalWatch& signals)
         PutOne(c, local, at, *ncName, source);
     }
     if (signals.Requested()) outcomes.Fail(signals.ExitStatus());
-    return outcomes.Finish();
+    return outcomes.Finish(signals.Requested());
 }
 
 }  // namespace ncferry::cli
