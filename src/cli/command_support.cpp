@@ -8,6 +8,7 @@
 #include "cli/exit_status.h"
 #include "cli/local_files.h"
 #include "cli/messages.h"
+#include "cli/nc_names.h"
 #include "cli/report.h"
 #include "cli/terminal.h"
 #include "fileservice/gbk.h"
@@ -37,12 +38,23 @@ std::string BaseName(const std::string& localPath) {
 
 std::optional<std::string> RemoteFileIn(const std::string& ncDirectory,
                                         const std::string& ncName) {
+    if (HasPattern(ncDirectory) || HasPattern(ncName)) {
+        // Typed patterns are matched before this; a listed name with * or ? is not sent.
+        Complain(FromNc(ncDirectory + ncName) + ": holds * or ?, which the NC may take for a "
+                                                "pattern; not sent");
+        return std::nullopt;
+    }
     auto full = browser::RemoteFileName(ncDirectory, ncName);
     if (!full) Complain(FromNc(ncDirectory + ncName) + ": longer than the NC's 99 characters");
     return full;
 }
 
 std::optional<std::string> RemoteFile(const std::string& text) {
+    if (text.find_first_of("*?") != std::string::npos) {
+        // Sent, they would be a name to the NC, which refuses it.
+        Complain(text + ": a wildcard (* or ?) names no one file");
+        return std::nullopt;
+    }
     const auto nc = ToNc(text);
     if (!nc) return std::nullopt;
     const RemoteName split = SplitRemote(*nc);

@@ -83,4 +83,12 @@ int TransferOutcome(const std::string& path, const fileservice::TransferResult& 
 int CreateRemoteDir(Connection& connection, const SignalWatch& signals, const RemoteName& split,
                     const std::string& shown);
 
+// Sends the delete of a file (rm) or of an empty directory (rmdir) for `split`, counted done
+// when a repeat the NC refused after a lost reply finds it gone; a file that turns out to be a
+// directory is said so.
+int DeleteRemoteFile(Connection& connection, const SignalWatch& signals, const RemoteName& split,
+                     const std::string& shown);
+int DeleteRemoteDir(Connection& connection, const SignalWatch& signals, const RemoteName& split,
+                    const std::string& shown);
+
 }  // namespace ncferry::cli

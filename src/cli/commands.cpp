@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "cli/exit_status.h"
 #include "cli/messages.h"
 #include "cli/nc_names.h"
+#include "cli/remote_match.h"
 #include "cli/report.h"
 #include "cli/transfer_record.h"
 #include "devices/device_search.h"
@@ -55,8 +57,17 @@ bool DoneDespiteRefusal(Connection& connection, const RemoteName& split, bool ma
 
 bool IsNcRefusal(ResultCode code) { return code.ByNc(); }
 
+// `refused`, when given, may explain an NC's refusal better than its text does: it returns the
+// exit status after saying why, or 0 to leave the NC's text to say it.
 int SendNameCommand(Connection& connection, const SignalWatch& signals, const NameCommand& c,
-                    const RemoteName& split, const std::string& shown) {
+                    const RemoteName& split, const std::string& shown,
+                    const std::function<int()>& refused = {}) {
+    if (HasPattern(split.directory) || HasPattern(split.name)) {
+        // Typed patterns are matched before this; a listed name with * or ? is not sent
+        // either: an NC that took it for a pattern would delete what it matches.
+        Complain(shown + ": holds * or ?, which the NC may take for a pattern; not sent");
+        return kExitUsage;
+    }
     const auto command = c.build(split.directory, split.name);
     if (!command) {
         Complain(shown + ": the command would pass the NC's 99 characters");
@@ -70,6 +81,9 @@ int SendNameCommand(Connection& connection, const SignalWatch& signals, const Na
         !IsNcRefusal(engine.FirstAttemptCode()) && !signals.Requested() &&
         DoneDespiteRefusal(connection, split, c.makes)) {
         return kExitOk;
+    }
+    if (code.ByNc() && refused && !signals.Requested()) {
+        if (const int status = refused(); status != kExitOk) return status;
     }
     return CommandOutcome(shown, code, signals);
 }
@@ -99,6 +113,10 @@ int RunNameCommand(Connection& connection, const Options& options, const SignalW
 }
 
 constexpr NameCommand kMakeDir{"directory", nullptr, {}, "", browser::CreateDirCommand, true};
+constexpr NameCommand kRemoveFile{"file", browser::IsProtectedFile, browser::kProtectedFileText,
+                                  kProtectedFileEnglish, browser::DeleteFileCommand, false};
+constexpr NameCommand kRemoveDir{"directory", browser::IsProtectedDirectory,
+                                 browser::kProtectedDirText, "", browser::DeleteDirCommand, false};
 
 // The transfer log's record of a command that changes the NC's files.
 class CommandRecord {
@@ -143,54 +161,126 @@ int CreateRemoteDir(Connection& connection, const SignalWatch& signals, const Re
     return SendNameCommand(connection, signals, kMakeDir, split, shown);
 }
 
-int RunList(Connection& connection, const Options& options, SignalWatch& signals) {
-    const std::string dir = options.args.empty() ? std::string("/") : options.args[0];
-    const auto nc = ToNc(dir);
-    if (!nc) return kExitUsage;
-    std::string ncDir = "\\";
-    for (const auto& part : RemoteComponents(*nc)) ncDir += part + "\\";
-    std::vector<browser::DirEntry> rows;
-    const ResultCode code = ListRemote(connection, ncDir, rows);
-    if (code == protocol::result::kRequestTooLong) {
-        Complain(dir + ": longer than the NC's 255 characters");
-        return kExitUsage;
-    }
-    if (code != protocol::result::kOk) return CommandOutcome(dir, code, signals);
+namespace {
 
+// One row of ls; `path` (the NC's form) is shown in place of the name for rows that are not
+// all of one directory's listing.
+struct ListedRow {
+    const browser::DirEntry* row;
+    std::string path;
+};
+
+void PrintRows(const Options& options, const std::vector<ListedRow>& rows, bool withPaths) {
     if (options.json) {
         Print("[");
         bool first = true;
-        for (const auto& row : rows) {
+        for (const auto& [row, path] : rows) {
             Print(std::string(first ? "\n" : ",\n") +
-                  "  {\"name\": " + JsonString(row.FileText(), true) + ", \"type\": \"" +
-                  (row.IsDirectory() ? "d" : "-") + "\", \"size\": " + std::to_string(row.size) +
-                  ", \"attribute\": " + std::to_string(row.attribute) + "}");
+                  "  {\"name\": " + JsonString(row->FileText(), true) +
+                  (withPaths ? ", \"path\": " + JsonString(path, true) : std::string()) +
+                  ", \"type\": \"" + (row->IsDirectory() ? "d" : "-") +
+                  "\", \"size\": " + std::to_string(row->size) +
+                  ", \"attribute\": " + std::to_string(row->attribute) + "}");
             first = false;
         }
         Print(first ? "]\n" : "\n]\n");
         Report().MarkJsonPrinted();
-        return kExitOk;
+        return;
     }
-    for (const auto& row : rows) {
+    for (const auto& [row, path] : rows) {
         char head[32];
-        std::snprintf(head, sizeof head, "%c %10u ", row.IsDirectory() ? 'd' : '-', row.size);
-        Print(head + FromNc(row.FileText()) + "\n");
+        std::snprintf(head, sizeof head, "%c %10u ", row->IsDirectory() ? 'd' : '-', row->size);
+        Print(head + FromNc(withPaths ? path : row->FileText()) + "\n");
     }
-    return kExitOk;
 }
 
-int RunRemove(Connection& connection, const Options& options, SignalWatch& signals) {
-    CommandRecord record(options, connection, "rm");
-    const int status = RunNameCommand(
-        connection, options, signals,
-        {"file", browser::IsProtectedFile, browser::kProtectedFileText, kProtectedFileEnglish,
-         browser::DeleteFileCommand, false});
-    if (status == kExitOk) PrintDone(options, "removed", options.args[0]);
-    return record.Done(status);
+}  // namespace
+
+int DeleteRemoteFile(Connection& connection, const SignalWatch& signals, const RemoteName& split,
+                     const std::string& shown) {
+    // The NC's refusal to delete a directory as a file blames the name; its parent's listing
+    // tells what it is.
+    const auto directory = [&] {
+        std::vector<browser::DirEntry> rows;
+        if (ListRemote(connection, split.directory, rows) != protocol::result::kOk) return 0;
+        for (const auto& row : rows) {
+            if (row.FileText() == split.name && row.IsDirectory()) {
+                Report().Complain(shown + ": a directory (rm -r deletes it with all it holds; "
+                                          "rmdir an empty one)",
+                                  shown);
+                return kExitUsage;
+            }
+        }
+        return 0;
+    };
+    return SendNameCommand(connection, signals, kRemoveFile, split, shown, directory);
+}
+
+int DeleteRemoteDir(Connection& connection, const SignalWatch& signals, const RemoteName& split,
+                    const std::string& shown) {
+    return SendNameCommand(connection, signals, kRemoveDir, split, shown);
+}
+
+int RunList(Connection& connection, const Options& options, SignalWatch& signals) {
+    const std::string typed = options.args.empty() ? std::string("/") : options.args[0];
+    const auto nc = ToNc(typed);
+    if (!nc) return kExitUsage;
+    const auto parts = RemoteComponents(*nc);
+    const bool pattern = std::any_of(parts.begin(), parts.end(),
+                                     [](const std::string& p) { return HasPattern(p); });
+    RemoteDirs dirs(connection);
+    if (pattern) {
+        // Matched against the listings, never sent: the NC takes * for a name.
+        const Expansion found = ExpandRemote(dirs, signals, parts);
+        std::vector<ListedRow> rows;
+        for (const auto& m : found.matches) rows.push_back({&m.row, m.NcPath()});
+        if (rows.empty() && found.status == kExitOk) {
+            Report().Complain(typed + ": matches nothing on the NC", typed);
+            return kExitNcFailed;
+        }
+        // What did match is shown even when a listing on the way failed.
+        if (!rows.empty() || !options.json) PrintRows(options, rows, true);
+        return found.status;
+    }
+    std::string ncDir = "\\";
+    for (const auto& part : parts) ncDir += part + "\\";
+    std::vector<browser::DirEntry> listing;
+    const ResultCode code = ListRemote(connection, ncDir, listing);
+    if (code == protocol::result::kOk) {
+        std::vector<ListedRow> rows;
+        for (const auto& row : listing) rows.push_back({&row, {}});
+        PrintRows(options, rows, false);
+        return kExitOk;
+    }
+    if (code.ByNc() && !signals.Requested() && !parts.empty() && !EndsInSeparator(*nc)) {
+        // Not a directory the NC lists: a file shows its own row, found in its parent's
+        // listing; a name that is not there keeps the NC's refusal.
+        const RemoteName split = SplitRemote(*nc);
+        ResultCode parentCode = 0;
+        const browser::DirEntry* row = dirs.Find(split.directory, split.name, parentCode);
+        if (row && !row->IsDirectory()) {
+            PrintRows(options, {{row, split.directory + split.name}}, true);
+            return kExitOk;
+        }
+        if (!row && parentCode == protocol::result::kOk) {
+            Report().Complain(typed + ": no such file or directory on the NC", typed);
+            return kExitNcFailed;
+        }
+    }
+    if (code == protocol::result::kRequestTooLong && !code.ByNc()) {
+        Complain(typed + ": longer than the NC's 255 characters");
+        return kExitUsage;
+    }
+    return CommandOutcome(typed, code, signals);
 }
 
 int RunMakeDir(Connection& connection, const Options& options, SignalWatch& signals) {
     CommandRecord record(options, connection, "mkdir");
+    if (TypedPattern(options.args[0])) {
+        // Sent, they would be a name to the NC, which refuses it.
+        Complain(options.args[0] + ": the NC cannot hold this name: a wildcard (* or ?)");
+        return record.Done(kExitUsage);
+    }
     return record.Done(MakeDir(connection, options, signals));
 }
 
@@ -238,10 +328,14 @@ int MakeDir(Connection& connection, const Options& options, SignalWatch& signals
 
 int RunRemoveDir(Connection& connection, const Options& options, SignalWatch& signals) {
     CommandRecord record(options, connection, "rmdir");
-    const int status = RunNameCommand(
-        connection, options, signals,
-        {"directory", browser::IsProtectedDirectory, browser::kProtectedDirText, "",
-         browser::DeleteDirCommand, false});
+    const std::string& typed = options.args[0];
+    if (TypedPattern(typed)) {
+        // Sent, they would be a name to the NC, which refuses it.
+        Complain(typed + ": rmdir takes no wildcard (* or ?); rm -r deletes what a pattern "
+                         "matches");
+        return record.Done(kExitUsage);
+    }
+    const int status = RunNameCommand(connection, options, signals, kRemoveDir);
     if (status == kExitOk) PrintDone(options, "removed", options.args[0]);
     return record.Done(status);
 }

@@ -41,10 +41,10 @@ struct CommandRule {
 
 // v --verify, f --force, r -r, p -p, c --no-clobber, a --as, l --from-line, z --safe-z,
 // d --plunge-feed, y --yes, s the stall alarm's options, i --since, n --nc, o -o, w --view,
-// x --size, R --remote, P --rapid
+// x --size, R --remote, P --rapid, D --dry-run
 constexpr CommandRule kCommands[] = {
-    {"ls", 0, 1, ""},       {"get", 1, 4096, "vfr"}, {"put", 1, 4096, "vfrca"},
-    {"rm", 1, 1, ""},       {"mkdir", 1, 1, "p"},    {"rmdir", 1, 1, ""},
+    {"ls", 0, 1, ""},       {"get", 1, 4096, "vfrD"}, {"put", 1, 4096, "vfrcaD"},
+    {"rm", 1, 4096, "ryD"}, {"mkdir", 1, 1, "p"},     {"rmdir", 1, 1, ""},
     {"search", 2, 2, ""},   {"dnc", 1, 1, "lzdys"},   {"state", 0, 0, ""},
     {"machines", 0, 2, ""}, {"log", 0, 0, "in"},      {"plot", 1, 1, "owxRP"},
 };
@@ -73,19 +73,27 @@ std::string UsageText() {
     return "Usage: ncferry [options] COMMAND [ARGS]\n"
            "\n"
            "Commands:\n"
-           "  ls [DIR]               list an NC directory (default: the root)\n"
+           "  ls [PATH]              list an NC directory (default: the root), or the\n"
+           "                         rows of a file or of a pattern's matches\n"
            "  get REMOTE [LOCAL]     read NC files; LOCAL - or absent is stdout (one file)\n"
            "    -r                   whole directory trees\n"
            "    --verify             read each file twice and compare\n"
            "    --force              replace a local file its permissions protect\n"
+           "    --dry-run            list what would be read; write nothing\n"
            "  put LOCAL... [REMOTE]  send files; LOCAL - is stdin (REMOTE needed then);\n"
            "                         REMOTE ending in / is a directory (default: the root)\n"
-           "    -r                   whole directory trees, making NC directories as needed\n"
+           "    -r                   whole directory trees, making NC directories as needed;\n"
+           "                         LOCAL ending in / sends what the folder holds (put -r\n"
+           "                         bk/ / restores a get -r / bk)\n"
            "    --verify             read each file back and compare\n"
            "    --as NAME            the name on the NC\n"
            "    --no-clobber         never replace a file the NC has\n"
            "    --force              replace the NC's protected system file\n"
-           "  rm REMOTE              delete a file\n"
+           "    --dry-run            list what would be sent and created; send nothing\n"
+           "  rm REMOTE...           delete files; more than one is asked about first\n"
+           "    -r                   directories too, with everything in them\n"
+           "    --yes                delete several without asking\n"
+           "    --dry-run            list what would be deleted; delete nothing\n"
            "  mkdir [-p] REMOTE      create a directory (-p: and its parents, if missing)\n"
            "  rmdir REMOTE           delete a directory\n"
            "  search FIRST LAST      print each device ID that answers\n"
@@ -113,7 +121,8 @@ std::string UsageText() {
            "    --size WxH           the picture in pixels (800x600)\n"
            "    --rapid RATE         rapid rate for the time, mm/min (10000)\n"
            "    --remote             FILE is on the NC ('/PRG/O0001.NC')\n"
-           "REMOTE may hold * and ? (get '/PRG/*.NC' out/), matched against the listing.\n"
+           "REMOTE of ls, get and rm may hold * and ? in any component (get '/*/*.NC' out/),\n"
+           "matched against the listings; they are never sent to the NC.\n"
            "\n"
            "Options:\n"
            "  -m, --machine NAME     a machine of ~/.config/ncferry/machines.conf\n"
@@ -248,6 +257,8 @@ bool ParseOptions(const std::vector<std::string>& argv, Options& out, std::strin
             ok = flag(out.parents);
         } else if (name == "--yes") {
             ok = flag(out.yes);
+        } else if (name == "--dry-run") {
+            ok = flag(out.dryRun);
         } else if (name == "--log") {
             if (!required(v, "a file")) return false;
             out.log = v;
@@ -420,7 +431,7 @@ bool ParseOptions(const std::vector<std::string>& argv, Options& out, std::strin
                    {out.since.has_value(), 'i', "--since"}, {out.nc.has_value(), 'n', "--nc"},
                    {out.output.has_value(), 'o', "-o"}, {out.view.has_value(), 'w', "--view"},
                    {out.size.has_value(), 'x', "--size"}, {out.remote, 'R', "--remote"},
-                   {out.rapidRate.has_value(), 'P', "--rapid"}};
+                   {out.rapidRate.has_value(), 'P', "--rapid"}, {out.dryRun, 'D', "--dry-run"}};
         for (const auto& o : own) {
             if (o.given && flags.find(o.letter) == std::string::npos) {
                 error = std::string(o.name) + " does not go with " + out.command;

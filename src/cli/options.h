@@ -28,13 +28,15 @@ struct Options {
     bool recursive = false;   // get, put: whole directory trees
     bool parents = false;     // mkdir: make the missing parents, and no error for an existing one
     bool noClobber = false;   // put: never replace a remote file
+    bool dryRun = false;      // get, put, rm: say what would be done; nothing is changed
     std::optional<std::string> as;  // put: the remote name
     std::optional<std::string> log;  // the transfer log, in place of the default
     // dnc
     std::int64_t fromLine = 0;       // restart from this line (0: from the top)
     std::optional<double> safeZ;     // the restart's safe height
     std::optional<double> plungeFeed;  // the restart's plunge feed (default: the program's own)
-    bool yes = false;                // the restart's preamble needs no confirmation
+    bool yes = false;                // dnc: the restart's preamble, rm: several deletions,
+                                     // need no confirmation
     std::int64_t stallAfterMs = 30'000;  // "NC silent" alarm; 0 off
     std::int64_t idleAfterMs = 0;        // "NC not taking blocks" alarm; 0 off
     std::optional<std::string> onStall;  // a command run when an alarm is raised or clears

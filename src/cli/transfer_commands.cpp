@@ -3,7 +3,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "cli/local_output.h"
 #include "cli/messages.h"
 #include "cli/nc_names.h"
+#include "cli/remote_match.h"
 #include "cli/report.h"
 #include "cli/stdin_spool.h"
 #include "cli/terminal.h"
@@ -67,7 +67,38 @@ class Outcomes {
     void Fail(int status) { worst_ = WorstExit(worst_, status); }
     int Worst() const { return worst_; }
 
-    int Finish() {
+    // --dry-run: a step that would be taken ("read", "write", "create"), said at once.
+    void Plan(const char* action, const std::string& remote, const std::string& local = {},
+              std::optional<std::uint64_t> bytes = std::nullopt) {
+        if (options_.json) {
+            plan_ += std::string(plan_.empty() ? "\n  " : ",\n  ") + "{\"action\": \"" + action +
+                     "\", \"remote\": " + JsonString(remote);
+            if (!local.empty()) plan_ += ", \"local\": " + JsonString(local);
+            if (bytes) plan_ += ", \"bytes\": " + std::to_string(*bytes);
+            plan_ += "}";
+            return;
+        }
+        std::string line = std::string("would ") + action + " ";
+        if (std::string(action) == "write") {
+            line += local + " -> " + remote;
+        } else {
+            line += remote;
+            if (bytes) line += " (" + std::to_string(*bytes) + " bytes)";
+            if (!local.empty()) line += " -> " + (local == "-" ? std::string("stdout") : local);
+        }
+        Print(line + "\n");
+    }
+
+    // `stopped`: a signal cut the run short; the summary says so.
+    int Finish(bool stopped = false) {
+        if (options_.dryRun) {
+            if (options_.json) {
+                Print("{\"dryRun\": [" + plan_ + (plan_.empty() ? "" : "\n") +
+                      "], \"exit\": " + std::to_string(worst_) + "}\n");
+                Report().MarkJsonPrinted();
+            }
+            return worst_;
+        }
         if (options_.json) {
             std::string out = "{\"files\": [";
             for (std::size_t i = 0; i < files_.size(); ++i) {
@@ -93,7 +124,8 @@ class Outcomes {
             Print(out);
             Report().MarkJsonPrinted();
         }
-        if (files_.size() > 1 && !options_.quiet && IsTerminal(kStderrFd)) {
+        if ((files_.size() > 1 || (stopped && !files_.empty())) && !options_.quiet &&
+            IsTerminal(kStderrFd)) {
             std::uint64_t bytes = 0;
             int done = 0;
             for (const auto& f : files_) {
@@ -101,7 +133,7 @@ class Outcomes {
                 done += f.exit == kExitOk;
             }
             Note(std::to_string(done) + " of " + std::to_string(files_.size()) + " files, " +
-                 HumanBytes(double(bytes)));
+                 HumanBytes(double(bytes)) + (stopped ? "; stopped" : ""));
         }
         return worst_;
     }
@@ -114,6 +146,7 @@ class Outcomes {
     std::vector<FileOutcome> files_;
     std::size_t failuresBefore_ = 0;
     int worst_ = kExitOk;
+    std::string plan_;  // --dry-run --json: the steps
 };
 
 // Text is what a terminal shows as such: no control bytes but tab, line ends and form feed.
@@ -127,47 +160,6 @@ std::string JoinLocal(const std::string& dir, const std::string& name) {
     return dir.empty() || IsLocalSeparator(dir.back()) ? dir + name : dir + "/" + name;
 }
 
-// Listings of the NC's directories, each read once per run.
-class RemoteDirs {
-  public:
-    explicit RemoteDirs(Connection& connection) : connection_(connection) {}
-
-    // The rows of `ncDir`, or nothing with the code of the failed listing.
-    const std::vector<browser::DirEntry>* Rows(const std::string& ncDir, ResultCode& code) {
-        auto it = cache_.find(ncDir);
-        if (it == cache_.end()) {
-            std::vector<browser::DirEntry> rows;
-            code = ListRemote(connection_, ncDir, rows);
-            if (code != protocol::result::kOk) return nullptr;
-            it = cache_.emplace(ncDir, std::move(rows)).first;
-        }
-        code = protocol::result::kOk;
-        return &it->second;
-    }
-    const browser::DirEntry* Find(const std::string& ncDir, const std::string& name,
-                                  ResultCode& code) {
-        const auto* rows = Rows(ncDir, code);
-        if (!rows) return nullptr;
-        const auto it = std::find_if(rows->begin(), rows->end(),
-                                     [&](const auto& row) { return row.FileText() == name; });
-        return it == rows->end() ? nullptr : &*it;
-    }
-    void Added(const std::string& ncDir, const std::string& name, bool directory) {
-        const auto it = cache_.find(ncDir);
-        if (it == cache_.end()) return;
-        browser::DirEntry entry;
-        const std::size_t dot = directory ? std::string::npos : name.find('.');
-        entry.attribute = directory ? browser::kDirectoryAttribute : browser::kFileAttribute;
-        entry.name = name.substr(0, dot);
-        if (dot != std::string::npos) entry.extension = name.substr(dot + 1);
-        it->second.push_back(entry);
-    }
-
-  private:
-    Connection& connection_;
-    std::map<std::string, std::vector<browser::DirEntry>> cache_;
-};
-
 struct Context {
     Connection& connection;
     const Options& options;
@@ -178,13 +170,35 @@ struct Context {
 
 // ---- get ----
 
-// Reads one file into `local` ("-" stdout); `guardTerminal` refuses non-text bytes on a
-// terminal. `listed` is the file's row when a listing found it: its size must be the read's.
-void GetOne(Context& c, const std::string& ncRemote, const std::string& local,
-            bool guardTerminal, const browser::DirEntry* listed = nullptr) {
+// Reads the file `ncName` of `ncDir` into `local` ("-" stdout); `guardTerminal` refuses
+// non-text bytes on a terminal. `listed` is the file's row when a listing found it: its size
+// must be the read's.
+void GetOne(Context& c, const std::string& ncDir, const std::string& ncName,
+            const std::string& local, bool guardTerminal,
+            const browser::DirEntry* listed = nullptr) {
+    const std::string shown = FromNc(ncDir + ncName);
+    if (c.options.dryRun) {
+        // The listing tells what a read would find; nothing is read.
+        ResultCode code = 0;
+        if (!listed) listed = c.dirs.Find(ncDir, ncName, code);
+        if (code != protocol::result::kOk) {
+            return c.outcomes.Fail(ListingOutcome(ncDir, code, c.signals));
+        }
+        if (!listed) {
+            Report().Complain(shown + ": no such file on the NC", shown);
+            return c.outcomes.Fail(kExitNcFailed);
+        }
+        if (listed->IsDirectory()) {
+            Report().Complain(shown + ": a directory (get -r copies directories)", shown);
+            return c.outcomes.Fail(kExitUsage);
+        }
+        return c.outcomes.Plan("read", shown, local, listed->size);
+    }
+    const auto ncRemote = RemoteFileIn(ncDir, ncName);
+    if (!ncRemote) return c.outcomes.Fail(kExitUsage);
     c.outcomes.Begin();
     FileOutcome f;
-    f.remote = FromNc(ncRemote);
+    f.remote = shown;
     f.local = local;
     const auto done = [&](int status) {
         f.exit = status;
@@ -200,14 +214,11 @@ void GetOne(Context& c, const std::string& ncRemote, const std::string& local,
     bool binary = false;
     fileservice::Sha256 hash;
     TransferStop stop(c.connection, c.options, c.signals);
-    Progress progress(BaseName(f.remote.empty() ? local : SplitRemote(ncRemote).name.empty()
-                                                              ? f.remote
-                                                              : FromNc(SplitRemote(ncRemote).name)),
-                      c.options);
+    Progress progress(FromNc(ncName), c.options);
     auto events = progress.Events(stop);
     if (listed) events.knownSize = listed->size;
     const auto r = fileservice::ReadRemoteFile(
-        c.connection.Service(), c.connection.DeviceId(), ncRemote,
+        c.connection.Service(), c.connection.DeviceId(), *ncRemote,
         [&](std::int32_t n, std::span<const std::uint8_t> data, const fileservice::BlockBuffer&) {
             // Every byte of every block, zeros included; the reply to a stop is no file data.
             if (n == fileservice::kAbortBlockNumber) return true;
@@ -236,6 +247,16 @@ void GetOne(Context& c, const std::string& ncRemote, const std::string& local,
         return done(kExitUsage);
     }
     if (output.BrokenPipe()) return done(kExitBrokenPipe);  // quietly, as head's writers end
+    if (!listed && r.code.ByNc() && !r.stopped && r.bytes == 0 && !c.signals.Requested()) {
+        // The NC refuses to read a directory with a text that blames the name; its parent's
+        // listing says what it is.
+        ResultCode code = 0;
+        const browser::DirEntry* row = c.dirs.Find(ncDir, ncName, code);
+        if (row && row->IsDirectory()) {
+            Report().Complain(f.remote + ": a directory (get -r copies directories)", f.remote);
+            return done(kExitUsage);
+        }
+    }
     if (!r.localError.empty()) {
         Report().Complain(error, local);
         return done(kExitLocalFile);
@@ -255,9 +276,9 @@ void GetOne(Context& c, const std::string& ncRemote, const std::string& local,
         // A second read: what the NC holds must come back the same.
         fileservice::Sha256 again;
         TransferStop stop2(c.connection, c.options, c.signals);
-        Progress progress2("verify " + FromNc(SplitRemote(ncRemote).name), c.options);
+        Progress progress2("verify " + FromNc(ncName), c.options);
         const auto v = fileservice::ReadRemoteFile(
-            c.connection.Service(), c.connection.DeviceId(), ncRemote,
+            c.connection.Service(), c.connection.DeviceId(), *ncRemote,
             [&](std::int32_t n, std::span<const std::uint8_t> data,
                 const fileservice::BlockBuffer&) {
                 if (n != fileservice::kAbortBlockNumber) again.Update(data);
@@ -295,10 +316,10 @@ bool MakeLocalDir(const std::string& path) {
 }
 
 void GetTree(Context& c, const std::string& ncDir, const std::string& localDir) {
-    if (!MakeLocalDir(localDir)) return c.outcomes.Fail(kExitLocalFile);
+    if (!c.options.dryRun && !MakeLocalDir(localDir)) return c.outcomes.Fail(kExitLocalFile);
     ResultCode code = 0;
     const auto* listed = c.dirs.Rows(ncDir, code);
-    if (!listed) return c.outcomes.Fail(CommandOutcome(FromNc(ncDir), code, c.signals));
+    if (!listed) return c.outcomes.Fail(ListingOutcome(ncDir, code, c.signals));
     const std::vector<browser::DirEntry> rows = *listed;
     for (const auto& row : rows) {
         if (c.signals.Requested()) return;
@@ -316,89 +337,126 @@ void GetTree(Context& c, const std::string& ncDir, const std::string& localDir) 
                 continue;
             }
             GetTree(c, ncDir + name + "\\", JoinLocal(localDir, localName));
-        } else if (const auto remote = RemoteFileIn(ncDir, name)) {
-            GetOne(c, *remote, JoinLocal(localDir, localName), false, &row);
         } else {
-            c.outcomes.Fail(kExitUsage);
+            GetOne(c, ncDir, name, JoinLocal(localDir, localName), false, &row);
         }
     }
 }
 
-// The NC's form of `text`, split into directory and name, or a usage failure.
-std::optional<RemoteName> RemoteArg(const std::string& text) {
-    const auto nc = ToNc(text);
-    if (!nc) return std::nullopt;
-    return SplitRemote(*nc);
+// Where a match goes in `localDir`: below the directories patterns chose on the way, as
+// get '/*/*.NC' out/ puts \PRG\A.NC at out/PRG/A.NC. Those are made unless it is a dry run;
+// nothing after saying why not.
+std::optional<std::string> MatchTarget(Context& c, const RemoteMatch& m,
+                                       const std::string& localDir) {
+    std::string local = localDir;
+    for (const std::string& dir : m.chosen) {
+        const std::string localName = FromNc(dir);
+        if (const auto problem = LocalNameProblem(localName)) {
+            Complain(FromNc(m.ncDir) + ": skipped: the directory " + JsonString(localName) +
+                     " on the way: " + *problem);
+            c.outcomes.Fail(kExitNcFailed);
+            return std::nullopt;
+        }
+        local = JoinLocal(local, localName);
+        if (!c.options.dryRun && !MakeLocalDir(local)) {
+            c.outcomes.Fail(kExitLocalFile);
+            return std::nullopt;
+        }
+    }
+    const std::string localName = FromNc(m.row.FileText());
+    if (const auto problem = LocalNameProblem(localName)) {
+        Complain(FromNc(m.ncDir) + JsonString(localName) + ": skipped: " + *problem);
+        c.outcomes.Fail(kExitNcFailed);
+        return std::nullopt;
+    }
+    return JoinLocal(local, localName);
+}
+
+// A source with * or ? in any component: every match of the listings, never the pattern
+// itself, which the NC would take for a name.
+void GetMatches(Context& c, const std::string& source, const std::vector<std::string>& parts,
+                const std::string& localDir) {
+    const Expansion found = ExpandRemote(c.dirs, c.signals, parts);
+    c.outcomes.Fail(found.status);
+    std::vector<std::string> skipped;  // directories, without -r
+    int taken = 0;
+    for (const RemoteMatch& m : found.matches) {
+        if (c.signals.Requested()) return;
+        if (m.row.IsDirectory() && !c.options.recursive) {
+            skipped.push_back(FromNc(m.NcPath()));
+            continue;
+        }
+        ++taken;
+        const auto target = MatchTarget(c, m, localDir);
+        if (!target) continue;
+        if (m.row.IsDirectory()) {
+            GetTree(c, m.NcPath() + "\\", *target);
+        } else {
+            GetOne(c, m.ncDir, m.row.FileText(), *target, false, &m.row);
+        }
+    }
+    if (taken == 0 && found.status == kExitOk) {
+        if (skipped.empty()) {
+            Report().Complain(source + ": matches no file on the NC", source);
+            return c.outcomes.Fail(kExitNcFailed);
+        }
+        Report().Complain(source + ": matches only directories (get -r copies directories)",
+                          source);
+        return c.outcomes.Fail(kExitUsage);
+    }
+    if (!skipped.empty()) {
+        std::string list;
+        for (std::size_t i = 0; i < skipped.size() && i < 10; ++i) {
+            list += (i ? ", " : "") + skipped[i];
+        }
+        if (skipped.size() > 10) list += " and " + std::to_string(skipped.size() - 10) + " more";
+        Note(source + ": skipped " + std::to_string(skipped.size()) +
+             (skipped.size() == 1 ? " directory: " : " directories: ") + list +
+             " (get -r copies directories)");
+    }
 }
 
 void GetSource(Context& c, const std::string& source, const std::string& localDir,
                bool treeAsItself) {
-    const auto split = RemoteArg(source);
-    if (!split) return c.outcomes.Fail(kExitUsage);
-    if (split->name.empty()) {
+    const auto nc = ToNc(source);
+    if (!nc) return c.outcomes.Fail(kExitUsage);
+    const auto parts = RemoteComponents(*nc);
+    if (parts.empty()) {
         if (!c.options.recursive) {
             Complain(source + ": names a directory (get -r copies directories)");
             return c.outcomes.Fail(kExitUsage);
         }
-        return GetTree(c, split->directory, localDir);
+        return GetTree(c, "\\", localDir);
     }
-    ResultCode code = 0;
-    if (HasPattern(split->name)) {
-        const auto* rows = c.dirs.Rows(split->directory, code);
-        if (!rows) return c.outcomes.Fail(CommandOutcome(FromNc(split->directory), code, c.signals));
-        int matched = 0;
-        for (const auto& row : std::vector<browser::DirEntry>(*rows)) {
-            if (c.signals.Requested()) return;
-            const std::string name = row.FileText();
-            if (!MatchesPattern(split->name, name)) continue;
-            if (row.IsDirectory() && !c.options.recursive) continue;
-            ++matched;
-            const std::string localName = FromNc(name);
-            if (const auto problem = LocalNameProblem(localName)) {
-                Complain(FromNc(split->directory) + JsonString(localName) + ": skipped: " + *problem);
-                c.outcomes.Fail(kExitNcFailed);
-            } else if (row.IsDirectory()) {
-                GetTree(c, split->directory + name + "\\", JoinLocal(localDir, localName));
-            } else if (const auto remote = RemoteFileIn(split->directory, name)) {
-                GetOne(c, *remote, JoinLocal(localDir, localName), false, &row);
-            }
-        }
-        if (matched == 0) {
-            Report().Complain(source + ": matches no file on the NC", source);
-            c.outcomes.Fail(kExitNcFailed);
-        }
-        return;
+    if (std::any_of(parts.begin(), parts.end(), [](const auto& p) { return HasPattern(p); })) {
+        return GetMatches(c, source, parts, localDir);
     }
-    const std::string localName = FromNc(split->name);
+    const RemoteName split = SplitRemote(*nc);
+    const std::string localName = FromNc(split.name);
     const std::string target = treeAsItself ? localDir : JoinLocal(localDir, localName);
     if (c.options.recursive) {
-        const browser::DirEntry* row = c.dirs.Find(split->directory, split->name, code);
+        ResultCode code = 0;
+        const browser::DirEntry* row = c.dirs.Find(split.directory, split.name, code);
         if (code != protocol::result::kOk) {
-            return c.outcomes.Fail(CommandOutcome(FromNc(split->directory), code, c.signals));
+            return c.outcomes.Fail(ListingOutcome(split.directory, code, c.signals));
         }
         if (!row) return c.outcomes.Fail(NcFailed(source, 0xE2));
-        if (row->IsDirectory()) return GetTree(c, split->directory + split->name + "\\", target);
-        if (const auto remote = RemoteFileIn(split->directory, split->name)) {
-            const browser::DirEntry listed = *row;
-            return GetOne(c, *remote, target, false, &listed);
-        }
-        return c.outcomes.Fail(kExitUsage);
+        if (row->IsDirectory()) return GetTree(c, split.directory + split.name + "\\", target);
+        const browser::DirEntry listed = *row;
+        return GetOne(c, split.directory, split.name, target, false, &listed);
     }
-    if (const auto remote = RemoteFileIn(split->directory, split->name)) {
-        GetOne(c, *remote, target, false);
-    } else {
-        c.outcomes.Fail(kExitUsage);
-    }
+    GetOne(c, split.directory, split.name, target, false);
 }
 
 // ---- put ----
 
-// Why a put of `ncName` must not happen; the exit status, or 0 to go on.
-int PutGuards(Context& c, const std::string& ncDir, const std::string& ncName,
-              const std::string& shown) {
+// Why a put of `ncName` must not happen, judged by the name alone; the exit status, or 0.
+int PutNameGuards(Context& c, const std::string& ncName, const std::string& shown) {
     if (const auto problem = NcNameProblem(ncName)) {
+        // --as names one file, never those of a tree.
+        const bool one = c.options.args.size() <= 2 && !c.options.recursive;
         Report().Complain(shown + ": the NC cannot hold this name: " + *problem +
-                              (c.options.args.size() <= 2 ? " (--as NAME gives another)" : ""),
+                              (one ? " (--as NAME gives another)" : ""),
                           shown);
         return kExitUsage;
     }
@@ -408,15 +466,19 @@ int PutGuards(Context& c, const std::string& ncDir, const std::string& ncName,
                           shown);
         return kExitUsage;
     }
-    if (c.options.noClobber) {
-        ResultCode code = 0;
-        const auto* row = c.dirs.Find(ncDir, ncName, code);
-        if (code != protocol::result::kOk) return CommandOutcome(FromNc(ncDir), code, c.signals);
-        if (row) {
-            Report().Complain(shown + ": the NC has this file already; --no-clobber keeps it",
-                              shown);
-            return kExitNcFailed;
-        }
+    return kExitOk;
+}
+
+// --no-clobber: the file must not be there yet; the exit status, or 0 to go on.
+int NoClobberGuard(Context& c, const std::string& ncDir, const std::string& ncName,
+                   const std::string& shown) {
+    if (!c.options.noClobber) return kExitOk;
+    ResultCode code = 0;
+    const auto* row = c.dirs.Find(ncDir, ncName, code);
+    if (code != protocol::result::kOk) return ListingOutcome(ncDir, code, c.signals);
+    if (row) {
+        Report().Complain(shown + ": the NC has this file already; --no-clobber keeps it", shown);
+        return kExitNcFailed;
     }
     return kExitOk;
 }
@@ -504,21 +566,121 @@ int Verify(Context& c, const std::string& localPath, const std::string& remoteNa
     return kExitOk;
 }
 
-void PutOne(Context& c, const std::string& local, const std::string& ncDir,
-            const std::string& ncName, const std::string& shownLocal) {
+// Makes the directory `name` in `ncDir` unless it is there; false after saying why.
+bool EnsureRemoteDir(Context& c, const std::string& ncDir, const std::string& name) {
+    const std::string shown = FromNc(ncDir + name);
+    if (const auto problem = NcNameProblem(name, true)) {
+        Report().Complain(shown + ": the NC cannot hold this name: " + *problem, shown);
+        c.outcomes.Fail(kExitUsage);
+        return false;
+    }
+    const auto made = [&] {
+        c.dirs.Added(ncDir, name, true);
+        c.dirs.Made(ncDir + name + "\\");
+        return true;
+    };
+    ResultCode code = 0;
+    const browser::DirEntry* row = c.dirs.Find(ncDir, name, code);
+    if (code.ByNc() && !c.signals.Requested()) {
+        // An NC that refuses listings: make the directory and, if it refuses that too, take
+        // it as there already; each file sent into it then tells for itself.
+        if (c.options.dryRun) {
+            c.outcomes.Plan("create", shown + "\\");
+            return true;
+        }
+        if (CreateRemoteDir(c.connection, c.signals, {ncDir, name}, shown) != kExitOk) {
+            Note(shown + ": taken as there already (the NC refuses listings)");
+        }
+        return true;
+    }
+    if (code != protocol::result::kOk) {
+        c.outcomes.Fail(ListingOutcome(ncDir, code, c.signals));
+        return false;
+    }
+    if (row) {
+        if (row->IsDirectory()) return true;
+        Report().Complain(shown + ": a file of that name is in the way", shown);
+        c.outcomes.Fail(kExitNcFailed);
+        return false;
+    }
+    if (c.options.dryRun) {
+        c.outcomes.Plan("create", shown + "\\");
+        return made();
+    }
+    if (const int status = CreateRemoteDir(c.connection, c.signals, {ncDir, name}, shown);
+        status != kExitOk) {
+        c.outcomes.Fail(status);
+        return false;
+    }
+    return made();
+}
+
+// A directory of the NC that files go into, made only when the first of them is about to go:
+// a folder whose every name the NC refuses leaves no empty directory behind.
+struct RemoteDirPlan {
+    RemoteDirPlan* parent = nullptr;  // made first
+    std::string ncParent;             // where it is made
+    std::string name;                 // empty: the directory `ncParent` itself, there already
+    bool ready = false;
+    bool failed = false;
+
+    std::string NcDir() const { return name.empty() ? ncParent : ncParent + name + "\\"; }
+};
+
+RemoteDirPlan ExistingDir(const std::string& ncDir) {
+    return {nullptr, ncDir, {}, true, false};
+}
+
+// The directory made, or found there; false once it cannot be, said already.
+bool MakeReady(Context& c, RemoteDirPlan& dir) {
+    if (dir.ready) return true;
+    if (dir.failed) return false;
+    dir.failed = (dir.parent && !MakeReady(c, *dir.parent)) ||
+                 !EnsureRemoteDir(c, dir.ncParent, dir.name);
+    dir.ready = !dir.failed;
+    return dir.ready;
+}
+
+void PutOne(Context& c, const std::string& local, RemoteDirPlan& dir, const std::string& ncName,
+            const std::string& shownLocal) {
+    const std::string ncDir = dir.NcDir();
+    const std::string shown = FromNc(ncDir + ncName);
+    if (const int status = PutNameGuards(c, ncName, shown); status != kExitOk) {
+        if (c.options.dryRun) return c.outcomes.Fail(status);
+        c.outcomes.Begin();
+        FileOutcome f;
+        f.local = shownLocal;
+        f.remote = shown;
+        f.exit = status;
+        return c.outcomes.Add(std::move(f));
+    }
+    // Its directory's failure was said and counted already.
+    if (!MakeReady(c, dir)) return;
+    const auto remote = RemoteFileIn(ncDir, ncName);
+    if (!remote) return c.outcomes.Fail(kExitUsage);
+    if (c.options.dryRun) {
+        if (const int status = NoClobberGuard(c, ncDir, ncName, shown); status != kExitOk) {
+            return c.outcomes.Fail(status);
+        }
+        LocalKind kind = LocalKind::Other;
+        if (local != "-" && !LocalKindOf(local, kind)) {
+            Report().Complain(shownLocal + ": " + std::strerror(errno), shownLocal);
+            return c.outcomes.Fail(kExitLocalFile);
+        }
+        c.dirs.Added(ncDir, ncName, false);
+        return c.outcomes.Plan("write", shown, shownLocal);
+    }
     c.outcomes.Begin();
     FileOutcome f;
     f.local = shownLocal;
-    f.remote = FromNc(ncDir + ncName);
+    f.remote = shown;
     const auto done = [&](int status) {
         f.exit = status;
         c.outcomes.Add(std::move(f));
     };
-    if (const int status = PutGuards(c, ncDir, ncName, f.remote); status != kExitOk) {
+    if (const int status = NoClobberGuard(c, ncDir, ncName, f.remote); status != kExitOk) {
         return done(status);
     }
-    const auto remote = RemoteFileIn(ncDir, ncName);
-    if (!remote) return done(kExitUsage);
     {
         TransferStop stop(c.connection, c.options, c.signals);
         Progress progress(FromNc(ncName), c.options);
@@ -542,52 +704,20 @@ void PutOne(Context& c, const std::string& local, const std::string& ncDir,
     done(kExitOk);
 }
 
-// Makes the directory `name` in `ncDir` unless it is there; false after saying why.
-bool EnsureRemoteDir(Context& c, const std::string& ncDir, const std::string& name) {
-    const std::string shown = FromNc(ncDir + name);
-    if (const auto problem = NcNameProblem(name, true)) {
-        Report().Complain(shown + ": the NC cannot hold this name: " + *problem, shown);
-        c.outcomes.Fail(kExitUsage);
-        return false;
-    }
-    ResultCode code = 0;
-    const browser::DirEntry* row = c.dirs.Find(ncDir, name, code);
-    if (code.ByNc() && !c.signals.Requested()) {
-        // An NC that refuses listings: make the directory and, if it refuses that too, take
-        // it as there already; each file sent into it then tells for itself.
-        if (CreateRemoteDir(c.connection, c.signals, {ncDir, name}, shown) != kExitOk) {
-            Note(shown + ": taken as there already (the NC refuses listings)");
-        }
-        return true;
-    }
-    if (code != protocol::result::kOk) {
-        c.outcomes.Fail(CommandOutcome(FromNc(ncDir), code, c.signals));
-        return false;
-    }
-    if (row) {
-        if (row->IsDirectory()) return true;
-        Report().Complain(shown + ": a file of that name is in the way", shown);
-        c.outcomes.Fail(kExitNcFailed);
-        return false;
-    }
-    if (const int status = CreateRemoteDir(c.connection, c.signals, {ncDir, name}, shown);
-        status != kExitOk) {
-        c.outcomes.Fail(status);
-        return false;
-    }
-    c.dirs.Added(ncDir, name, true);
-    return true;
-}
-
-void PutTree(Context& c, const std::string& localDir, const std::string& ncDir) {
+void PutTree(Context& c, const std::string& localDir, RemoteDirPlan& dir) {
     std::vector<std::string> names;
     if (!ListLocalDirectory(localDir, names)) {
         Report().Complain(localDir + ": " + std::strerror(errno), localDir);
         return c.outcomes.Fail(kExitLocalFile);
     }
+    // A folder that is empty here is made empty there; one whose names are all refused is not.
+    if (names.empty()) {
+        MakeReady(c, dir);
+        return;
+    }
     std::sort(names.begin(), names.end());
     for (const auto& name : names) {
-        if (c.signals.Requested()) return;
+        if (c.signals.Requested() || dir.failed) return;
         const std::string path = JoinLocal(localDir, name);
         LocalKind kind = LocalKind::Other;
         if (!LocalKindOf(path, kind)) {
@@ -607,19 +737,37 @@ void PutTree(Context& c, const std::string& localDir, const std::string& ncDir) 
                 Note(path + ": skipped: a symbolic link to a directory");
                 continue;
             }
+            const std::string ncDir = dir.NcDir();
+            if (const auto problem = NcNameProblem(*ncName, true)) {
+                Report().Complain(path + ": skipped: the NC cannot hold the name " +
+                                      FromNc(ncDir + *ncName) + ": " + *problem,
+                                  path);
+                c.outcomes.Fail(kExitUsage);
+                continue;
+            }
             if (ncDir.size() + ncName->size() + 1 > browser::kMaxDirText) {
                 Report().Complain(path + ": skipped: deeper than the NC's paths go", path);
                 c.outcomes.Fail(kExitUsage);
                 continue;
             }
-            if (EnsureRemoteDir(c, ncDir, *ncName)) PutTree(c, path, ncDir + *ncName + "\\");
+            RemoteDirPlan sub{&dir, ncDir, *ncName};
+            PutTree(c, path, sub);
         } else if (kind == LocalKind::Regular) {
-            PutOne(c, path, ncDir, *ncName, path);
+            PutOne(c, path, dir, *ncName, path);
         } else {
             Report().Complain(path + ": skipped: not a regular file", path);
             c.outcomes.Fail(kExitLocalFile);
         }
     }
+}
+
+// "bk/" (or "bk/.") stands for what the folder bk holds, as rsync reads it: put -r bk/ /
+// restores what get -r / bk brought, where put -r bk / makes \bk.
+bool MeansContents(const std::string& local) {
+    if (local.empty()) return false;
+    if (IsLocalSeparator(local.back())) return true;
+    const std::string base = BaseName(local);
+    return base == "." || base == "..";
 }
 
 // The shell ate the backslashes of an unquoted \PRG\V2.NC and left PRGV2.NC: say so when the
@@ -659,16 +807,19 @@ int RunGet(Connection& connection, const Options& options, SignalWatch& signals)
                                      });
     if (!several) {
         std::string local = args.size() > 1 ? args[1] : "-";
-        if (local == "-" && options.json) {
+        if (local == "-" && options.json && !options.dryRun) {
             Complain("get: --json needs a LOCAL file (the file itself would be stdout)");
             return kExitUsage;
         }
-        if (local != "-" && IsLocalDirectory(local)) {
-            local = JoinLocal(local, SplitRemote(args[0]).name);
+        const auto nc = ToNc(args[0]);
+        if (!nc) return kExitUsage;
+        const RemoteName split = SplitRemote(*nc);
+        if (split.name.empty()) {
+            Complain(args[0] + ": names a directory (get -r copies directories)");
+            return kExitUsage;
         }
-        const auto remote = RemoteFile(args[0]);
-        if (!remote) return kExitUsage;
-        GetOne(c, *remote, local, args.size() == 1);
+        if (local != "-" && IsLocalDirectory(local)) local = JoinLocal(local, FromNc(split.name));
+        GetOne(c, split.directory, split.name, local, args.size() == 1);
         return outcomes.Finish();
     }
     const std::string dest = args.size() > 1 ? args.back() : ".";
@@ -677,8 +828,10 @@ int RunGet(Connection& connection, const Options& options, SignalWatch& signals)
         return kExitUsage;
     }
     const std::size_t sources = args.size() > 1 ? args.size() - 1 : 1;
-    // As scp does: one tree into a directory not there yet becomes that directory.
-    const bool treeAsItself = options.recursive && sources == 1 && !IsLocalDirectory(dest);
+    // As scp does: one tree into a directory not there yet becomes that directory. A pattern
+    // may match several, which go into one.
+    const bool treeAsItself = options.recursive && sources == 1 && !TypedPattern(args[0]) &&
+                              !IsLocalDirectory(dest);
     if (!treeAsItself && !IsLocalDirectory(dest)) {
         Complain(dest + ": not a directory (several files go into one)");
         return kExitLocalFile;
@@ -687,7 +840,7 @@ int RunGet(Connection& connection, const Options& options, SignalWatch& signals)
         GetSource(c, args[i], dest, treeAsItself);
     }
     if (signals.Requested()) outcomes.Fail(signals.ExitStatus());
-    return outcomes.Finish();
+    return outcomes.Finish(signals.Requested());
 }
 
 int RunPut(Connection& connection, const Options& options, SignalWatch& signals) {
@@ -705,6 +858,12 @@ int RunPut(Connection& connection, const Options& options, SignalWatch& signals)
     }
     if (std::count(sources.begin(), sources.end(), "-") > 0 && typedTarget.empty()) {
         Complain("put -: give the REMOTE file name for what stdin holds");
+        return kExitUsage;
+    }
+    if (TypedPattern(typedTarget)) {
+        // Sent, they would be names to the NC, which refuses them.
+        Complain(typedTarget + ": a wildcard (* or ?) in the target; put sends to the one "
+                               "directory or name it is given");
         return kExitUsage;
     }
     const auto ncTarget = ToNc(typedTarget.empty() ? "/" : typedTarget);
@@ -752,32 +911,53 @@ int RunPut(Connection& connection, const Options& options, SignalWatch& signals)
             continue;
         }
         if (isDir) {
+            // The target: the root, or a directory found or made when the first file goes in.
+            RemoteDirPlan top = target.name.empty()
+                                    ? ExistingDir(target.directory)
+                                    : RemoteDirPlan{nullptr, target.directory, target.name};
+            if (std::all_of(source.begin(), source.end(), IsLocalSeparator)) {
+                // put -r "$DIR/" / with DIR unset: never the whole file system.
+                Report().Complain(source + ": the local file system's root is not sent (name "
+                                           "the folder)",
+                                  source);
+                outcomes.Fail(kExitUsage);
+                continue;
+            }
+            if (MeansContents(source)) {
+                PutTree(c, local, top);
+                continue;
+            }
             // As scp does: a tree sent to a directory that is not there becomes that directory.
-            ResultCode code = 0;
-            std::string treeDir = ncTargetDir;
             if (!target.name.empty() && sources.size() == 1) {
+                ResultCode code = 0;
                 const browser::DirEntry* row = c.dirs.Find(target.directory, target.name, code);
                 if (code != protocol::result::kOk) {
-                    outcomes.Fail(CommandOutcome(FromNc(target.directory), code, signals));
+                    outcomes.Fail(ListingOutcome(target.directory, code, signals));
                     continue;
                 }
                 if (!row) {
-                    if (EnsureRemoteDir(c, target.directory, target.name)) {
-                        PutTree(c, local, ncTargetDir);
-                    }
+                    PutTree(c, local, top);
                     continue;
                 }
             }
-            if (EnsureRemoteDir(c, treeDir, *ncName)) PutTree(c, local, treeDir + *ncName + "\\");
+            if (const auto problem = NcNameProblem(*ncName, true)) {
+                const std::string shown = FromNc(ncTargetDir + *ncName);
+                Report().Complain(shown + ": the NC cannot hold this name: " + *problem, shown);
+                outcomes.Fail(kExitUsage);
+                continue;
+            }
+            RemoteDirPlan tree{&top, ncTargetDir, *ncName};
+            PutTree(c, local, tree);
             continue;
         }
         if (!typedTarget.empty() && !targetIsDir && target.directory == "\\") {
             WarnEatenBackslashes(c, typedTarget, *ncName);
         }
-        PutOne(c, local, ncTargetDir, *ncName, source);
+        RemoteDirPlan at = ExistingDir(ncTargetDir);
+        PutOne(c, local, at, *ncName, source);
     }
     if (signals.Requested()) outcomes.Fail(signals.ExitStatus());
-    return outcomes.Finish();
+    return outcomes.Finish(signals.Requested());
 }
 
 }  // namespace ncferry::cli

@@ -2,10 +2,13 @@
 // anything is sent, many files at once, named machines, JSON for every command, pipes and
 // terminals. The real ncferry against the real ncferry-sim.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <memory>
@@ -37,6 +40,55 @@ std::string Quote(const std::string& s) {
     std::string out = "'";
     for (const char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
+}
+
+// The text= part of each trace line: what the NC was asked.
+std::vector<std::string> TraceTexts(const SimProcess& sim) {
+    std::vector<std::string> texts;
+    for (const auto& line : sim.TraceLines()) {
+        const auto at = line.find(" text=");
+        if (at != std::string::npos) texts.push_back(line.substr(at + 6));
+    }
+    return texts;
+}
+
+// Runs the tool with a pseudo-terminal as its controlling terminal and standard streams, as a
+// person at a terminal does, and answers `answer` once the question ending in "[y/N] " shows.
+ToolRun RunOnTerminal(const std::vector<std::string>& args, const std::string& cwd,
+                      const std::string& answer) {
+    const std::string program = ToolPath();
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ToolRun run;
+    if (pid < 0) return run;
+    bool answered = false;
+    char buffer[4096];
+    for (;;) {
+        pollfd fd{master, POLLIN, 0};
+        if (::poll(&fd, 1, 20'000) <= 0) break;  // a hung tool fails the test, not the run
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0) break;  // EIO once the child is gone
+        run.out.append(buffer, static_cast<std::size_t>(n));
+        if (!answered && run.out.find("[y/N] ") != std::string::npos) {
+            answered = true;
+            const std::string line = answer + "\n";
+            if (::write(master, line.data(), line.size()) < 0) break;
+        }
+    }
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(master);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
 }
 
 class ShopFloor : public ::testing::Test {
@@ -156,6 +208,8 @@ TEST_F(ShopFloor, JsonForEveryCommand) {
         {{"mkdir", "-p", "/N1/N2"}, 0},
         {{"rmdir", "/N1/N2"}, 0},
         {{"rm", "/PRG/Q.NC"}, 0},
+        {{"rm", "--yes", "/PRG/*.TXT", "/PRG/NOPE.NC"}, 1},
+        {{"get", "--dry-run", "-r", "/PRG", "D"}, 0},
         {{"search", "1", "2"}, 0},
         {{"state"}, 0},
         {{"dnc", "P.NC"}, 0},
@@ -231,6 +285,154 @@ TEST_F(ShopFloor, ManyFilesPatternsAndTrees) {
     EXPECT_TRUE(fs::is_directory(root / "PRG" / "X1" / "X2"));
     EXPECT_EQ(Run({"mkdir", "-p", "/PRG/X1/X2"}).status, 0);
     EXPECT_EQ(Run({"mkdir", "/PRG/X1"}).status, 1);
+}
+
+// Patterns in any component are matched against the listings here: the NC, which takes * and
+// ? for names, never sees one. A file's path lists its row; a directory is named for what it is.
+TEST_F(ShopFloor, PatternsAreMatchedHereAndNeverSent) {
+    const std::string gbkDir = "\xDF\x5C";  // 運: its second byte is a backslash
+    fs::create_directories(root / "JOBS");
+    fs::create_directories(root / gbkDir);
+    WriteFile(root / "JOBS" / "J1.CNC", "J1\n");
+    WriteFile(root / gbkDir / "Y.CNC", "Y\n");
+    WriteFile(local / "a.nc", "G00\n");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out;  // a part of stdout
+        std::string err;  // a part of stderr
+    } cases[] = {
+        {{"ls", "/PRG/A.CNC"}, 0, "-          9 \\PRG\\A.CNC\n", ""},
+        {{"ls", "/PRG/?.CNC"}, 0, "\\PRG\\B.CNC\n", ""},
+        {{"ls", "/*/*.CNC"}, 0, "\\運\\Y.CNC\n", ""},
+        {{"ls", "/PRG/NOPE.NC"}, 1, "", "/PRG/NOPE.NC: no such file or directory on the NC"},
+        {{"ls", "/*/*.XYZ"}, 1, "", "/*/*.XYZ: matches nothing on the NC"},
+        {{"get", "/PRG", "x"}, 2, "", "\\PRG: a directory (get -r copies directories)"},
+        {{"get", "/*", "."}, 0, "",
+         "/*: skipped 3 directories: \\JOBS, \\PRG, \\運 (get -r copies directories)"},
+        {{"get", "/J*", "."}, 2, "", "/J*: matches only directories (get -r copies directories)"},
+        {{"get", "/*/*.CNC", "."}, 0, "", ""},
+        {{"get", "-r", "/J*", "."}, 0, "", ""},
+        {{"rm", "/運/*"}, 0, "removed \\運\\Y.CNC\n", ""},
+        {{"put", "a.nc", "/P*/"}, 2, "", "wildcard"},
+        {{"mkdir", "/P?G/NEW"}, 2, "", "wildcard"},
+        {{"rmdir", "/PRG/*"}, 2, "", "wildcard"},
+        {{"plot", "--remote", "/PRG/*.CNC"}, 2, "", "wildcard"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front() + " " + c.args[1]);
+        const auto r = Run(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(ReadFile(local / "QRXROM.BIN"), "rom");
+    EXPECT_EQ(ReadFile(local / "PRG" / "A.CNC"), "G01 X10\r\n");
+    EXPECT_EQ(ReadFile(local / "運" / "Y.CNC"), "Y\n");
+    EXPECT_EQ(ReadFile(local / "JOBS" / "J1.CNC"), "J1\n");
+    EXPECT_FALSE(fs::exists(local / "PRG" / "SUB"));
+    EXPECT_FALSE(fs::exists(root / gbkDir / "Y.CNC"));
+    for (const auto& text : TraceTexts(*sim)) {
+        EXPECT_EQ(text.find_first_of("*?"), std::string::npos) << text;
+    }
+}
+
+// Deleting and sending many: asked about first, listed by --dry-run without a change, refused
+// for the NC's system names, going on past a failure, and directories made only where
+// something goes into them. A folder's contents (bk/) restore what get -r brought.
+TEST_F(ShopFloor, GuardsOfDeletingAndSendingMany) {
+    fs::create_directories(local / "bk" / "SUB");
+    WriteFile(local / "bk" / "O1.NC", "O1\n");
+    WriteFile(local / "bk" / "SUB" / "O2.NC", "O2\n");
+    fs::create_directories(local / "REFUSED" / "INNER");
+    WriteFile(local / "REFUSED" / "WAYTOOLONG.NC", "x");
+    WriteFile(local / "REFUSED" / "INNER" / "ALSOTOOLONG.NC", "y");
+    fs::create_directories(local / "EMPTY");
+    const auto changes = [&] {
+        const auto lines = sim->TraceLines();
+        return CountLines(lines, "fn=0x25") + CountLines(lines, "%DeleteFile%") +
+               CountLines(lines, "%DeleteDir%") + CountLines(lines, "%CreateDir%");
+    };
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out;  // a part of stdout
+        std::string err;  // a part of stderr
+    };
+    const Case unchanging[] = {
+        {{"rm", "--dry-run", "-r", "/PRG/SUB"}, 0,
+         "would delete \\PRG\\SUB\\D.CNC\nwould delete \\PRG\\SUB\\\n", ""},
+        {{"rm", "--dry-run", "/PRG/*"}, 0, "would delete \\PRG\\A.CNC\n",
+         "skipped 1 directory: \\PRG\\SUB (rm -r deletes directories)"},
+        {{"rm", "--dry-run", "/PRG/NOPE.NC"}, 1, "", "no such file or directory on the NC"},
+        {{"get", "--dry-run", "-r", "/PRG", "copy"}, 0,
+         "would read \\PRG\\SUB\\D.CNC (300 bytes) -> copy/SUB/D.CNC\n", ""},
+        {{"put", "--dry-run", "-r", "bk", "/"}, 0,
+         "would create \\bk\\\nwould write bk/O1.NC -> \\bk\\O1.NC\n", ""},
+        {{"put", "--dry-run", "-r", "bk/", "/PRG"}, 0, "would write bk/O1.NC -> \\PRG\\O1.NC\n",
+         ""},
+        {{"rm", "/PRG/A.CNC", "/PRG/B.CNC"}, 2, "",
+         "rm: 2 files to delete: confirm on a terminal, or give --yes"},
+        {{"rm", "-r", "--yes", "/PRG"}, 2, "", "NC SYSTEM DIR Cannot Delete!!!"},
+        {{"rm", "/"}, 2, "", "names the root"},
+        // "$DIR/" with DIR unset.
+        {{"put", "-r", "--dry-run", "/", "/"}, 2, "", "the local file system's root is not sent"},
+    };
+    for (const auto& c : unchanging) {
+        SCOPED_TRACE(c.args.front() + " " + c.args[1] + " " + c.args.back());
+        const auto r = Run(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(changes(), 0);
+    EXPECT_FALSE(fs::exists(local / "copy"));
+
+    const Case changing[] = {
+        {{"rm", "/PRG/SUB"}, 2, "", "\\PRG\\SUB: a directory (rm -r deletes it with all it holds"},
+        {{"rm", "--yes", "/PRG/?.CNC"}, 0, "removed \\PRG\\A.CNC\nremoved \\PRG\\B.CNC\n",
+         "deleted 2 files\n"},
+        // One refused here, one by the NC: the third goes all the same; the worst status.
+        {{"rm", "--yes", "/QRXROM.BIN", "/PRG/NOPE.NC", "/PRG/C.TXT"}, 2,
+         "removed \\PRG\\C.TXT\n", "deleted 1 file of 2 files; 1 failed"},
+        {{"rm", "-r", "--yes", "/PRG/SUB"}, 0,
+         "removed \\PRG\\SUB\\D.CNC\nremoved \\PRG\\SUB\\\n", ""},
+        {{"put", "-r", "bk/", "/"}, 0, "", ""},
+        {{"put", "-r", "REFUSED", "/"}, 2, "", "ALSOTOOLONG.NC: the NC cannot hold this name"},
+        {{"put", "-r", "EMPTY", "/"}, 0, "", ""},
+    };
+    for (const auto& c : changing) {
+        SCOPED_TRACE(c.args.front() + " " + c.args[1] + " " + c.args.back());
+        const auto r = Run(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(ReadFile(root / "QRXROM.BIN"), "rom");
+    for (const char* gone : {"A.CNC", "B.CNC", "C.TXT", "SUB"}) {
+        EXPECT_FALSE(fs::exists(root / "PRG" / gone)) << gone;
+    }
+    EXPECT_EQ(ReadFile(root / "O1.NC"), "O1\n");
+    EXPECT_EQ(ReadFile(root / "SUB" / "O2.NC"), "O2\n");
+    EXPECT_FALSE(fs::exists(root / "bk"));
+    EXPECT_FALSE(fs::exists(root / "REFUSED"));
+    EXPECT_TRUE(fs::is_directory(root / "EMPTY"));
+
+    // At a terminal the question comes with the list; only yes deletes.
+    WriteFile(root / "PRG" / "A.CNC", "a");
+    WriteFile(root / "PRG" / "B.CNC", "b");
+    auto args = Link();
+    args.insert(args.end(), {"rm", "/PRG/A.CNC", "/PRG/B.CNC"});
+    const auto no = RunOnTerminal(args, local.path().string(), "n");
+    EXPECT_EQ(no.status, 2) << no.out;
+    EXPECT_NE(no.out.find("\\PRG\\B.CNC\r\nDelete 2 files on the NC? [y/N] "), std::string::npos)
+        << no.out;
+    EXPECT_NE(no.out.find("rm: nothing deleted"), std::string::npos) << no.out;
+    EXPECT_TRUE(fs::exists(root / "PRG" / "A.CNC"));
+    const auto yes = RunOnTerminal(args, local.path().string(), "y");
+    EXPECT_EQ(yes.status, 0) << yes.out;
+    EXPECT_FALSE(fs::exists(root / "PRG" / "A.CNC"));
+    EXPECT_FALSE(fs::exists(root / "PRG" / "B.CNC"));
 }
 
 TEST_F(ShopFloor, PutGuards) {
