@@ -198,7 +198,7 @@ void RemovePlan::AddSource(const std::string& typed) {
 
 // Asks before more than one deletion; false after saying why nothing is deleted.
 bool Confirmed(const Options& options, const std::vector<Deletion>& deletions,
-               const std::string& counted) {
+               const std::string& counted, const SignalWatch& signals) {
     if (options.yes || deletions.size() <= 1) return true;
     if (!IsTerminal(kStdinFd)) {
         Complain("rm: " + counted + " to delete: confirm on a terminal, or give --yes");
@@ -213,8 +213,9 @@ bool Confirmed(const Options& options, const std::vector<Deletion>& deletions,
         list += "  ... and " + std::to_string(deletions.size() - kShown) + " more\n";
     }
     WriteAllOrGiveUp(kStderrFd, list);
-    if (!ConfirmOnTerminal("Delete " + counted + " on the NC? [y/N] ")) {
-        Complain("rm: nothing deleted");
+    if (!ConfirmOnTerminal("Delete " + counted + " on the NC? [y/N] ",
+                           [&signals] { return signals.Requested(); })) {
+        Complain(signals.Requested() ? "rm: stopped: nothing deleted" : "rm: nothing deleted");
         return false;
     }
     return true;
@@ -230,7 +231,10 @@ int RunRemove(Connection& connection, const Options& options, SignalWatch& signa
         if (signals.Requested()) break;
         plan.AddSource(typed);
     }
-    if (signals.Requested()) return signals.ExitStatus();
+    if (signals.Requested()) {
+        Complain("rm: stopped while listing: nothing deleted");
+        return signals.ExitStatus();
+    }
     auto& deletions = plan.deletions;
     const std::size_t dirCount = static_cast<std::size_t>(std::count_if(
         deletions.begin(), deletions.end(), [](const auto& d) { return d.directory; }));
@@ -254,7 +258,9 @@ int RunRemove(Connection& connection, const Options& options, SignalWatch& signa
         return plan.status;
     }
     if (deletions.empty()) return plan.status;
-    if (!Confirmed(options, deletions, counted)) return kExitUsage;
+    if (!Confirmed(options, deletions, counted, signals)) {
+        return signals.Requested() ? signals.ExitStatus() : kExitUsage;
+    }
 
     TransferRecorder recorder(options, connection);
     int worst = plan.status;

@@ -2,6 +2,7 @@
 // them. Descriptors are the C runtime's: 0, 1 and 2 are stdin, stdout and stderr everywhere.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,8 @@ int TerminalColumns(int fd);
 // a courtesy, a failing terminal does not stop the work.
 void WriteAllOrGiveUp(int fd, std::string_view text);
 // Asks `question` on the controlling terminal (not stdin, which may carry a program); true
-// only for an answer that starts with y.
-bool ConfirmOnTerminal(const std::string& question);
+// only for an answer that starts with y. `cancelled` is asked while it waits: a Ctrl-C at the
+// question is a no, not a keypress that does nothing.
+bool ConfirmOnTerminal(const std::string& question, const std::function<bool()>& cancelled = {});
 
 }  // namespace ncferry::cli

@@ -1,6 +1,7 @@
 #include "cli/terminal.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -25,10 +26,20 @@ void WriteAllOrGiveUp(int fd, std::string_view text) {
     }
 }
 
-bool ConfirmOnTerminal(const std::string& question) {
+bool ConfirmOnTerminal(const std::string& question, const std::function<bool()>& cancelled) {
     const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (tty < 0) return false;
     [[maybe_unused]] const ssize_t w = ::write(tty, question.data(), question.size());
+    // The signals are taken by a thread of their own, so nothing interrupts the read: it waits
+    // in short spans and looks for a stop between them.
+    pollfd p{tty, POLLIN, 0};
+    while (::poll(&p, 1, 100) == 0 || (p.revents & POLLIN) == 0) {
+        if ((cancelled && cancelled()) || (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+            [[maybe_unused]] const ssize_t nl = ::write(tty, "\n", 1);
+            ::close(tty);
+            return false;
+        }
+    }
     char answer[16] = {};
     const ssize_t n = ::read(tty, answer, sizeof answer - 1);
     ::close(tty);

@@ -62,7 +62,8 @@ void WriteAllOrGiveUp(int fd, std::string_view text) {
     }
 }
 
-bool ConfirmOnTerminal(const std::string& question) {
+// A Ctrl-C ends the console's read by itself: `cancelled` has nothing to add here.
+bool ConfirmOnTerminal(const std::string& question, const std::function<bool()>&) {
     // The console itself, even when stdin and stdout are redirected.
     const HANDLE in = ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,

@@ -124,16 +124,25 @@ class Outcomes {
             Print(out);
             Report().MarkJsonPrinted();
         }
-        if ((files_.size() > 1 || (stopped && !files_.empty())) && !options_.quiet &&
-            IsTerminal(kStderrFd)) {
+        // A stop is always summed up, so a log of the run tells how far it got; a whole run
+        // only on a terminal.
+        if (stopped && files_.empty() && !options_.quiet) {
+            Note("stopped before any file was done");
+        } else if (!options_.quiet &&
+                   (stopped || (files_.size() > 1 && IsTerminal(kStderrFd)))) {
             std::uint64_t bytes = 0;
             int done = 0;
             for (const auto& f : files_) {
                 bytes += f.bytes;
                 done += f.exit == kExitOk;
             }
-            Note(std::to_string(done) + " of " + std::to_string(files_.size()) + " files, " +
-                 HumanBytes(double(bytes)) + (stopped ? "; stopped" : ""));
+            if (stopped) {
+                Note("stopped after " + std::to_string(done) + (done == 1 ? " file, " : " files, ") +
+                     HumanBytes(double(bytes)));
+            } else {
+                Note(std::to_string(done) + " of " + std::to_string(files_.size()) + " files, " +
+                     HumanBytes(double(bytes)));
+            }
         }
         return worst_;
     }

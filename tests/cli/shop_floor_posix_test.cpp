@@ -79,7 +79,8 @@ ToolRun RunOnTerminal(const std::vector<std::string>& args, const std::string& c
         run.out.append(buffer, static_cast<std::size_t>(n));
         if (!answered && run.out.find("[y/N] ") != std::string::npos) {
             answered = true;
-            const std::string line = answer + "\n";
+            // Ctrl-C, as a terminal reads it, goes alone: it is no line.
+            const std::string line = answer == "\x03" ? answer : answer + "\n";
             if (::write(master, line.data(), line.size()) < 0) break;
         }
     }
@@ -428,6 +429,12 @@ TEST_F(ShopFloor, GuardsOfDeletingAndSendingMany) {
     EXPECT_NE(no.out.find("\\PRG\\B.CNC\r\nDelete 2 files on the NC? [y/N] "), std::string::npos)
         << no.out;
     EXPECT_NE(no.out.find("rm: nothing deleted"), std::string::npos) << no.out;
+    EXPECT_TRUE(fs::exists(root / "PRG" / "A.CNC"));
+    // Ctrl-C at the question is a no at once, not a keypress that waits for another.
+    const auto interrupted = RunOnTerminal(args, local.path().string(), "\x03");
+    EXPECT_EQ(interrupted.status, 130) << interrupted.out;
+    EXPECT_NE(interrupted.out.find("rm: stopped: nothing deleted"), std::string::npos)
+        << interrupted.out;
     EXPECT_TRUE(fs::exists(root / "PRG" / "A.CNC"));
     const auto yes = RunOnTerminal(args, local.path().string(), "y");
     EXPECT_EQ(yes.status, 0) << yes.out;

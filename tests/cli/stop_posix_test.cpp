@@ -119,6 +119,32 @@ TEST_P(Stop, CtrlCCutsAWaitOnASilentNcShort) {
     EXPECT_EQ(Leftovers(), 0);
 }
 
+// A stop of a run of many files is always summed up, wherever it comes: while the listing
+// waits on a silent NC, or among the files.
+TEST_P(Stop, AStoppedRunOfManyFilesSaysHowFarItGot) {
+    const struct {
+        std::vector<std::string> sim;
+        const char* await;  // in the trace, before the signal
+        int seen;
+        const char* says;
+    } cases[] = {{{"--silent-from", "1"}, "text=%DirList%", 1, "ncferry: stopped before any file was done"},
+                 {{}, "block=0 ", 6, "ncferry: stopped after "}};
+    for (const auto& c : cases) {
+        Start(c.sim);
+        fs::create_directories(root / "MANY");
+        for (int i = 0; i < 200; ++i) WriteFile(root / "MANY" / ("F" + std::to_string(i) + ".NC"), Bytes(3000, i));
+        const fs::path out = local / "out";
+        RunningTool tool(Args({"--timeout", "100", "get", "-r", "/MANY", out.string()}));
+        Await(c.await, c.seen);
+        tool.Signal(SIGINT);
+        const auto r = tool.Wait();
+        EXPECT_EQ(r.status, 130) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        fs::remove_all(out);
+        sim.reset();
+    }
+}
+
 // A second signal while the stop still waits on the NC ends the tool at once.
 TEST_P(Stop, SecondSignalEndsAtOnceAndLeavesNoTemporaryFile) {
     Start({"--silent-from", "3"});
