@@ -7,6 +7,7 @@ ncferry_packages=(
   qt6-base-dev libgl-dev fonts-wqy-zenhei
   clang libclang-rt-14-dev
   procps
+  dpkg-dev lintian
   nlohmann-json3-dev
   mingw-w64 wine64 wine
 )
