@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
 #include "dnc/restart.h"
 #include "protocol/serial_link.h"
@@ -48,6 +49,197 @@ constexpr CommandRule kCommands[] = {
     {"search", 2, 2, ""},   {"dnc", 1, 1, "lzdys"},   {"state", 0, 0, ""},
     {"machines", 0, 2, ""}, {"log", 0, 0, "in"},      {"plot", 1, 1, "owxRP"},
 };
+
+
+// A value that may not be empty; `what` says what it names.
+bool Required(const std::string& name, const std::string& v, const char* what, std::string& error) {
+    if (v.empty()) error = name + " needs " + what;
+    return !v.empty();
+}
+
+template <typename T>
+bool NumberOption(const std::string& name, const std::string& v, T& out, long long low,
+                  long long high, const char* expected, std::string& error) {
+    if (Number(v, out, low, high)) return true;
+    error = name + " " + v + ": " + expected;
+    return false;
+}
+
+// Every option: its name, whether a value follows, the letter a command's rule must list for
+// it (0: it goes with every command), and what it sets.
+struct OptionRow {
+    const char* name;
+    bool takesValue;
+    char command;
+    bool (*set)(Options& out, const std::string& name, const std::string& v, std::string& error);
+};
+
+#define NCFERRY_SET [](Options & o, [[maybe_unused]] const std::string& name, \
+                       [[maybe_unused]] const std::string& v, [[maybe_unused]] std::string& error) -> bool
+
+constexpr OptionRow kOptions[] = {
+    {"--help", false, 0, NCFERRY_SET { return o.help = true; }},
+    {"--version", false, 0, NCFERRY_SET { return o.version = true; }},
+    {"--json", false, 0, NCFERRY_SET { return o.json = true; }},
+    {"--quiet", false, 0, NCFERRY_SET { return o.quiet = true; }},
+    {"--verbose", false, 0, NCFERRY_SET { return o.verbose = true; }},
+    {"--verify", false, 'v', NCFERRY_SET { return o.verify = true; }},
+    {"--force", false, 'f', NCFERRY_SET { return o.force = true; }},
+    {"--no-clobber", false, 'c', NCFERRY_SET { return o.noClobber = true; }},
+    {"--recursive", false, 'r', NCFERRY_SET { return o.recursive = true; }},
+    {"--parents", false, 'p', NCFERRY_SET { return o.parents = true; }},
+    {"--yes", false, 'y', NCFERRY_SET { return o.yes = true; }},
+    {"--dry-run", false, 'D', NCFERRY_SET { return o.dryRun = true; }},
+    {"--remote", false, 'R', NCFERRY_SET { return o.remote = true; }},
+    {"--log", true, 0, NCFERRY_SET {
+         o.log = v;
+         return Required(name, v, "a file", error);
+     }},
+    {"--from-line", true, 'l', NCFERRY_SET {
+         return NumberOption(name, v, o.fromLine, 1, 1'000'000'000, "expected a line number from 1", error);
+     }},
+    {"--safe-z", true, 'z', NCFERRY_SET {
+         double z = 0;
+         if (!Decimal(v, z)) {
+             error = name + " " + v + ": expected a number";
+             return false;
+         }
+         o.safeZ = z;
+         return true;
+     }},
+    {"--plunge-feed", true, 'd', NCFERRY_SET {
+         double feed = 0;
+         if (!Decimal(v, feed) || !(feed > 0 && feed <= dnc::kMaxPlungeFeed)) {
+             error = name + " " + v + ": expected a feed above 0, at most 1000000";
+             return false;
+         }
+         o.plungeFeed = feed;
+         return true;
+     }},
+    {"--stall-after", true, 's', NCFERRY_SET {
+         std::int64_t seconds = 0;
+         if (!NumberOption(name, v, seconds, 0, 86400, "expected seconds from 0 to 86400", error)) return false;
+         o.stallAfterMs = seconds * 1000;
+         return true;
+     }},
+    {"--idle-after", true, 's', NCFERRY_SET {
+         std::int64_t seconds = 0;
+         if (!NumberOption(name, v, seconds, 0, 86400, "expected seconds from 0 to 86400", error)) return false;
+         o.idleAfterMs = seconds * 1000;
+         return true;
+     }},
+    {"--on-stall", true, 's', NCFERRY_SET {
+         o.onStall = v;
+         return true;
+     }},
+    {"--output", true, 'o', NCFERRY_SET {
+         o.output = v;
+         return Required(name, v, "a file", error);
+     }},
+    {"--view", true, 'w', NCFERRY_SET {
+         if (v != "xy" && v != "xz" && v != "yz" && v != "iso") {
+             error = name + " " + v + ": expected xy, xz, yz or iso";
+             return false;
+         }
+         o.view = v;
+         return true;
+     }},
+    {"--size", true, 'x', NCFERRY_SET {
+         const auto x = v.find('x');
+         int w = 0, h = 0;
+         if (x == std::string::npos || !Number(v.substr(0, x), w, 16, 20000) ||
+             !Number(v.substr(x + 1), h, 16, 20000)) {
+             error = name + " " + v + ": expected WIDTHxHEIGHT in pixels, 16 to 20000 each";
+             return false;
+         }
+         o.size = std::pair{w, h};
+         return true;
+     }},
+    {"--rapid", true, 'P', NCFERRY_SET {
+         double rate = 0;
+         if (!Decimal(v, rate) || !(rate >= 1 && rate <= 1e6)) {
+             error = name + " " + v + ": expected mm per minute from 1 to 1000000";
+             return false;
+         }
+         o.rapidRate = rate;
+         return true;
+     }},
+    {"--since", true, 'i', NCFERRY_SET {
+         o.since = v;
+         return true;
+     }},
+    {"--nc", true, 'n', NCFERRY_SET {
+         o.nc = v;
+         return true;
+     }},
+    {"--as", true, 'a', NCFERRY_SET {
+         o.as = v;
+         return true;
+     }},
+    {"--machine", true, 0, NCFERRY_SET {
+         o.machine = v;
+         return Required(name, v, "a name", error);
+     }},
+    {"--net", true, 0, NCFERRY_SET {
+         o.net = v;
+         return Required(name, v, "an address or host name", error);
+     }},
+    {"--port", true, 0, NCFERRY_SET {
+         std::uint16_t port = 0;
+         if (!NumberOption(name, v, port, 1, 65535, "expected 1 to 65535", error)) return false;
+         o.port = port;
+         return true;
+     }},
+    {"--serial", true, 0, NCFERRY_SET {
+         o.serial = v;
+         return Required(name, v, "a device", error);
+     }},
+    {"--baud", true, 0, NCFERRY_SET {
+         const int index = BaudIndexOf(v);
+         if (index < 0) error = name + " " + v + ": not one of the 20 speeds";
+         o.baudIndex = index < 0 ? o.baudIndex : index;
+         return index >= 0;
+     }},
+    {"--id", true, 0, NCFERRY_SET {
+         std::uint8_t id = 0;
+         if (!NumberOption(name, v, id, 1, 100, "expected 1 to 100", error)) return false;
+         o.id = id;
+         return true;
+     }},
+    {"--timeout", true, 0, NCFERRY_SET {
+         return NumberOption(name, v, o.timeoutMs, 1, 3600000, "expected milliseconds from 1", error);
+     }},
+    // Bounded so that no exchange against a silent NC outlives a working day.
+    {"--retries", true, 0, NCFERRY_SET {
+         return NumberOption(name, v, o.retries, 0, 65535, "expected 0 to 65535", error);
+     }},
+    {"--wait", true, 0, NCFERRY_SET {
+         std::int64_t seconds = 0;
+         if (!NumberOption(name, v, seconds, 0, 86400, "expected seconds from 0 to 86400", error)) return false;
+         o.waitMs = seconds * 1000;
+         return true;
+     }},
+    {"--device-table", true, 0, NCFERRY_SET {
+         o.deviceTable = v;
+         return true;
+     }},
+};
+
+#undef NCFERRY_SET
+
+// The letters that may be bundled (-rv): options without a value.
+const OptionRow* ShortOption(char letter) {
+    const char* name = letter == 'h'   ? "--help"
+                       : letter == 'q' ? "--quiet"
+                       : letter == 'v' ? "--verbose"
+                       : letter == 'r' ? "--recursive"
+                       : letter == 'p' ? "--parents"
+                                       : nullptr;
+    for (const OptionRow& row : kOptions) {
+        if (name != nullptr && std::string_view(row.name) == name) return &row;
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -165,6 +357,8 @@ std::string UsageText() {
 
 bool ParseOptions(const std::vector<std::string>& argv, Options& out, std::string& error) {
     out = Options{};
+    // The options given that belong to some commands only: their letter and name as typed.
+    std::vector<std::pair<char, std::string>> seen;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < argv.size(); ++i) {
         const std::string& arg = argv[i];
@@ -187,16 +381,13 @@ bool ParseOptions(const std::vector<std::string>& argv, Options& out, std::strin
                 name = "--output";
             } else {
                 for (std::size_t k = 1; k < arg.size(); ++k) {
-                    switch (arg[k]) {
-                        case 'h': out.help = true; break;
-                        case 'q': out.quiet = true; break;
-                        case 'v': out.verbose = true; break;
-                        case 'r': out.recursive = true; break;
-                        case 'p': out.parents = true; break;
-                        default:
-                            error = std::string("unknown option -") + arg[k];
-                            return false;
+                    const OptionRow* row = ShortOption(arg[k]);
+                    if (row == nullptr) {
+                        error = std::string("unknown option -") + arg[k];
+                        return false;
                     }
+                    row->set(out, row->name, "", error);
+                    if (row->command) seen.emplace_back(row->command, std::string("-") + arg[k]);
                 }
                 continue;
             }
@@ -204,199 +395,30 @@ bool ParseOptions(const std::vector<std::string>& argv, Options& out, std::strin
             name = arg.substr(0, eq);
             inlineValue = arg.substr(eq + 1);
         }
-        const auto value = [&](std::string& v) {
-            if (inlineValue) {
-                v = *inlineValue;
-                return true;
-            }
-            if (i + 1 >= argv.size()) {
-                error = name + " needs a value";
-                return false;
-            }
-            v = argv[++i];
-            return true;
-        };
-        const auto flag = [&](bool& f) {
+        const OptionRow* row = nullptr;
+        for (const OptionRow& r : kOptions) {
+            if (name == r.name) row = &r;
+        }
+        if (row == nullptr) {
+            error = "unknown option " + name;
+            return false;
+        }
+        std::string v;
+        if (!row->takesValue) {
             if (inlineValue) {
                 error = name + " takes no value";
                 return false;
             }
-            f = true;
-            return true;
-        };
-        // A value that may not be empty; `what` says what it names.
-        const auto required = [&](std::string& v, const char* what) {
-            if (!value(v)) return false;
-            if (v.empty()) {
-                error = name + " needs " + what;
-                return false;
-            }
-            return true;
-        };
-        std::string v;
-        bool ok = true;
-        if (name == "--help") {
-            ok = flag(out.help);
-        } else if (name == "--version") {
-            ok = flag(out.version);
-        } else if (name == "--json") {
-            ok = flag(out.json);
-        } else if (name == "--quiet") {
-            ok = flag(out.quiet);
-        } else if (name == "--verbose") {
-            ok = flag(out.verbose);
-        } else if (name == "--verify") {
-            ok = flag(out.verify);
-        } else if (name == "--force") {
-            ok = flag(out.force);
-        } else if (name == "--no-clobber") {
-            ok = flag(out.noClobber);
-        } else if (name == "--recursive") {
-            ok = flag(out.recursive);
-        } else if (name == "--parents") {
-            ok = flag(out.parents);
-        } else if (name == "--yes") {
-            ok = flag(out.yes);
-        } else if (name == "--dry-run") {
-            ok = flag(out.dryRun);
-        } else if (name == "--log") {
-            if (!required(v, "a file")) return false;
-            out.log = v;
-        } else if (name == "--from-line") {
-            if (!value(v)) return false;
-            if (!Number(v, out.fromLine, 1, 1'000'000'000)) {
-                error = "--from-line " + v + ": expected a line number from 1";
-                return false;
-            }
-        } else if (name == "--safe-z") {
-            if (!value(v)) return false;
-            double z = 0;
-            if (!Decimal(v, z)) {
-                error = "--safe-z " + v + ": expected a number";
-                return false;
-            }
-            out.safeZ = z;
-        } else if (name == "--plunge-feed") {
-            if (!value(v)) return false;
-            double feed = 0;
-            if (!Decimal(v, feed) || !(feed > 0 && feed <= dnc::kMaxPlungeFeed)) {
-                error = "--plunge-feed " + v + ": expected a feed above 0, at most 1000000";
-                return false;
-            }
-            out.plungeFeed = feed;
-        } else if (name == "--stall-after" || name == "--idle-after") {
-            if (!value(v)) return false;
-            std::int64_t seconds = 0;
-            if (!Number(v, seconds, 0, 86400)) {
-                error = name + " " + v + ": expected seconds from 0 to 86400";
-                return false;
-            }
-            (name == "--stall-after" ? out.stallAfterMs : out.idleAfterMs) = seconds * 1000;
-            out.stallGiven = true;
-        } else if (name == "--on-stall") {
-            if (!value(v)) return false;
-            out.onStall = v;
-        } else if (name == "--remote") {
-            ok = flag(out.remote);
-        } else if (name == "--output") {
-            if (!required(v, "a file")) return false;
-            out.output = v;
-        } else if (name == "--view") {
-            if (!value(v)) return false;
-            if (v != "xy" && v != "xz" && v != "yz" && v != "iso") {
-                error = "--view " + v + ": expected xy, xz, yz or iso";
-                return false;
-            }
-            out.view = v;
-        } else if (name == "--size") {
-            if (!value(v)) return false;
-            const auto x = v.find('x');
-            int w = 0, h = 0;
-            if (x == std::string::npos || !Number(v.substr(0, x), w, 16, 20000) ||
-                !Number(v.substr(x + 1), h, 16, 20000)) {
-                error = "--size " + v + ": expected WIDTHxHEIGHT in pixels, 16 to 20000 each";
-                return false;
-            }
-            out.size = std::pair{w, h};
-        } else if (name == "--rapid") {
-            if (!value(v)) return false;
-            double rate = 0;
-            if (!Decimal(v, rate) || !(rate >= 1 && rate <= 1e6)) {
-                error = "--rapid " + v + ": expected mm per minute from 1 to 1000000";
-                return false;
-            }
-            out.rapidRate = rate;
-        } else if (name == "--since") {
-            if (!value(v)) return false;
-            out.since = v;
-        } else if (name == "--nc") {
-            if (!value(v)) return false;
-            out.nc = v;
-        } else if (name == "--as") {
-            if (!value(v)) return false;
-            out.as = v;
-        } else if (name == "--machine") {
-            if (!required(v, "a name")) return false;
-            out.machine = v;
-        } else if (name == "--net") {
-            if (!required(v, "an address or host name")) return false;
-            out.net = v;
-        } else if (name == "--port") {
-            if (!value(v)) return false;
-            std::uint16_t port = 0;
-            if (!Number(v, port, 1, 65535)) {
-                error = "--port " + v + ": expected 1 to 65535";
-                return false;
-            }
-            out.port = port;
-        } else if (name == "--serial") {
-            if (!required(v, "a device")) return false;
-            out.serial = v;
-        } else if (name == "--baud") {
-            if (!value(v)) return false;
-            if (const int index = BaudIndexOf(v); index >= 0) {
-                out.baudIndex = index;
-            } else {
-                error = "--baud " + v + ": not one of the 20 speeds";
-                return false;
-            }
-        } else if (name == "--id") {
-            if (!value(v)) return false;
-            std::uint8_t id = 0;
-            if (!Number(v, id, 1, 100)) {
-                error = "--id " + v + ": expected 1 to 100";
-                return false;
-            }
-            out.id = id;
-        } else if (name == "--timeout") {
-            if (!value(v)) return false;
-            if (!Number(v, out.timeoutMs, 1, 3600000)) {
-                error = "--timeout " + v + ": expected milliseconds from 1";
-                return false;
-            }
-        } else if (name == "--retries") {
-            if (!value(v)) return false;
-            // Bounded so that no exchange against a silent NC outlives a working day.
-            if (!Number(v, out.retries, 0, 65535)) {
-                error = "--retries " + v + ": expected 0 to 65535";
-                return false;
-            }
-        } else if (name == "--wait") {
-            if (!value(v)) return false;
-            std::int64_t seconds = 0;
-            if (!Number(v, seconds, 0, 86400)) {
-                error = "--wait " + v + ": expected seconds from 0 to 86400";
-                return false;
-            }
-            out.waitMs = seconds * 1000;
-        } else if (name == "--device-table") {
-            if (!value(v)) return false;
-            out.deviceTable = v;
+        } else if (inlineValue) {
+            v = *inlineValue;
+        } else if (i + 1 < argv.size()) {
+            v = argv[++i];
         } else {
-            error = "unknown option " + name;
+            error = name + " needs a value";
             return false;
         }
-        if (!ok) return false;
+        if (!row->set(out, name, v, error)) return false;
+        if (row->command) seen.emplace_back(row->command, arg == "-o" ? arg : name);
     }
     if (out.help || out.version) return true;
     int links = 0;
@@ -416,27 +438,10 @@ bool ParseOptions(const std::vector<std::string>& argv, Options& out, std::strin
             error = out.command + ": wrong number of arguments";
             return false;
         }
-        const std::string flags = c.flags;
-        const struct {
-            bool given;
-            char letter;
-            const char* name;
-        } own[] = {{out.verify, 'v', "--verify"}, {out.force, 'f', "--force"},
-                   {out.recursive, 'r', "-r"},    {out.parents, 'p', "-p"},
-                   {out.noClobber, 'c', "--no-clobber"}, {out.as.has_value(), 'a', "--as"},
-                   {out.fromLine != 0, 'l', "--from-line"}, {out.safeZ.has_value(), 'z', "--safe-z"},
-                   {out.plungeFeed.has_value(), 'd', "--plunge-feed"},
-                   {out.yes, 'y', "--yes"},
-                   {out.stallGiven || out.onStall.has_value(), 's', "--stall-after"},
-                   {out.since.has_value(), 'i', "--since"}, {out.nc.has_value(), 'n', "--nc"},
-                   {out.output.has_value(), 'o', "-o"}, {out.view.has_value(), 'w', "--view"},
-                   {out.size.has_value(), 'x', "--size"}, {out.remote, 'R', "--remote"},
-                   {out.rapidRate.has_value(), 'P', "--rapid"}, {out.dryRun, 'D', "--dry-run"}};
-        for (const auto& o : own) {
-            if (o.given && flags.find(o.letter) == std::string::npos) {
-                error = std::string(o.name) + " does not go with " + out.command;
-                return false;
-            }
+        for (const auto& [letter, given] : seen) {
+            if (std::string_view(c.flags).find(letter) != std::string_view::npos) continue;
+            error = given + " does not go with " + out.command;
+            return false;
         }
         if (out.command == "machines" && !out.args.empty() &&
             (out.args[0] != "import" || out.args.size() != 2)) {

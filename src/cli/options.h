@@ -40,7 +40,6 @@ struct Options {
     std::int64_t stallAfterMs = 30'000;  // "NC silent" alarm; 0 off
     std::int64_t idleAfterMs = 0;        // "NC not taking blocks" alarm; 0 off
     std::optional<std::string> onStall;  // a command run when an alarm is raised or clears
-    bool stallGiven = false;
     // log
     // plot: the SVG's file ("-" stdout), view, size, FILE on the NC, rapid rate (mm/min)
     std::optional<std::string> output;
