@@ -14,13 +14,15 @@
 #include <cstdlib>
 #include <thread>
 
+#include "protocol/unique_fd.h"
+
 namespace ncferry::cli {
 
 struct SignalWatch::Watcher {
     void Watch(SignalWatch& watch);
 
-    int signalFd = -1;
-    int wakeFd = -1;
+    UniqueFd signalFd;
+    UniqueFd wakeFd;
     std::thread thread;
 };
 
@@ -40,17 +42,17 @@ sigset_t WatchedSignals() {
 SignalWatch::SignalWatch() : watcher_(std::make_unique<Watcher>()) {
     const sigset_t set = WatchedSignals();
     ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    watcher_->signalFd = ::signalfd(-1, &set, SFD_CLOEXEC);
-    watcher_->wakeFd = ::eventfd(0, EFD_CLOEXEC);
+    watcher_->signalFd.Reset(::signalfd(-1, &set, SFD_CLOEXEC));
+    watcher_->wakeFd.Reset(::eventfd(0, EFD_CLOEXEC));
     watcher_->thread = std::thread([this] { watcher_->Watch(*this); });
 }
 
 SignalWatch::~SignalWatch() {
     const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t n = ::write(watcher_->wakeFd, &one, sizeof one);
+    [[maybe_unused]] const ssize_t n = ::write(watcher_->wakeFd.Get(), &one, sizeof one);
     if (watcher_->thread.joinable()) watcher_->thread.join();
-    ::close(watcher_->signalFd);
-    ::close(watcher_->wakeFd);
+    watcher_->signalFd.Reset();
+    watcher_->wakeFd.Reset();
     // A signal that came after the work was done keeps its plain meaning for what follows.
     const sigset_t set = WatchedSignals();
     ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
@@ -71,7 +73,7 @@ bool SignalWatch::CommitTemporary(const std::string& temporary, const std::strin
 }
 
 void SignalWatch::Watcher::Watch(SignalWatch& watch) {
-    pollfd fds[2] = {{signalFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    pollfd fds[2] = {{signalFd.Get(), POLLIN, 0}, {wakeFd.Get(), POLLIN, 0}};
     for (;;) {
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR) continue;
@@ -79,7 +81,7 @@ void SignalWatch::Watcher::Watch(SignalWatch& watch) {
         }
         if (fds[1].revents) return;
         signalfd_siginfo info{};
-        if (::read(signalFd, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) continue;
+        if (::read(signalFd.Get(), &info, sizeof info) != static_cast<ssize_t>(sizeof info)) continue;
         watch.Deliver(static_cast<int>(info.ssi_signo));
     }
 }

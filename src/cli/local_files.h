@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "protocol/unique_fd.h"
+
 namespace ncferry::cli {
 
 // A local file open for reading; closed when it goes.
@@ -18,7 +20,6 @@ class LocalReader {
     explicit LocalReader(const std::string& path, Only only = Only::AnyFile);
     // stdin, read as bytes.
     LocalReader();
-    ~LocalReader();
     LocalReader(const LocalReader&) = delete;
     LocalReader& operator=(const LocalReader&) = delete;
 
@@ -30,7 +31,7 @@ class LocalReader {
 
   private:
     int fd_ = -1;
-    bool owned_ = false;
+    UniqueFd owned_;  // not stdin
     bool notRegular_ = false;
 };
 

@@ -12,19 +12,18 @@ namespace ncferry::cli {
 
 LocalReader::LocalReader(const std::string& path, Only only) {
     if (only == Only::AnyFile) {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        owned_ = fd_ >= 0;
+        owned_.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        fd_ = owned_.Get();
         return;
     }
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    owned_.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    fd_ = owned_.Get();
     if (fd_ < 0) return;
-    owned_ = true;
     // Never waits on a FIFO or reads a device without end.
     struct stat st {};
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd_);
+        owned_.Reset();
         fd_ = -1;
-        owned_ = false;
         notRegular_ = true;
         return;
     }
@@ -33,10 +32,6 @@ LocalReader::LocalReader(const std::string& path, Only only) {
 }
 
 LocalReader::LocalReader() : fd_(STDIN_FILENO) {}
-
-LocalReader::~LocalReader() {
-    if (owned_) ::close(fd_);
-}
 
 std::int64_t LocalReader::Read(void* data, std::size_t size) {
     for (;;) {
@@ -97,7 +92,7 @@ bool WriteLocal(int fd, std::string_view data) {
 }
 
 bool CloseLocal(int fd) {
-    return ::close(fd) == 0;
+    return CloseDescriptor(fd) == 0;
 }
 
 std::string TemporaryPath(const std::string& name) {

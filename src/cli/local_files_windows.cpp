@@ -17,17 +17,16 @@ using platform::Narrow;
 using platform::Widen;
 
 LocalReader::LocalReader(const std::string& path, Only only) {
-    fd_ = ::_wopen(Widen(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-    owned_ = fd_ >= 0;
+    owned_.Reset(::_wopen(Widen(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT));
+    fd_ = owned_.Get();
     if (fd_ < 0 || only == Only::AnyFile) return;
     // Opening waits on nothing here; NUL, CON and pipes are told apart once open.
     struct _stat64 st {};
     const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd_));
     if (::GetFileType(handle) != FILE_TYPE_DISK || ::_fstat64(fd_, &st) != 0 ||
         (st.st_mode & _S_IFMT) != _S_IFREG) {
-        ::_close(fd_);
+        owned_.Reset();
         fd_ = -1;
-        owned_ = false;
         notRegular_ = true;
     }
 }
@@ -35,10 +34,6 @@ LocalReader::LocalReader(const std::string& path, Only only) {
 LocalReader::LocalReader() : fd_(0) {
     // A program or a file on stdin is bytes; text mode would eat its carriage returns.
     ::_setmode(fd_, _O_BINARY);
-}
-
-LocalReader::~LocalReader() {
-    if (owned_) ::_close(fd_);
 }
 
 std::int64_t LocalReader::Read(void* data, std::size_t size) {
@@ -114,7 +109,7 @@ bool WriteLocal(int fd, std::string_view data) {
 }
 
 bool CloseLocal(int fd) {
-    return ::_close(fd) == 0;
+    return CloseDescriptor(fd) == 0;
 }
 
 std::string TemporaryPath(const std::string& name) {

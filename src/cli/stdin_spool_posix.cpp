@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "protocol/unique_fd.h"
+
 namespace ncferry::cli {
 
 StdinSpool::~StdinSpool() {
@@ -23,8 +25,8 @@ bool StdinSpool::Take(std::string& error) {
     std::error_code ec;
     const auto folder = std::filesystem::temp_directory_path(ec);
     std::string path = (ec ? std::filesystem::path("/tmp") : folder) / "ncferry-stdin-XXXXXX";
-    const int fd = signals_.MakeTemporary(path);
-    if (fd < 0) {
+    UniqueFd fd(signals_.MakeTemporary(path));
+    if (!fd.Valid()) {
         error = "stdin: no temporary file to hold it: " + std::string(std::strerror(errno));
         return false;
     }
@@ -36,7 +38,6 @@ bool StdinSpool::Take(std::string& error) {
         if (::poll(&in, 1, 100) == 0) {
             if (signals_.Requested()) {
                 error = "stdin: stopped before its end";
-                ::close(fd);
                 return false;
             }
             continue;
@@ -45,22 +46,20 @@ bool StdinSpool::Take(std::string& error) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             error = "stdin: " + std::string(std::strerror(errno));
-            ::close(fd);
             return false;
         }
         if (n == 0) break;
         for (ssize_t at = 0; at < n;) {
-            const ssize_t w = ::write(fd, buffer.data() + at, static_cast<std::size_t>(n - at));
+            const ssize_t w = ::write(fd.Get(), buffer.data() + at, static_cast<std::size_t>(n - at));
             if (w < 0 && errno == EINTR) continue;
             if (w <= 0) {
                 error = path_ + ": " + std::strerror(errno);
-                ::close(fd);
                 return false;
             }
             at += w;
         }
     }
-    if (::close(fd) != 0) {
+    if (!fd.Close()) {
         error = path_ + ": " + std::strerror(errno);
         return false;
     }

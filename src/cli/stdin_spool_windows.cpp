@@ -10,6 +10,8 @@
 
 #include "cli/local_files.h"
 
+#include "protocol/unique_fd.h"
+
 namespace ncferry::cli {
 
 namespace {
@@ -47,8 +49,8 @@ bool StdinSpool::Take(std::string& error) {
     if (taken_) return true;
     taken_ = true;
     std::string path = TemporaryPath("ncferry-stdin-XXXXXX");
-    const int fd = signals_.MakeTemporary(path);
-    if (fd < 0) {
+    UniqueFd fd(signals_.MakeTemporary(path));
+    if (!fd.Valid()) {
         error = "stdin: no temporary file to hold it: " + std::string(std::strerror(errno));
         return false;
     }
@@ -61,13 +63,11 @@ bool StdinSpool::Take(std::string& error) {
         if (ready == Ready::End) break;
         if (ready == Ready::Stopped) {
             error = "stdin: stopped before its end";
-            ::_close(fd);
             return false;
         }
         const int n = ::_read(0, buffer.data(), static_cast<unsigned>(buffer.size()));
         if (n < 0 && errno != EPIPE) {
             error = "stdin: " + std::string(std::strerror(errno));
-            ::_close(fd);
             return false;
         }
         if (n <= 0) {
@@ -75,18 +75,16 @@ bool StdinSpool::Take(std::string& error) {
             if (::GetFileType(in) == FILE_TYPE_CHAR) ::Sleep(kWaitMs);
             if (signals_.Requested()) {
                 error = "stdin: stopped before its end";
-                ::_close(fd);
                 return false;
             }
             break;
         }
-        if (!WriteLocal(fd, std::string_view(buffer.data(), static_cast<std::size_t>(n)))) {
+        if (!WriteLocal(fd.Get(), std::string_view(buffer.data(), static_cast<std::size_t>(n)))) {
             error = path_ + ": " + std::strerror(errno);
-            ::_close(fd);
             return false;
         }
     }
-    if (::_close(fd) != 0) {
+    if (!fd.Close()) {
         error = path_ + ": " + std::strerror(errno);
         return false;
     }

@@ -5,6 +5,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "protocol/unique_fd.h"
+
 namespace ncferry::cli {
 
 bool IsTerminal(int fd) {
@@ -27,8 +29,9 @@ void WriteAllOrGiveUp(int fd, std::string_view text) {
 }
 
 bool ConfirmOnTerminal(const std::string& question, const std::function<bool()>& cancelled) {
-    const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
-    if (tty < 0) return false;
+    const UniqueFd terminal(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
+    if (!terminal.Valid()) return false;
+    const int tty = terminal.Get();
     [[maybe_unused]] const ssize_t w = ::write(tty, question.data(), question.size());
     // The signals are taken by a thread of their own, so nothing interrupts the read: it waits
     // in short spans and looks for a stop between them.
@@ -36,13 +39,11 @@ bool ConfirmOnTerminal(const std::string& question, const std::function<bool()>&
     while (::poll(&p, 1, 100) == 0 || (p.revents & POLLIN) == 0) {
         if ((cancelled && cancelled()) || (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
             [[maybe_unused]] const ssize_t nl = ::write(tty, "\n", 1);
-            ::close(tty);
             return false;
         }
     }
     char answer[16] = {};
     const ssize_t n = ::read(tty, answer, sizeof answer - 1);
-    ::close(tty);
     return n > 0 && (answer[0] == 'y' || answer[0] == 'Y');
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "protocol/unique_handle.h"
 #include "protocol/windows_text.h"
 
 namespace ncferry::cli {
@@ -65,21 +66,19 @@ void WriteAllOrGiveUp(int fd, std::string_view text) {
 // A Ctrl-C ends the console's read by itself: `cancelled` has nothing to add here.
 bool ConfirmOnTerminal(const std::string& question, const std::function<bool()>&) {
     // The console itself, even when stdin and stdout are redirected.
-    const HANDLE in = ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                    nullptr);
-    if (in == INVALID_HANDLE_VALUE) return false;
-    const HANDLE out = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                     nullptr);
-    if (out != INVALID_HANDLE_VALUE) {
-        WriteConsoleText(out, question);
-        ::CloseHandle(out);
+    const UniqueHandle in(::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                       0, nullptr));
+    if (!in.Valid()) return false;
+    if (const UniqueHandle out(::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                             OPEN_EXISTING, 0, nullptr));
+        out.Valid()) {
+        WriteConsoleText(out.Get(), question);
     }
     wchar_t answer[16] = {};
     DWORD n = 0;
-    const bool read = ::ReadConsoleW(in, answer, 15, &n, nullptr) != 0;
-    ::CloseHandle(in);
+    const bool read = ::ReadConsoleW(in.Get(), answer, 15, &n, nullptr) != 0;
     return read && n > 0 && (answer[0] == L'y' || answer[0] == L'Y');
 }
 

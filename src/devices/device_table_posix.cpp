@@ -4,26 +4,19 @@
 #include <cerrno>
 
 #include "devices/device_table.h"
+#include "protocol/unique_fd.h"
 
 namespace ncferry::devices {
 
-namespace {
-
-bool Close(int fd) {
-    return ::close(fd) == 0 || errno == EINTR;
-}
-
-}  // namespace
-
 bool SaveDeviceTable(const DeviceTable& table, const std::string& path) {
     // No O_CREAT and no O_TRUNC: the file must exist and keeps whatever lies behind the table.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    if (!fd.Valid()) return false;
     bool ok = true;
     std::size_t put = 0;
     while (put < kTableSize) {
         const ssize_t n =
-            ::pwrite(fd, table.Bytes() + put, kTableSize - put, static_cast<off_t>(put));
+            ::pwrite(fd.Get(), table.Bytes() + put, kTableSize - put, static_cast<off_t>(put));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             ok = false;
@@ -31,7 +24,7 @@ bool SaveDeviceTable(const DeviceTable& table, const std::string& path) {
         }
         put += static_cast<std::size_t>(n);
     }
-    return Close(fd) && ok;
+    return fd.Close() && ok;
 }
 
 }  // namespace ncferry::devices

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "devices/device_table.h"
+#include "protocol/unique_handle.h"
 #include "protocol/windows_text.h"
 
 namespace ncferry::devices {
@@ -8,15 +9,15 @@ namespace ncferry::devices {
 bool SaveDeviceTable(const DeviceTable& table, const std::string& path) {
     // OPEN_EXISTING and no truncation: the file must exist and keeps whatever lies behind the
     // table, which goes over its start.
-    const HANDLE h = ::CreateFileW(platform::Widen(path).c_str(), GENERIC_WRITE,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    UniqueHandle h(::CreateFileW(platform::Widen(path).c_str(), GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h.Valid()) return false;
     bool ok = true;
     std::size_t put = 0;
     while (put < kTableSize) {
         DWORD n = 0;
-        if (!::WriteFile(h, table.Bytes() + put, static_cast<DWORD>(kTableSize - put), &n,
+        if (!::WriteFile(h.Get(), table.Bytes() + put, static_cast<DWORD>(kTableSize - put), &n,
                          nullptr) ||
             n == 0) {
             ok = false;
@@ -24,7 +25,7 @@ bool SaveDeviceTable(const DeviceTable& table, const std::string& path) {
         }
         put += n;
     }
-    return ::CloseHandle(h) && ok;
+    return h.Close() && ok;
 }
 
 }  // namespace ncferry::devices

@@ -10,7 +10,7 @@
 
 #include "sim/disk_tree.h"
 #include "sim/disk_tree_host.h"
-#include "sim/unique_fd.h"
+#include "protocol/unique_fd.h"
 
 namespace ncferry::sim {
 
