@@ -13,13 +13,16 @@
 #include <vector>
 
 #include "cli/interrupt.h"
+#include "protocol/unique_fd.h"
 
 namespace ncferry::cli {
 
 // What is gathered before a write.
 inline constexpr std::size_t kLocalOutputBuffer = 64 * 1024;
 
-// Open, Flush and Commit are the platform's (local_output_posix.cpp, local_output_windows.cpp).
+// The policy (what is refused, when a temporary file is used, how it is put in place) is here
+// once; what the platform tells and does is in local_output_posix.cpp and
+// local_output_windows.cpp.
 class LocalOutput {
   public:
     // The temporary file is registered with `signals`, so a second Ctrl-C leaves none behind.
@@ -38,17 +41,43 @@ class LocalOutput {
     bool ToStdout() const { return toStdout_; }
 
   private:
+    // What stands at a path before anything is written, as the platform sees it.
+    struct Target {
+        bool exists = false;
+        bool directory = false;
+        bool device = false;   // a device, FIFO, socket or pipe: written directly, never replaced
+        bool writable = true;  // its permission bits (or read-only mark) let this user write it
+        std::string path;      // the file written: the path with its links followed
+        std::uint32_t mode = 0, owner = 0, group = 0;  // POSIX: kept on the new file
+        unsigned long attributes = 0;  // Windows: the read-only and hidden marks kept
+    };
+
+    // The platform's part.
+    static int StdoutFd();
+    static Target LookAt(const std::string& path);
+    // A device opened for writing, or -1 with errno; `plainFile` when it proved a file after all.
+    static int OpenDevice(const std::string& path, bool& plainFile);
+    static void KeepOnNew(int fd, const Target& target);
+    static void KeepBeforeRename(const std::string& temporary, const Target& target);
+    // Bytes written, or -1 with errno.
+    static long WriteSome(int fd, const std::uint8_t* data, std::size_t size);
+    static bool PipeGone();
+    // The file's bytes on the disk; false with `why`.
+    static bool Sync(int fd, std::string& why);
+    // Why the last rename failed.
+    static std::string RenameFailure();
+
     bool Flush(std::string& error);
 
     SignalWatch& signals_;
     int fd_ = -1;
-    bool ownsFd_ = false;
-    bool direct_ = false;
+    UniqueFd file_;          // fd_ when it is ours to close (not stdout)
+    bool direct_ = false;    // a device: no temporary file, no rename
     bool brokenPipe_ = false;
-    bool toStdout_ = false;  // a device, FIFO or socket: no temporary file, no rename
+    bool toStdout_ = false;
     std::string path_;
     std::string tempPath_;
-    unsigned long keepAttributes_ = 0;  // Windows: the old file's read-only and hidden marks
+    Target target_;
     std::vector<std::uint8_t> buffer_;
 };
 

@@ -13,22 +13,6 @@ namespace ncferry::cli {
 
 namespace {
 
-std::string Reason(const std::string& path) {
-    return path + ": " + std::strerror(errno);
-}
-
-}  // namespace
-
-LocalOutput::~LocalOutput() {
-    if (ownsFd_ && fd_ >= 0) ::close(fd_);
-    if (!tempPath_.empty()) {
-        ::unlink(tempPath_.c_str());
-        signals_.ForgetTemporary(tempPath_);
-    }
-}
-
-namespace {
-
 // The file a path names once its symbolic links are followed; a dangling link names the file
 // it would create.
 std::string FollowLinks(std::string path) {
@@ -61,99 +45,61 @@ bool PermitsWriting(const struct stat& st) {
 
 }  // namespace
 
-bool LocalOutput::Open(const std::string& path, bool force, std::string& error) {
-    buffer_.reserve(kLocalOutputBuffer);
-    if (path == "-") {
-        fd_ = STDOUT_FILENO;
-        path_ = "stdout";
-        toStdout_ = true;
-        return true;
-    }
-    path_ = FollowLinks(path);
-    struct stat existing {};
-    const bool exists = ::stat(path_.c_str(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode)) {
-        error = path + ": is a directory";
-        return false;
-    }
-    if (exists && !S_ISREG(existing.st_mode)) {
-        // /dev/null stays /dev/null, a FIFO gets the data.
-        fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        if (fd_ < 0) {
-            error = Reason(path);
-            return false;
-        }
-        ownsFd_ = true;
-        direct_ = true;
-        return true;
-    }
-    if (exists && !force && !PermitsWriting(existing)) {
-        error = path + ": its permissions do not allow writing it (--force replaces it anyway)";
-        return false;
-    }
-    std::string tmpl = path_ + ".ncferry-XXXXXX";
-    const int fd = signals_.MakeTemporary(tmpl);
-    if (fd < 0) {
-        error = Reason(path);
-        return false;
-    }
-    fd_ = fd;
-    ownsFd_ = true;
-    tempPath_ = tmpl;
-    // The new file gets the mode (and, where allowed, the owner) the old one had, or what the
-    // user's umask allows.
+int LocalOutput::StdoutFd() { return STDOUT_FILENO; }
+
+LocalOutput::Target LocalOutput::LookAt(const std::string& path) {
+    Target target;
+    target.path = FollowLinks(path);
+    struct stat st {};
+    target.exists = ::stat(target.path.c_str(), &st) == 0;
+    if (!target.exists) return target;
+    target.directory = S_ISDIR(st.st_mode);
+    target.device = !target.directory && !S_ISREG(st.st_mode);
+    target.writable = PermitsWriting(st);
+    target.mode = st.st_mode & 07777;
+    target.owner = st.st_uid;
+    target.group = st.st_gid;
+    return target;
+}
+
+int LocalOutput::OpenDevice(const std::string& path, bool& plainFile) {
+    plainFile = false;
+    return ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+}
+
+// The new file gets the mode (and, where allowed, the owner) the old one had, or what the
+// user's umask allows.
+void LocalOutput::KeepOnNew(int fd, const Target& target) {
     mode_t mode = 0;
-    if (exists) {
-        mode = existing.st_mode & 07777;
-        [[maybe_unused]] const int owned = ::fchown(fd_, existing.st_uid, existing.st_gid);
+    if (target.exists) {
+        mode = static_cast<mode_t>(target.mode);
+        [[maybe_unused]] const int owned = ::fchown(fd, target.owner, target.group);
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    ::fchmod(fd_, mode);
-    return true;
+    ::fchmod(fd, mode);
 }
 
-bool LocalOutput::Flush(std::string& error) {
-    std::size_t at = 0;
-    while (at < buffer_.size()) {
-        const ssize_t n = ::write(fd_, buffer_.data() + at, buffer_.size() - at);
+void LocalOutput::KeepBeforeRename(const std::string&, const Target&) {}
+
+long LocalOutput::WriteSome(int fd, const std::uint8_t* data, std::size_t size) {
+    for (;;) {
+        const ssize_t n = ::write(fd, data, size);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            brokenPipe_ = n < 0 && errno == EPIPE;
-            error = Reason(path_);
-            return false;
-        }
-        at += static_cast<std::size_t>(n);
+        return static_cast<long>(n);
     }
-    buffer_.clear();
-    return true;
 }
 
-bool LocalOutput::Commit(std::string& error) {
-    if (!Flush(error)) return false;
-    if (!ownsFd_) return true;
-    const int fd = fd_;
-    fd_ = -1;
-    if (direct_) {
-        if (::close(fd) != 0) {
-            error = Reason(path_);
-            return false;
-        }
-        return true;
-    }
-    const bool synced = ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !synced) {
-        error = Reason(path_);
-        return false;
-    }
-    if (!signals_.CommitTemporary(tempPath_, path_)) {
-        error = Reason(path_);
-        return false;
-    }
-    tempPath_.clear();
-    return true;
+bool LocalOutput::PipeGone() { return errno == EPIPE; }
+
+bool LocalOutput::Sync(int fd, std::string& why) {
+    if (::fsync(fd) == 0) return true;
+    why = std::strerror(errno);
+    return false;
 }
+
+std::string LocalOutput::RenameFailure() { return std::strerror(errno); }
 
 }  // namespace ncferry::cli

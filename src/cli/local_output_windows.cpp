@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "protocol/unique_handle.h"
 #include "protocol/windows_text.h"
 
 namespace ncferry::cli {
@@ -17,14 +18,6 @@ namespace {
 using platform::Narrow;
 using platform::SystemMessage;
 using platform::Widen;
-
-std::string Reason(const std::string& path) {
-    return path + ": " + std::strerror(errno);
-}
-
-std::string SystemReason(const std::string& path, DWORD code) {
-    return path + ": " + SystemMessage(code);
-}
 
 // What is there at the path before anything is written.
 struct Existing {
@@ -51,12 +44,13 @@ std::string FinalPathOf(HANDLE handle) {
     return Narrow(path);
 }
 
-Existing LookAt(const std::wstring& path) {
+Existing LookAtPath(const std::wstring& path) {
     Existing found;
-    const HANDLE handle = ::CreateFileW(
+    const UniqueHandle opened(::CreateFileW(
         path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const HANDLE handle = opened.Get();
+    if (!opened.Valid()) {
         const DWORD failure = ::GetLastError();
         // Devices such as CON open only for reading or writing; anything else that is there
         // but cannot be looked at is tried as a device, and the open tells.
@@ -71,127 +65,62 @@ Existing LookAt(const std::wstring& path) {
         found.attributes = info.dwFileAttributes;
         if (found.attributes & FILE_ATTRIBUTE_REPARSE_POINT) found.finalPath = FinalPathOf(handle);
     }
-    ::CloseHandle(handle);
     return found;
-}
-
-bool IsPipeGone() {
-    const DWORD failure = ::GetLastError();
-    return errno == EPIPE || failure == ERROR_BROKEN_PIPE || failure == ERROR_NO_DATA;
 }
 
 }  // namespace
 
-LocalOutput::~LocalOutput() {
-    if (ownsFd_ && fd_ >= 0) ::_close(fd_);
-    if (!tempPath_.empty()) {
-        ::_wunlink(Widen(tempPath_).c_str());
-        signals_.ForgetTemporary(tempPath_);
-    }
+int LocalOutput::StdoutFd() {
+    // The file's bytes as they are: text mode would add a carriage return to each line.
+    ::_setmode(1, _O_BINARY);
+    return 1;
 }
 
-bool LocalOutput::Open(const std::string& path, bool force, std::string& error) {
-    buffer_.reserve(kLocalOutputBuffer);
-    if (path == "-") {
-        fd_ = 1;
-        // The file's bytes as they are: text mode would add a carriage return to each line.
-        ::_setmode(fd_, _O_BINARY);
-        path_ = "stdout";
-        toStdout_ = true;
-        return true;
-    }
-    path_ = path;
-    const Existing existing = LookAt(Widen(path));
-    if (existing.exists && !existing.disk) {
-        // NUL stays NUL, a pipe or a serial port gets the data.
-        fd_ = ::_wopen(Widen(path).c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
-        if (fd_ < 0) {
-            error = Reason(path);
-            return false;
-        }
-        ownsFd_ = true;
-        const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd_));
-        if (::GetFileType(handle) != FILE_TYPE_DISK) {
-            direct_ = true;
-            return true;
-        }
-        // A file after all (it could not be looked at, yet opens): the safe way below.
-        ::_close(fd_);
-        fd_ = -1;
-        ownsFd_ = false;
-    }
-    if (existing.attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        error = path + ": is a directory";
-        return false;
-    }
+LocalOutput::Target LocalOutput::LookAt(const std::string& path) {
+    const Existing existing = LookAtPath(Widen(path));
+    Target target;
+    target.exists = existing.exists;
+    target.device = existing.exists && !existing.disk;
+    target.directory = (existing.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    target.writable = (existing.attributes & FILE_ATTRIBUTE_READONLY) == 0;
     // A link's target is replaced, not the link.
-    if (!existing.finalPath.empty()) path_ = existing.finalPath;
-    if (existing.exists && !force && (existing.attributes & FILE_ATTRIBUTE_READONLY)) {
-        error = path + ": its permissions do not allow writing it (--force replaces it anyway)";
-        return false;
-    }
-    keepAttributes_ = existing.attributes &
-                      (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-    std::string tmpl = path_ + ".ncferry-XXXXXX";
-    const int fd = signals_.MakeTemporary(tmpl);
-    if (fd < 0) {
-        error = Reason(path);
-        return false;
-    }
-    fd_ = fd;
-    ownsFd_ = true;
-    tempPath_ = tmpl;
-    return true;
+    target.path = existing.finalPath.empty() ? path : existing.finalPath;
+    target.attributes =
+        existing.attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    return target;
 }
 
-bool LocalOutput::Flush(std::string& error) {
-    std::size_t at = 0;
-    while (at < buffer_.size()) {
-        const auto chunk = static_cast<unsigned>(std::min<std::size_t>(buffer_.size() - at, 1u << 30));
-        const int n = ::_write(fd_, buffer_.data() + at, chunk);
-        if (n <= 0) {
-            brokenPipe_ = n < 0 && IsPipeGone();
-            error = Reason(path_);
-            return false;
-        }
-        at += static_cast<std::size_t>(n);
-    }
-    buffer_.clear();
-    return true;
+int LocalOutput::OpenDevice(const std::string& path, bool& plainFile) {
+    plainFile = false;
+    // NUL stays NUL, a pipe or a serial port gets the data.
+    UniqueFd fd(::_wopen(Widen(path).c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT));
+    if (!fd.Valid()) return -1;
+    plainFile = ::GetFileType(reinterpret_cast<HANDLE>(::_get_osfhandle(fd.Get()))) == FILE_TYPE_DISK;
+    return plainFile ? -1 : fd.Release();
 }
 
-bool LocalOutput::Commit(std::string& error) {
-    if (!Flush(error)) return false;
-    if (!ownsFd_) return true;
-    const int fd = fd_;
-    fd_ = -1;
-    if (direct_) {
-        if (::_close(fd) != 0) {
-            error = Reason(path_);
-            return false;
-        }
-        return true;
-    }
-    const bool synced = ::FlushFileBuffers(reinterpret_cast<HANDLE>(::_get_osfhandle(fd))) != 0;
-    const DWORD syncFailure = synced ? 0 : ::GetLastError();
-    if (::_close(fd) != 0) {
-        error = Reason(path_);
-        return false;
-    }
-    if (!synced) {
-        error = SystemReason(path_, syncFailure);
-        return false;
-    }
-    // The new file keeps what the old one was marked as; a read-only source still moves.
-    if (keepAttributes_ != 0) {
-        ::SetFileAttributesW(Widen(tempPath_).c_str(), keepAttributes_);
-    }
-    if (!signals_.CommitTemporary(tempPath_, path_)) {
-        error = SystemReason(path_, ::GetLastError());
-        return false;
-    }
-    tempPath_.clear();
-    return true;
+void LocalOutput::KeepOnNew(int, const Target&) {}
+
+// The new file keeps what the old one was marked as; a read-only source still moves.
+void LocalOutput::KeepBeforeRename(const std::string& temporary, const Target& target) {
+    if (target.attributes != 0) ::SetFileAttributesW(Widen(temporary).c_str(), target.attributes);
 }
+
+long LocalOutput::WriteSome(int fd, const std::uint8_t* data, std::size_t size) {
+    return ::_write(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
+}
+
+bool LocalOutput::PipeGone() {
+    const DWORD failure = ::GetLastError();
+    return errno == EPIPE || failure == ERROR_BROKEN_PIPE || failure == ERROR_NO_DATA;
+}
+
+bool LocalOutput::Sync(int fd, std::string& why) {
+    if (::FlushFileBuffers(reinterpret_cast<HANDLE>(::_get_osfhandle(fd)))) return true;
+    why = SystemMessage(::GetLastError());
+    return false;
+}
+
+std::string LocalOutput::RenameFailure() { return SystemMessage(::GetLastError()); }
 
 }  // namespace ncferry::cli
