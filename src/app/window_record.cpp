@@ -68,6 +68,13 @@ void WriteRecord(const RecordTarget& target, const RecordStart& start,
     }
 }
 
+void WriteRecord(const RecordTarget& target, const RecordStart& start,
+                 const protocol::LinkStats& stats, const dnc::DncRecord& d) {
+    WriteRecord(target, start, stats,
+                RecordOutcome{d.operation, {}, d.localPath, d.bytes, {}, d.code.value_or(0), d.text,
+                              d.ok, d.lineReached, d.restartLine});
+}
+
 void WriteRecord(AppState& state, const RecordStart& start, const RecordOutcome& outcome) {
     WriteRecord(CurrentTarget(state), start, state.linkStats, outcome);
 }
