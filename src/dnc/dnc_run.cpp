@@ -88,8 +88,9 @@ std::int64_t DncRun::ElapsedMs() const {
 void DncRun::AlarmChanged(Stall kind, bool raised) {
     (kind == Stall::Silent ? silent_ : notTaking_) = raised;
     const std::int64_t line = Line();
-    view_.Alarm(kind, raised, line,
-                kind == Stall::Silent ? settings_.stall.silentAfterMs : settings_.stall.idleAfterMs);
+    view_.Alarm(
+        kind, raised, line,
+        kind == Stall::Silent ? settings_.stall.silentAfterMs : settings_.stall.idleAfterMs);
     DncRecord r;
     r.operation = raised ? "dnc-alarm" : "dnc-alarm-cleared";
     r.localPath = job_.Shown();
@@ -128,8 +129,8 @@ DncEnding DncRun::Run(const translog::RecordStart& start, const DncOptions& opti
     }
     view_.Opened();
 
-    StallWatch stall(settings_.stall, [this](Stall kind, bool raised) { AlarmChanged(kind, raised); },
-                     SteadyMs);
+    StallWatch stall(
+        settings_.stall, [this](Stall kind, bool raised) { AlarmChanged(kind, raised); }, SteadyMs);
     stats_.SetNext(&stall);
     DncHooks hooks;
     hooks.stopRequested = [this] { return view_.StopRequested(); };

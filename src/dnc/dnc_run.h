@@ -62,15 +62,15 @@ struct DncRecord {
 // How a run ended, read once from the stream's outcome.
 struct DncEnding {
     DncOutcome out;
-    bool opened = true;        // false: the file could not be opened; nothing was sent
-    std::int64_t line = 0;     // the line of the operator's program the NC got to
-    bool ok = false;           // the whole program went
-    bool restartable = false;  // stopped, failed or ended on an abnormal state
-    bool stopped = false;      // the operator's stop broke it off, whatever the NC answered
-    bool abnormal = false;     // the NC's abnormal state ended it; its text stays
-    bool localFile = false;    // the file could not be read on, or is too large
+    bool opened = true;              // false: the file could not be opened; nothing was sent
+    std::int64_t line = 0;           // the line of the operator's program the NC got to
+    bool ok = false;                 // the whole program went
+    bool restartable = false;        // stopped, failed or ended on an abnormal state
+    bool stopped = false;            // the operator's stop broke it off, whatever the NC answered
+    bool abnormal = false;           // the NC's abnormal state ended it; its text stays
+    bool localFile = false;          // the file could not be read on, or is too large
     std::optional<ResultCode> code;  // an exchange failed with this
-    std::string text;          // what went wrong (empty: ok, or the code says it)
+    std::string text;                // what went wrong (empty: ok, or the code says it)
 };
 
 // The one reading of a stream's outcome; `stopRequested`: the operator asked for a stop.

@@ -91,7 +91,8 @@ RestartChoice AskRestart(const std::string& programPath, RestartAnswer answer, R
             return choice;
         }
         choice.stream = RestartStream(choice.program, plan);
-        const std::size_t rest = choice.program.size() - std::min(plan.startOffset, choice.program.size());
+        const std::size_t rest =
+            choice.program.size() - std::min(plan.startOffset, choice.program.size());
         choice.prefix = choice.stream.size() >= rest ? choice.stream.size() - rest : 0;
         if (!ask.Confirm(*line, plan, choice.stream, choice.prefix)) return choice;
         choice.end = RestartChoice::End::Confirmed;

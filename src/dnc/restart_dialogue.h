@@ -53,7 +53,7 @@ struct RestartChoice {
     std::int64_t line = 0;
     std::string program;  // the whole program
     RestartPlan plan;
-    std::string stream;   // what the run sends
+    std::string stream;      // what the run sends
     std::size_t prefix = 0;  // bytes of it in front of the program's line
 };
 

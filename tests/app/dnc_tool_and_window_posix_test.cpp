@@ -19,8 +19,8 @@
 #include "dnc/gui/restart_dialog.h"
 #include "dnc/restart.h"
 #include "nc_window.h"
-#include "scoped_env.h"
 #include "person.h"
+#include "scoped_env.h"
 #include "translog/transfer_log.h"
 
 namespace ncferry::app::testing {
@@ -31,17 +31,44 @@ using ncferry::testing::RunningTool;
 // Lines that end in CR alone, as some controls' editors write them.
 std::string CrOnlyProgram() {
     std::string text = "%\rO0002\rG21 G90 G54\rG0 X0 Y0 Z20\rG1 Z-1 F200\r";
-    for (int i = 1; i <= 300; ++i) text += "N" + std::to_string(i) + " X" + std::to_string(i) + ".5\r";
+    for (int i = 1; i <= 300; ++i)
+        text += "N" + std::to_string(i) + " X" + std::to_string(i) + ".5\r";
     return text + "G0 Z20\rM30\r%\r";
 }
 
-std::vector<translog::Record> Records(const fs::path& log, const std::string& operation) {
+std::vector<translog::Record> LogRecords(const fs::path& log, const std::string& operation) {
     std::vector<translog::Record> out;
     for (auto& r : translog::ReadLog(log.string()).records) {
         if (r.operation == operation) out.push_back(std::move(r));
     }
     return out;
 }
+
+// The window on the simulated NC, shown, its dialogs real, with a transfer log and a
+// temporary folder of the test's own; the run's program is chosen in the real file dialog.
+struct DncWindow {
+    explicit DncWindow(std::vector<std::string> simArgs)
+        : nc(Via::Udp, std::move(simArgs), {{1, "127.0.0.1"}}, true, true) {
+        nc.Platform().UseRealDialogs();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(nc.Form().windowHandle()));
+    }
+    // Starts a run of `program`, chosen in the file dialog.
+    void Start(const std::string& name, const std::string& program) {
+        const fs::path path = nc.tmp / name;
+        WriteBytes(path, program);
+        answers.Then([path](QWidget* dialog) { TypeFileName(dialog, path); });
+        Click(nc.Form().BitBtn11);
+    }
+    std::vector<translog::Record> Records(const std::string& operation) const {
+        return LogRecords(own / "log.jsonl", operation);
+    }
+
+    TempDir own;
+    ScopedEnv log{"NCFERRY_LOG", (own / "log.jsonl").string()};
+    ScopedEnv tmp{"TMPDIR", own.Path().string()};
+    SimWindow nc;
+    Answers answers;
+};
 
 // The NC takes the header and two blocks, then falls silent; the stop comes in the silence.
 const std::vector<std::string> kSilentAfterTwoBlocks = {"--silent-from", "4"};
@@ -55,9 +82,8 @@ TEST(DncToolAndWindow, CrOnlyProgramStoppedMidRunNamesOneLine) {
     TempDir tool;
     std::int64_t hinted = 0;
     {
-        ncferry::testing::SimProcess sim(
-            {"--udp", "127.0.0.1:0", "--root", tool.Path().string(), kSilentAfterTwoBlocks[0],
-             kSilentAfterTwoBlocks[1]});
+        ncferry::testing::SimProcess sim({"--udp", "127.0.0.1:0", "--root", tool.Path().string(),
+                                          kSilentAfterTwoBlocks[0], kSilentAfterTwoBlocks[1]});
         WriteBytes(tool / "CR.NC", program);
         RunningTool run({"--net", "127.0.0.1", "--port", std::to_string(sim.UdpPort()), "--log",
                          (tool / "log.jsonl").string(), "dnc", "CR.NC"},
@@ -66,46 +92,41 @@ TEST(DncToolAndWindow, CrOnlyProgramStoppedMidRunNamesOneLine) {
         run.Signal(SIGINT);
         const auto r = run.Wait();
         EXPECT_EQ(r.status, 130) << r.err;
-        const auto hint = QRegularExpression(QStringLiteral("up to line (\\d+) of CR\\.NC \\(ncferry dnc "
-                                                            "--from-line (\\d+) restarts there\\)"))
-                              .match(QString::fromStdString(r.err));
+        const auto hint =
+            QRegularExpression(QStringLiteral("up to line (\\d+) of CR\\.NC \\(ncferry dnc "
+                                              "--from-line (\\d+) restarts there\\)"))
+                .match(QString::fromStdString(r.err));
         ASSERT_TRUE(hint.hasMatch()) << r.err;
         EXPECT_EQ(hint.captured(1), hint.captured(2));
         hinted = hint.captured(2).toLongLong();
     }
-    const auto toolRuns = Records(tool / "log.jsonl", "dnc");
+    const auto toolRuns = LogRecords(tool / "log.jsonl", "dnc");
     ASSERT_EQ(toolRuns.size(), 1u);
 
     // The window, stopped by its stop button; the restart it offers is cancelled with Esc.
-    TempDir own;
-    ScopedEnv log("NCFERRY_LOG", (own / "log.jsonl").string());
-    SimWindow nc(Via::Udp, kSilentAfterTwoBlocks, {{1, "127.0.0.1"}}, true, true);
-    nc.Platform().UseRealDialogs();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(nc.Form().windowHandle()));
-    const fs::path path = nc.tmp / "CR.NC";
-    WriteBytes(path, program);
+    DncWindow w(kSilentAfterTwoBlocks);
+    SimWindow& nc = w.nc;
     QString offered, prompt;
-    Answers answers;
-    answers.Then([&](QWidget* dialog) { TypeFileName(dialog, path); })
-        .Then([&](QWidget* dialog) {
-            auto* restart = qobject_cast<dnc::RestartDialog*>(dialog);
-            ASSERT_NE(restart, nullptr);
-            offered = restart->Edit1->text();
-            prompt = restart->Label1->text();
-            Key(dialog, Qt::Key_Escape, QStringLiteral("\x1b"));
-        });
-    Click(nc.Form().BitBtn11);
+    w.Start("CR.NC", program);
+    w.answers.Then([&](QWidget* dialog) {
+        auto* restart = qobject_cast<dnc::RestartDialog*>(dialog);
+        ASSERT_NE(restart, nullptr);
+        offered = restart->Edit1->text();
+        prompt = restart->Label1->text();
+        Key(dialog, Qt::Key_Escape, QStringLiteral("\x1b"));
+    });
     ASSERT_TRUE(PumpUntil([&] { return nc.sim->TraceLines().size() >= 4; }));
     Click(nc.Form().BitBtn12);
-    ASSERT_TRUE(PumpUntil([&] { return !nc.Form().Dnc().Running() && answers.AllGiven(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !nc.Form().Dnc().Running() && w.answers.AllGiven(); }));
     QCoreApplication::processEvents();
-    const auto windowRuns = Records(own / "log.jsonl", "dnc");
+    const auto windowRuns = w.Records("dnc");
     ASSERT_EQ(windowRuns.size(), 1u);
 
     EXPECT_EQ(hinted, reached);
     EXPECT_EQ(toolRuns[0].lineReached, reached);
     EXPECT_EQ(offered, QString::number(reached));
-    EXPECT_TRUE(prompt.contains(QStringLiteral("got to line %1.").arg(reached))) << prompt.toStdString();
+    EXPECT_TRUE(prompt.contains(QStringLiteral("got to line %1.").arg(reached)))
+        << prompt.toStdString();
     EXPECT_EQ(windowRuns[0].lineReached, reached);
     EXPECT_TRUE(nc.Panel1().startsWith(
         QStringLiteral("DNC run stopped by the operator at line %1;").arg(reached)))
@@ -121,23 +142,18 @@ TEST(DncToolAndWindow, CrOnlyProgramStoppedMidRunNamesOneLine) {
 // the dialog comes again with the line proposed, Enter takes it, and the preamble's box a click
 // on OK; the restart runs from there.
 TEST(DncToolAndWindow, RestartDialogTakesThePersonsKeys) {
-    std::string program = "%\rO0001\rG21 G90 G17 G54\rT1 M06\rS1200 M03\rG0 X0 Y0 Z20 F100\r"
-                          "G99 G81 X10 Y10 Z-5 R2\rX20\rX30\r"  // 7..9: a drilling cycle
-                          "G80\rG0 Z20\rG1 Z-1 F150\r";          // 10..12
+    std::string program =
+        "%\rO0001\rG21 G90 G17 G54\rT1 M06\rS1200 M03\rG0 X0 Y0 Z20 F100\r"
+        "G99 G81 X10 Y10 Z-5 R2\rX20\rX30\r"  // 7..9: a drilling cycle
+        "G80\rG0 Z20\rG1 Z-1 F150\r";         // 10..12
     for (int i = 1; i <= 250; ++i) program += "X" + std::to_string(i) + ".5 Y1.25\r";
     program += "G0 Z20\rM30\r%\r";
 
-    TempDir own;
-    ScopedEnv log("NCFERRY_LOG", (own / "log.jsonl").string());
-    ScopedEnv tmp("TMPDIR", own.Path().string());
-    SimWindow nc(Via::Udp, {"--dnc-pace", "60"}, {{1, "127.0.0.1"}}, true, true);
-    nc.Platform().UseRealDialogs();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(nc.Form().windowHandle()));
-    const fs::path path = nc.tmp / "R.NC";
-    WriteBytes(path, program);
+    DncWindow w({"--dnc-pace", "60"});
+    SimWindow& nc = w.nc;
     QString proposed;
-    Answers answers;
-    answers.Then([&](QWidget* dialog) { TypeFileName(dialog, path); })
+    w.Start("R.NC", program);
+    w.answers
         .Then([&](QWidget* dialog) {
             auto* restart = qobject_cast<dnc::RestartDialog*>(dialog);
             ASSERT_NE(restart, nullptr);
@@ -157,22 +173,22 @@ TEST(DncToolAndWindow, RestartDialogTakesThePersonsKeys) {
             Key(dialog, Qt::Key_Return, QStringLiteral("\r"));
         })
         .Then(ClickButton(QStringLiteral("OK")));  // the preamble
-    Click(nc.Form().BitBtn11);
     ASSERT_TRUE(PumpUntil([&] { return nc.Form().ProgressBar1->value() >= 3 * 246; }));
     Click(nc.Form().BitBtn12);
-    ASSERT_TRUE(PumpUntil([&] { return answers.AllGiven(); }));
+    ASSERT_TRUE(PumpUntil([&] { return w.answers.AllGiven(); }));
     ASSERT_TRUE(PumpUntil([&] { return !nc.Form().Dnc().Running(); }));
 
-    ASSERT_EQ(answers.Texts().size(), 5u);
-    EXPECT_TRUE(answers.Texts()[2].startsWith(QStringLiteral("No restart at line 8: ")))
-        << answers.Texts()[2].toStdString();
+    ASSERT_EQ(w.answers.Texts().size(), 5u);
+    EXPECT_TRUE(w.answers.Texts()[2].startsWith(QStringLiteral("No restart at line 8: ")))
+        << w.answers.Texts()[2].toStdString();
     EXPECT_EQ(proposed, QStringLiteral("7"));
     dnc::RestartOptions options;
     options.plungeFeed = 90.0;
     const dnc::RestartPlan plan = dnc::PlanRestart(program, 7, options);
     ASSERT_TRUE(plan.ok) << plan.refusal;
-    EXPECT_TRUE(answers.Texts()[4].contains(FromGbk(plan.preamble))) << answers.Texts()[4].toStdString();
-    const auto restarts = Records(own / "log.jsonl", "dnc-restart");
+    EXPECT_TRUE(w.answers.Texts()[4].contains(FromGbk(plan.preamble)))
+        << w.answers.Texts()[4].toStdString();
+    const auto restarts = w.Records("dnc-restart");
     ASSERT_EQ(restarts.size(), 1u);
     EXPECT_EQ(restarts[0].restartLine, 7);
     EXPECT_TRUE(restarts[0].ok);
