@@ -70,9 +70,17 @@ void WriteRecord(const RecordTarget& target, const RecordStart& start,
 
 void WriteRecord(const RecordTarget& target, const RecordStart& start,
                  const protocol::LinkStats& stats, const dnc::DncRecord& d) {
-    WriteRecord(target, start, stats,
-                RecordOutcome{d.operation, {}, d.localPath, d.bytes, {}, d.code.value_or(0), d.text,
-                              d.ok, d.lineReached, d.restartLine});
+    const RecordOutcome o{.operation = d.operation,
+                          .remotePath = {},
+                          .localPath = d.localPath,
+                          .bytes = d.bytes,
+                          .sha256 = {},
+                          .code = d.code.value_or(0),
+                          .text = d.text,
+                          .ok = d.ok,
+                          .lineReached = d.lineReached,
+                          .restartLine = d.restartLine};
+    WriteRecord(target, start, stats, o);
 }
 
 void WriteRecord(AppState& state, const RecordStart& start, const RecordOutcome& outcome) {

@@ -12,11 +12,11 @@
 #include "cli/exit_status.h"
 #include "cli/local_files.h"
 #include "cli/messages.h"
+#include "cli/progress_bar.h"
 #include "cli/report.h"
 #include "cli/stdin_spool.h"
 #include "cli/terminal.h"
 #include "cli/transfer_record.h"
-#include "cli/progress_bar.h"
 #include "dnc/dnc_run.h"
 #include "dnc/restart_dialogue.h"
 
@@ -60,7 +60,8 @@ void PrintJson(const Options& options, const std::string& shown, const dnc::DncE
 int Ending(const SignalWatch& signals, const std::string& shown, const dnc::DncEnding& e) {
     const int stopped = signals.Requested() ? signals.ExitStatus() : kExitNcFailed;
     if (e.ok) {
-        if (signals.Requested()) Note("the stop came after the last block: the whole program was sent");
+        if (signals.Requested())
+            Note("the stop came after the last block: the whole program was sent");
         return kExitOk;
     }
     if (e.localFile) {
@@ -72,7 +73,8 @@ int Ending(const SignalWatch& signals, const std::string& shown, const dnc::DncE
         std::string text = NcFailureText(shown, *e.code) + "; " + HowFar(shown, e);
         if (e.stopped) {
             text = std::string("stopped: ") +
-                   (e.out.aborted ? "the NC did not take the abort block: " : "the NC did not answer: ") +
+                   (e.out.aborted ? "the NC did not take the abort block: "
+                                  : "the NC did not answer: ") +
                    text;
         }
         Report().Complain(text, shown, *e.code);
@@ -109,7 +111,8 @@ class ToolRestartAsk final : public dnc::RestartAsk {
         std::string text = shown_ + ": no restart at line " + std::to_string(line) + ": " + what;
         // The reason names the nearest line already; the option restarts there.
         if (plan.proposedLine) {
-            text += " Give --from-line " + std::to_string(*plan.proposedLine) + " to restart there.";
+            text +=
+                " Give --from-line " + std::to_string(*plan.proposedLine) + " to restart there.";
         }
         Complain(text);
         return false;
@@ -287,8 +290,10 @@ int RunDnc(Connection& connection, const Options& options, SignalWatch& signals)
     dnc::DncRunSettings settings;
     settings.stall = {options.stallAfterMs, options.idleAfterMs};
     settings.onStall = options.onStall.value_or("");
-    settings.nc = {dnc::Stall::Silent, true, connection.Address(), connection.Port(),
-                   connection.DeviceId(), connection.MachineName(), {}, 0, 0};
+    settings.nc.nc = connection.Address();
+    settings.nc.port = connection.Port();
+    settings.nc.deviceId = connection.DeviceId();
+    settings.nc.machine = connection.MachineName();
     ToolRunView view(options, signals, recorder, shown);
     dnc::NCStateRecord state;
     dnc::DncRun run(connection.Service(), state, connection.DeviceId(), connection.Stats(),

@@ -260,8 +260,8 @@ class WindowRunView final : public DncRunView {
 
   private:
     QString ProgressText() {
-        return QString::fromStdString(DncProgressText(run_->Blocks(), run_->BytesTaken(),
-                                                      run_->Line(), run_->ElapsedMs()));
+        return QString::fromStdString(
+            DncProgressText(run_->Blocks(), run_->BytesTaken(), run_->Line(), run_->ElapsedMs()));
     }
     void Show(std::size_t bytes) {
         if (bytes == 0) return;
@@ -394,11 +394,13 @@ void DncWorker::Run() {
                 QString::fromStdString(DncStoppedAtText(ending.line, ending.code.value_or(0)));
         }
         abnormal = ending.abnormal;
-        if (abnormal) feed.Call([&] { form_.StatusBar1->SetPanelText(1, app::FromUtf8(ending.text)); });
+        if (abnormal)
+            feed.Call([&] { form_.StatusBar1->SetPanelText(1, app::FromUtf8(ending.text)); });
         if (!ending.opened || ending.localFile) {
             feed.Call([&] {
                 form_.Plat().MessageBox(&form_, app::FromUtf8(ending.text),
-                                        app::FromUtf8(kFileErrorCaption), app::Platform::Buttons::Ok);
+                                        app::FromUtf8(kFileErrorCaption),
+                                        app::Platform::Buttons::Ok);
             });
         }
         // The restart's spool has served.

@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "app/app_state.h"
+#include "app/application.h"
 #include "app/form1.h"
 #include "app/form2.h"
-#include "app/application.h"
 #include "app/gbk_text.h"
 #include "browser/find_last.h"
 #include "dnc/diagnostics.h"
@@ -84,7 +84,10 @@ namespace {
 class WindowRestartAsk final : public dnc::RestartAsk {
   public:
     WindowRestartAsk(TForm1& form, const QString& shownName, std::int64_t reached)
-        : form_(form), shownName_(shownName), caption_(FromUtf8(dnc::kRestartCaption)), dialog_(&form) {
+        : form_(form),
+          shownName_(shownName),
+          caption_(FromUtf8(dnc::kRestartCaption)),
+          dialog_(&form) {
         dialog_.Label1->setText(
             FromUtf8(dnc::kRestartPrompt).arg(shownName, QString::number(reached)));
     }
@@ -101,8 +104,8 @@ class WindowRestartAsk final : public dnc::RestartAsk {
     }
     Reply AskSafeZ(std::int64_t line, std::string& height) override {
         QString text;
-        if (!form_.Plat().InputQuery(&form_, caption_,
-                                     FromUtf8(dnc::kRestartSafeZPrompt).arg(line), text))
+        if (!form_.Plat().InputQuery(&form_, caption_, FromUtf8(dnc::kRestartSafeZPrompt).arg(line),
+                                     text))
             return Reply::Cancelled;
         height = text.toStdString();
         return Reply::Given;
