@@ -112,26 +112,15 @@ void DncRun::AlarmChanged(Stall kind, bool raised) {
         view_.AlarmCommandFailed(error);
 }
 
-DncEnding DncRun::Run(const translog::RecordStart& start, const DncOptions& options) {
-    start_ = Clock::now();
-    DncRecord record;
-    record.operation = job_.Restart() ? "dnc-restart" : "dnc";
-    record.localPath = job_.Shown();
-
-    PartProgramFile file;
-    if (!file.Open(job_.streamPath)) {
-        DncEnding ending;
-        ending.opened = false;
-        ending.text = kFileMissingText;
-        record.text = ending.text;
-        if (view_.Ended(ending, record)) view_.Record(start, record);
-        return ending;
-    }
-    view_.Opened();
-
+DncOutcome DncRun::Stream(PartProgramFile& file, const DncOptions& options) {
     StallWatch stall(
         settings_.stall, [this](Stall kind, bool raised) { AlarmChanged(kind, raised); }, SteadyMs);
     stats_.SetNext(&stall);
+    // The watch goes with the stream, however it ends.
+    struct Unwatch {
+        protocol::LinkStats& stats;
+        ~Unwatch() { stats.SetNext(nullptr); }
+    } unwatch{stats_};
     DncHooks hooks;
     hooks.stopRequested = [this] { return view_.StopRequested(); };
     hooks.abandonRequested = [this] { return view_.AbandonRequested(); };
@@ -151,8 +140,27 @@ DncEnding DncRun::Run(const translog::RecordStart& start, const DncOptions& opti
     // The clocks run from the first request: an NC silent from the start is as much an alarm
     // as one that falls silent later.
     stall.Start();
-    const DncOutcome out = StreamDnc(service_, state_, deviceId_, file, hooks, options);
-    stats_.SetNext(nullptr);
+    return StreamDnc(service_, state_, deviceId_, file, hooks, options);
+}
+
+DncEnding DncRun::Run(const translog::RecordStart& start, const DncOptions& options) {
+    start_ = Clock::now();
+    DncRecord record;
+    record.operation = job_.Restart() ? "dnc-restart" : "dnc";
+    record.localPath = job_.Shown();
+
+    PartProgramFile file;
+    if (!file.Open(job_.streamPath)) {
+        DncEnding ending;
+        ending.opened = false;
+        ending.text = kFileMissingText;
+        record.text = ending.text;
+        if (view_.Ended(ending, record)) view_.Record(start, record);
+        return ending;
+    }
+    view_.Opened();
+
+    const DncOutcome out = Stream(file, options);
     file.Close();
 
     DncEnding ending = ReadEnding(out, view_.StopRequested());

@@ -125,6 +125,8 @@ class DncRun {
     bool Alarmed() const { return silent_ || notTaking_; }
 
   private:
+    // The stream itself, watched for stalls.
+    DncOutcome Stream(PartProgramFile& file, const DncOptions& options);
     void AlarmChanged(Stall kind, bool raised);
 
     fileservice::FileService& service_;
