@@ -68,6 +68,21 @@ void WriteRecord(const RecordTarget& target, const RecordStart& start,
     }
 }
 
+void WriteRecord(const RecordTarget& target, const RecordStart& start,
+                 const protocol::LinkStats& stats, const dnc::DncRecord& d) {
+    const RecordOutcome o{.operation = d.operation,
+                          .remotePath = {},
+                          .localPath = d.localPath,
+                          .bytes = d.bytes,
+                          .sha256 = {},
+                          .code = d.code.value_or(0),
+                          .text = d.text,
+                          .ok = d.ok,
+                          .lineReached = d.lineReached,
+                          .restartLine = d.restartLine};
+    WriteRecord(target, start, stats, o);
+}
+
 void WriteRecord(AppState& state, const RecordStart& start, const RecordOutcome& outcome) {
     WriteRecord(CurrentTarget(state), start, state.linkStats, outcome);
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "dnc/dnc_run.h"
 #include "fileservice/transfer.h"
 #include "protocol/link_stats.h"
 #include "protocol/result_code.h"
@@ -52,6 +53,10 @@ using translog::BeginRecord;
 // through meanwhile. On the thread that exchanged. A failure is said once on stderr.
 void WriteRecord(const RecordTarget& target, const RecordStart& start,
                  const protocol::LinkStats& stats, const RecordOutcome& outcome);
+
+// A DNC run's record.
+void WriteRecord(const RecordTarget& target, const RecordStart& start,
+                 const protocol::LinkStats& stats, const dnc::DncRecord& record);
 
 // The same for an operation of the window's thread, on the NC the window works with.
 void WriteRecord(AppState& state, const RecordStart& start, const RecordOutcome& outcome);

@@ -30,7 +30,7 @@ void TransferRecorder::Write(const RecordStart& start, const RecordOutcome& o) {
     r.sha256 = o.sha256;
     r.resultCode = o.code.value_or(0);
     r.resultText = o.text;
-    r.ok = o.exit == 0;
+    r.ok = o.ok.value_or(o.exit == 0);
     r.exitStatus = o.exit;
     r.lineReached = o.lineReached;
     r.restartLine = o.restartLine;
@@ -39,6 +39,16 @@ void TransferRecorder::Write(const RecordStart& start, const RecordOutcome& o) {
         complained_ = true;
         Note("transfer log: " + error);
     }
+}
+
+void TransferRecorder::Write(const RecordStart& start, const dnc::DncRecord& d) {
+    RecordOutcome o(d.operation, {}, d.localPath, d.bytes, {}, d.exit.value_or(0));
+    o.code = d.code;
+    o.text = d.text;
+    o.ok = d.ok;
+    o.lineReached = d.lineReached;
+    o.restartLine = d.restartLine;
+    Write(start, o);
 }
 
 }  // namespace ncferry::cli

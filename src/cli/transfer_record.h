@@ -8,6 +8,7 @@
 
 #include "cli/connection.h"
 #include "cli/options.h"
+#include "dnc/dnc_run.h"
 #include "protocol/link_stats.h"
 #include "translog/link_counters.h"
 
@@ -35,6 +36,8 @@ struct RecordOutcome {
     std::string text;  // what went wrong, when something did
     std::optional<std::int64_t> lineReached;
     std::optional<std::int64_t> restartLine;
+    // Set where it is not the exit status's (an alarm is no exit).
+    std::optional<bool> ok;
 };
 
 class TransferRecorder {
@@ -43,6 +46,8 @@ class TransferRecorder {
     RecordStart Begin() const;
     // Appends the record; a log that cannot be written is said once and changes no status.
     void Write(const RecordStart& start, const RecordOutcome& outcome);
+    // A DNC run's record.
+    void Write(const RecordStart& start, const dnc::DncRecord& record);
 
   private:
     const Options& options_;

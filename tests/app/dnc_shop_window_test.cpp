@@ -27,6 +27,7 @@
 #include "fileservice/sha256.h"
 #include "gcode/gui/preview_window.h"
 #include "nc_window.h"
+#include "scoped_env.h"
 #include "support/sim_process.h"
 #include "translog/transfer_log.h"
 
@@ -35,28 +36,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 const QString kOk = QStringLiteral("Operation Successful");
-
-// An environment variable set for the test's length.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = ::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // A transfer log and a temporary folder of the test's own, so its records and the restart's
 // spool files are the only ones there. Made before the window, gone after it.

@@ -11,6 +11,8 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -18,6 +20,7 @@
 #include <QWindow>
 #include <QtTest/QTest>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -188,6 +191,22 @@ inline Answers::Answer ClickButton(const QString& text) {
 
 inline Answers::Answer KeyAnswer(Qt::Key key, const QString& text = {}) {
     return [key, text](QWidget* modal) { Key(modal, key, text); };
+}
+
+// A file dialog answered with a path typed into its name field and Enter; a completion that
+// shows meanwhile is dismissed first, as a person would.
+inline void TypeFileName(QWidget* dialog, const std::filesystem::path& path) {
+    ASSERT_NE(qobject_cast<QFileDialog*>(dialog), nullptr);
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    Click(name);
+    Key(name, Qt::Key_End);
+    for (int i = 0; i < 400 && !name->text().isEmpty(); ++i)
+        Key(name, Qt::Key_Backspace, QStringLiteral("\b"));
+    TypeKeys(name, QString::fromStdString(path.string()));
+    if (QWidget* popup = QApplication::activePopupWidget())
+        Key(popup, Qt::Key_Escape, QStringLiteral("\x1b"));
+    Key(dialog, Qt::Key_Return, QStringLiteral("\r"));
 }
 
 }  // namespace ncferry::app::testing

@@ -109,22 +109,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Sending, deleting, refusing ------------------------------------------------------------
 
-// A file dialog answered with a path typed into its name field and Enter; a completion that
-// shows meanwhile is dismissed first, as a person would.
-void TypeFileName(QWidget* dialog, const fs::path& path) {
-    ASSERT_NE(qobject_cast<QFileDialog*>(dialog), nullptr);
-    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    ASSERT_NE(name, nullptr);
-    Click(name);
-    Key(name, Qt::Key_End);
-    for (int i = 0; i < 400 && !name->text().isEmpty(); ++i)
-        Key(name, Qt::Key_Backspace, QStringLiteral("\b"));
-    TypeKeys(name, QString::fromStdString(path.string()));
-    if (QWidget* popup = QApplication::activePopupWidget())
-        Key(popup, Qt::Key_Escape, QStringLiteral("\x1b"));
-    Key(dialog, Qt::Key_Return, QStringLiteral("\r"));
-}
-
 // Send a local file: the file dialog takes the path typed into it and Enter, the save-path
 // dialog a click on OK; the file arrives on the NC.
 TEST(PersonAnswers, SendTakesTheFileDialogAndTheSavePathDialog) {

@@ -18,12 +18,10 @@
 #include "app/gbk_text.h"
 #include "app/window_record.h"
 #include "browser/gui/window_progress.h"
-#include "dnc/alarm_command.h"
 #include "dnc/dnc_stream.h"
 #include "dnc/gui/dnc_link.h"
 #include "dnc/gui/echo_batch.h"
 #include "dnc/run_progress.h"
-#include "dnc/stall_watch.h"
 #include "fileservice/gbk.h"
 
 namespace ncferry::dnc {
@@ -172,37 +170,6 @@ private:
     std::atomic<std::int64_t> windowCpuMs_{0};
 };
 
-// The log record's outcome of a run.
-app::RecordOutcome RunOutcome(const DncOutcome& out) {
-    app::RecordOutcome o;
-    o.bytes = static_cast<std::uint64_t>(out.bytesTaken);
-    o.ok = out.end == DncEnd::Completed && !out.aborted;
-    switch (out.end) {
-        case DncEnd::Completed:
-            if (out.aborted) o.text = "stopped: the run was broken off with the abort block";
-            break;
-        case DncEnd::ExchangeFailed:
-            o.code = out.code;
-            break;
-        case DncEnd::Abnormal:
-            o.text = AbnormalText(out.abnormalCode);
-            break;
-        case DncEnd::StoppedRefused:
-            o.text = kDncStoppedText;
-            break;
-        case DncEnd::Abandoned:
-            o.text = "the run was given up while the NC did not take the abort block";
-            break;
-        case DncEnd::ReadError:
-            o.text = ReadErrorText(out);
-            break;
-        case DncEnd::TooLarge:
-            o.text = kFileTooLargeText;
-            break;
-    }
-    return o;
-}
-
 // A block's text for the memo; part programs are mostly ASCII, which needs no code page.
 QString EchoText(std::string_view gbk) {
     const bool ascii = std::all_of(gbk.begin(), gbk.end(),
@@ -213,6 +180,109 @@ QString EchoText(std::string_view gbk) {
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return shown;
 }
+
+// What the window shows of a run: the batch for the feed, the alarm at once, the log records
+// of the NC the window worked with as the run began.
+class WindowRunView final : public DncRunView {
+  public:
+    WindowRunView(app::TForm1& form, WindowFeed& feed, const app::RecordTarget& target,
+                  const std::atomic<bool>& stop, const std::atomic<bool>& abandon,
+                  const std::string& program)
+        : form_(form),
+          feed_(feed),
+          batch_(feed.Batch()),
+          stats_(form.State().linkStats),
+          target_(target),
+          stop_(stop),
+          abandon_(abandon),
+          program_(program) {}
+
+    void SetRun(DncRun& run) { run_ = &run; }
+    // The rest of the echo, once the stream has ended.
+    void EchoRest() {
+        if (!carry_.empty()) Show(carry_.size());
+    }
+
+    bool StopRequested() override { return stop_.load(); }
+    bool AbandonRequested() override { return abandon_.load(); }
+    void Opened() override { batch_.program = program_; }
+    void Streaming(std::int64_t totalSize) override {
+        batch_.progressMax = totalSize;
+        streaming_ = true;
+    }
+    void Taken() override { ++batch_.steps; }
+    void Full() override { batch_.progressFull = true; }
+    void Echo(std::string_view text) override {
+        // A two-byte character or a CR LF cut by a block boundary waits for the rest.
+        carry_.append(text);
+        Show(fileservice::GbkShowablePrefix(carry_));
+    }
+    // Called before every attempt: the batch goes over when it is due.
+    void BeforeAttempt() override {
+        if (!feed_.Due()) return;
+        if (streaming_ && !stoppedShown_ && !run_->Alarmed() && feed_.TextDue()) {
+            batch_.panel1 = ProgressText();
+            batch_.lineReached = run_->Line();
+            batch_.toolTip = QString::fromStdString(stats_.Summary());
+        }
+        feed_.Post();
+    }
+    void StoppedWhileRefused() override {
+        if (!stoppedShown_) feed_.Hurry();
+        stoppedShown_ = true;
+        if (!run_->Alarmed()) batch_.panel1 = app::FromUtf8(kDncStoppedText);
+        batch_.toolTip = QString::fromStdString(stats_.Summary());
+        BeforeAttempt();
+    }
+    // The stall alarm shows at once, in red, and goes when blocks flow again.
+    void Alarm(Stall kind, bool raised, std::int64_t line, std::int64_t afterMs) override {
+        const QString alarm = QString::fromStdString(DncAlarmText(kind, afterMs, line));
+        const QString shown = stoppedShown_ ? app::FromUtf8(kDncStoppedText) : ProgressText();
+        const QString tip = QString::fromStdString(stats_.Summary());
+        const bool alarmed = run_->Alarmed();
+        feed_.Call([&] {
+            if (raised) {
+                form_.StatusBar1->SetPanelAlarm(1, alarm);
+            } else if (!alarmed) {
+                form_.StatusBar1->SetPanelText(1, shown);
+            }
+            form_.StatusBar1->SetPanelToolTip(1, tip);
+            feed_.TextShown();
+        });
+    }
+    void AlarmCommandFailed(const std::string& error) override {
+        std::fprintf(stderr, "ncferry-gui: on-stall: the command could not be started: %s\n",
+                     error.c_str());
+    }
+    void Record(const translog::RecordStart& start, const DncRecord& record) override {
+        app::WriteRecord(target_, start, stats_, record);
+    }
+
+  private:
+    QString ProgressText() {
+        return QString::fromStdString(
+            DncProgressText(run_->Blocks(), run_->BytesTaken(), run_->Line(), run_->ElapsedMs()));
+    }
+    void Show(std::size_t bytes) {
+        if (bytes == 0) return;
+        const QString shown = EchoText(std::string_view(carry_).substr(0, bytes));
+        carry_.erase(0, bytes);
+        if (!shown.isEmpty()) batch_.echo.Add(shown);
+    }
+
+    app::TForm1& form_;
+    WindowFeed& feed_;
+    WindowBatch& batch_;
+    protocol::LinkStats& stats_;
+    const app::RecordTarget& target_;
+    const std::atomic<bool>& stop_;
+    const std::atomic<bool>& abandon_;
+    const std::string& program_;
+    DncRun* run_ = nullptr;
+    std::string carry_;
+    bool streaming_ = false;
+    bool stoppedShown_ = false;
+};
 
 }  // namespace
 
@@ -269,43 +339,38 @@ void DncWorker::OnWindow(const std::function<void()>& fn) { calls_->Call(fn); }
 
 void DncWorker::Run() {
     app::AppState& s = form_.State();
-    const bool restart = job_.restartLine > 0;
     std::uint8_t id = 0;
     std::string address;
     app::RecordTarget target;
-    auto readDevice = [&] {
-        OnWindow([&] {
-            id = s.CurrentDeviceId;
-            address = s.DeviceAddressText(id);
-        });
-    };
+    DncRunSettings settings;
     OnWindow([&] {
         id = s.CurrentDeviceId;
         address = s.DeviceAddressText(id);
         target = app::CurrentTarget(s);
+        settings.stall = {s.settings.stallAfterMs, s.settings.idleAfterMs};
+        settings.onStall = s.settings.onStall;
     });
+    settings.nc.nc = target.address;
+    settings.nc.port = target.port.value_or(0);
+    settings.nc.deviceId = target.deviceId;
     BindDncLink(s, id, address, kDncRetries);
 
     WindowFeed feed(form_, *calls_);
-    WindowBatch& batch = feed.Batch();
-
+    bool chosen = !job_.streamPath.empty();
+    if (!chosen) {
+        OnWindow([&] {
+            chosen = form_.Plat().ExecuteOpen(&form_, form_.OpenDialog1);
+            job_.streamPath = form_.OpenDialog1.FileName.toStdString();
+        });
+    }
     ResultCode last = 0;
     bool abnormal = false;
     // Panel 1's last word when the operator stopped the run; empty: the result code's text.
     QString stoppedText;
-    bool chosen = !job_.streamPath.empty();
-    std::string streamPath = job_.streamPath;
-    if (!chosen) {
-        OnWindow([&] {
-            chosen = form_.Plat().ExecuteOpen(&form_, form_.OpenDialog1);
-            streamPath = form_.OpenDialog1.FileName.toStdString();
-        });
-    }
     DncRunEnd end;
     std::optional<bool> undoWas;
     if (chosen) {
-        const app::RecordStart recordStart = app::BeginRecord(s.linkStats);
-        const std::string programPath = restart ? job_.programPath : streamPath;
+        const translog::RecordStart recordStart = app::BeginRecord(s.linkStats);
         OnWindow([&] {
             form_.StatusBar1->SetPanelText(1, app::FromUtf8(kDncRunningText));
             // The echo keeps no undo steps: they would hold a second copy of the program.
@@ -314,200 +379,40 @@ void DncWorker::Run() {
         });
         feed.TextShown();
 
-        // Where the NC is in the operator's file: a restart's preamble stands for its line.
-        ProgramLines lines;
-        lines.Open(programPath);
-        const auto lineAt = [&](std::int64_t streamBytes) -> std::int64_t {
-            if (!restart) return lines.LineAt(streamBytes);
-            const auto bytes = static_cast<std::size_t>(streamBytes);
-            if (bytes <= job_.prefix) return job_.restartLine;
-            return lines.LineAt(static_cast<std::int64_t>(job_.startOffset + bytes - job_.prefix));
-        };
-        const auto record = [&](const app::RecordStart& start, app::RecordOutcome outcome) {
-            outcome.localPath = programPath;
-            app::WriteRecord(target, start, s.linkStats, outcome);
-        };
-
-        std::int64_t totalSize = 0;
-        std::int64_t blocksTaken = 0;
-        const auto bytesTaken = [&] {
-            return std::min<std::int64_t>(blocksTaken * fileservice::kBlockDataSize, totalSize);
-        };
-        bool streaming = false;
-        bool stoppedShown = false;
-        const auto runStart = Clock::now();
-        const auto progressText = [&] {
-            const auto elapsed =
-                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - runStart);
-            return QString::fromStdString(DncProgressText(blocksTaken, bytesTaken(),
-                                                          lineAt(bytesTaken()), elapsed.count()));
-        };
-
-        // The stall alarm shows at once, in red, and goes when blocks flow again.
-        const app::WindowSettings& settings = s.settings;
-        bool silent = false;
-        bool notTaking = false;
-        const auto alarmChanged = [&](Stall kind, bool raised) {
-            (kind == Stall::Silent ? silent : notTaking) = raised;
-            const std::int64_t line = lineAt(bytesTaken());
-            const std::int64_t after =
-                kind == Stall::Silent ? settings.stallAfterMs : settings.idleAfterMs;
-            const QString alarm = QString::fromStdString(DncAlarmText(kind, after, line));
-            const QString shown = stoppedShown ? app::FromUtf8(kDncStoppedText) : progressText();
-            const QString tip = QString::fromStdString(s.linkStats.Summary());
-            feed.Call([&] {
-                if (raised) {
-                    form_.StatusBar1->SetPanelAlarm(1, alarm);
-                } else if (!silent && !notTaking) {
-                    form_.StatusBar1->SetPanelText(1, shown);
-                }
-                form_.StatusBar1->SetPanelToolTip(1, tip);
-                feed.TextShown();
-            });
-            app::RecordOutcome o;
-            o.operation = raised ? "dnc-alarm" : "dnc-alarm-cleared";
-            o.bytes = static_cast<std::uint64_t>(bytesTaken());
-            o.text = std::string(StallText(kind));
-            o.ok = !raised;
-            o.lineReached = line;
-            record(app::BeginRecord(s.linkStats), o);
-            if (!settings.onStall.empty()) {
-                AlarmFacts facts;
-                facts.kind = kind;
-                facts.raised = raised;
-                facts.nc = target.address;
-                facts.port = target.port.value_or(0);
-                facts.deviceId = target.deviceId;
-                facts.file = programPath;
-                facts.line = line;
-                facts.bytes = bytesTaken();
-                std::string error;
-                if (!StartAlarmCommand(settings.onStall, AlarmEnvironment(facts), error))
-                    std::fprintf(stderr, "ncferry-gui: on-stall: the command could not be started: %s\n",
-                                 error.c_str());
-            }
-        };
-        StallWatch stall({settings.stallAfterMs, settings.idleAfterMs}, alarmChanged, SteadyMs);
-        s.linkStats.SetNext(&stall);
-
-        // Called before every attempt: the batch goes over when it is due.
-        const auto maybeFlush = [&] {
-            if (!feed.Due()) return;
-            if (streaming && !stoppedShown && !silent && !notTaking && feed.TextDue()) {
-                batch.panel1 = progressText();
-                batch.lineReached = lineAt(bytesTaken());
-                batch.toolTip = QString::fromStdString(s.linkStats.Summary());
-            }
-            feed.Post();
-        };
-
-        PartProgramFile file;
-        if (!file.Open(streamPath)) {
-            feed.Call([&] {
-                form_.Plat().MessageBox(&form_, app::FromUtf8(kFileMissingText),
-                                        app::FromUtf8(kFileErrorCaption), app::Platform::Buttons::Ok);
-            });
-            app::RecordOutcome o;
-            o.operation = restart ? "dnc-restart" : "dnc";
-            o.text = kFileMissingText;
-            record(recordStart, o);
-        } else {
-            batch.program = programPath;
-            // A two-byte character or a CR LF cut by a block boundary waits for the rest.
-            std::string carry;
-            const auto show = [&](std::size_t bytes) {
-                if (bytes == 0) return;
-                const QString shown = EchoText(std::string_view(carry).substr(0, bytes));
-                carry.erase(0, bytes);
-                if (shown.isEmpty()) return;
-                batch.echo.Add(shown);
-            };
-            DncHooks hooks;
-            hooks.stopRequested = [this] { return stop_.load(); };
-            hooks.abandonRequested = [this] { return abandon_.load(); };
-            hooks.echo = [&](std::string_view text) {
-                carry.append(text);
-                show(fileservice::GbkShowablePrefix(carry));
-            };
-            hooks.progressStart = [&](std::int64_t max) {
-                totalSize = max;
-                batch.progressMax = max;
-                streaming = true;
-            };
-            hooks.progressStep = [&] {
-                ++blocksTaken;
-                ++batch.steps;
-            };
-            hooks.afterTaken = [&] { stall.BlockTaken(); };
-            hooks.beforeAttempt = maybeFlush;
-            hooks.progressFull = [&] { batch.progressFull = true; };
-            hooks.stoppedWhileRefused = [&] {
-                if (!stoppedShown) feed.Hurry();
-                stoppedShown = true;
-                if (!silent && !notTaking) batch.panel1 = app::FromUtf8(kDncStoppedText);
-                batch.toolTip = QString::fromStdString(s.linkStats.Summary());
-                maybeFlush();
-            };
-            // The clocks run from the first request: an NC silent from the start is as much
-            // an alarm as one that falls silent later.
-            stall.Start();
-            const DncOutcome out = StreamDnc(s.files, s.NCState, id, file, hooks, {});
-            s.linkStats.SetNext(nullptr);
-            if (!carry.empty()) show(carry.size());
-            last = out.code;
-
-            const std::int64_t reached = lineAt(out.bytesTaken);
-            app::RecordOutcome o = RunOutcome(out);
-            o.operation = restart ? "dnc-restart" : "dnc";
-            o.lineReached = reached;
-            o.restartLine = restart ? job_.restartLine : 0;
-            record(recordStart, o);
-            end.programPath = programPath;
-            end.line = reached;
-            end.restartable = (out.end == DncEnd::Completed && out.aborted) ||
-                              out.end == DncEnd::ExchangeFailed || out.end == DncEnd::Abnormal ||
-                              out.end == DncEnd::Abandoned;
-
-            // The operator's stop is what happened, whatever the NC answered to it.
-            const bool stopped = stop_.load() &&
-                                 ((out.end == DncEnd::Completed && out.aborted) ||
-                                  out.end == DncEnd::ExchangeFailed);
-            if (stopped) {
-                stoppedText = QString::fromStdString(DncStoppedAtText(
-                    reached, out.end == DncEnd::ExchangeFailed ? out.code : ResultCode{0}));
-            }
-
-            switch (out.end) {
-                case DncEnd::Abnormal:
-                    abnormal = true;
-                    feed.Call([&] {
-                        form_.StatusBar1->SetPanelText(
-                            1, app::FromUtf8(AbnormalText(out.abnormalCode)));
-                    });
-                    break;
-                case DncEnd::ReadError:
-                case DncEnd::TooLarge:
-                    feed.Call([&] {
-                        form_.Plat().MessageBox(
-                            &form_,
-                            app::FromUtf8(out.end == DncEnd::TooLarge ? kFileTooLargeText
-                                                                      : ReadErrorText(out)),
-                            app::FromUtf8(kFileErrorCaption), app::Platform::Buttons::Ok);
-                    });
-                    break;
-                default:
-                    break;
-            }
+        WindowRunView view(form_, feed, target, stop_, abandon_, job_.Program());
+        DncRun run(s.files, s.NCState, id, s.linkStats, settings, job_, view);
+        view.SetRun(run);
+        const DncEnding ending = run.Run(recordStart);
+        view.EchoRest();
+        last = ending.code.value_or(0);
+        end.programPath = job_.Program();
+        end.line = ending.line;
+        end.restartable = ending.restartable;
+        // The operator's stop is what happened, whatever the NC answered to it.
+        if (ending.stopped) {
+            stoppedText =
+                QString::fromStdString(DncStoppedAtText(ending.line, ending.code.value_or(0)));
         }
-        s.linkStats.SetNext(nullptr);
-        file.Close();
+        abnormal = ending.abnormal;
+        if (abnormal)
+            feed.Call([&] { form_.StatusBar1->SetPanelText(1, app::FromUtf8(ending.text)); });
+        if (!ending.opened || ending.localFile) {
+            feed.Call([&] {
+                form_.Plat().MessageBox(&form_, app::FromUtf8(ending.text),
+                                        app::FromUtf8(kFileErrorCaption),
+                                        app::Platform::Buttons::Ok);
+            });
+        }
         // The restart's spool has served.
-        if (restart) ::unlink(streamPath.c_str());
+        if (job_.Restart()) ::unlink(job_.streamPath.c_str());
     }
 
     // The ending, whichever way the run went. The NC is free before the result is shown, so
     // that no click in between can put its own text over it.
-    readDevice();
+    OnWindow([&] {
+        id = s.CurrentDeviceId;
+        address = s.DeviceAddressText(id);
+    });
     BindNormalLink(s, id, address);
     lock_.Release();
     s.gate.Leave();

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "dnc/dnc_run.h"
 #include "dnc/gui/window_calls.h"
 #include "protocol/nc_lock.h"
 
@@ -21,19 +22,6 @@ class TForm1;
 }
 
 namespace ncferry::dnc {
-
-// What a run sends.
-struct DncJob {
-    // The file to stream; empty: the operator chooses one in OpenDialog1.
-    std::string streamPath;
-    // A restart streams a spool of its own (removed at the run's end) in front of which stand
-    // `prefix` bytes of preamble; the rest is `programPath` from byte `startOffset`, the start
-    // of line `restartLine`.
-    std::int64_t restartLine = 0;
-    std::string programPath;
-    std::size_t prefix = 0;
-    std::size_t startOffset = 0;
-};
 
 // How a run ended, for the window's offer of a restart.
 struct DncRunEnd {

@@ -6,13 +6,12 @@
 #include <QFile>
 #include <QTextCursor>
 #include <QTimer>
-#include <cmath>
 #include <utility>
 
 #include "app/app_state.h"
+#include "app/application.h"
 #include "app/form1.h"
 #include "app/form2.h"
-#include "app/application.h"
 #include "app/gbk_text.h"
 #include "browser/find_last.h"
 #include "dnc/diagnostics.h"
@@ -22,6 +21,7 @@
 #include "dnc/gui/restart_dialog.h"
 #include "dnc/gui/restart_texts.h"
 #include "dnc/restart.h"
+#include "dnc/restart_dialogue.h"
 #include "dnc/restart_spool.h"
 
 namespace ncferry::app {
@@ -77,6 +77,91 @@ void TForm1::DncRunEnded(const dnc::DncRunEnd& end) {
     QTimer::singleShot(0, this, [this] { OfferDncRestart(); });
 }
 
+namespace {
+
+// The restart asked in the window: the restart dialog for the line and the plunge feed, an
+// input box for a safe Z, message boxes for what will not do and for the preamble.
+class WindowRestartAsk final : public dnc::RestartAsk {
+  public:
+    WindowRestartAsk(TForm1& form, const QString& shownName, std::int64_t reached)
+        : form_(form),
+          shownName_(shownName),
+          caption_(FromUtf8(dnc::kRestartCaption)),
+          dialog_(&form) {
+        dialog_.Label1->setText(
+            FromUtf8(dnc::kRestartPrompt).arg(shownName, QString::number(reached)));
+    }
+
+    bool AskLine(dnc::RestartAnswer& answer) override {
+        dialog_.Edit1->setText(QString::fromStdString(answer.line));
+        dialog_.Edit2->setText(QString::fromStdString(answer.feed));
+        dialog_.Edit1->selectAll();
+        dialog_.Edit1->setFocus();
+        if (form_.Plat().ShowModal(dialog_) != kModalOk) return false;
+        answer.line = dialog_.Edit1->text().toStdString();
+        answer.feed = dialog_.Edit2->text().toStdString();
+        return true;
+    }
+    Reply AskSafeZ(std::int64_t line, std::string& height) override {
+        QString text;
+        if (!form_.Plat().InputQuery(&form_, caption_, FromUtf8(dnc::kRestartSafeZPrompt).arg(line),
+                                     text))
+            return Reply::Cancelled;
+        height = text.toStdString();
+        return Reply::Given;
+    }
+    bool Problem(dnc::RestartProblem problem, const std::string& what, std::int64_t line,
+                 const dnc::RestartPlan& plan) override {
+        const QString given = QString::fromStdString(what);
+        switch (problem) {
+            case dnc::RestartProblem::NotALine:
+                return Say(FromUtf8(dnc::kRestartNotALine).arg(given));
+            case dnc::RestartProblem::NotAFeed:
+                return Say(FromUtf8(dnc::kRestartNotAFeed).arg(given));
+            case dnc::RestartProblem::NotAHeight:
+                return Say(FromUtf8(dnc::kRestartNotAHeight).arg(given));
+            case dnc::RestartProblem::Refused:
+                if (!plan.proposedLine) {
+                    return Say(FromUtf8(dnc::kRestartRefusedNoLine)
+                                   .arg(QString::number(line), FromGbk(what)));
+                }
+                return Say(FromUtf8(dnc::kRestartRefused)
+                               .arg(QString::number(line), FromGbk(what),
+                                    QString::number(*plan.proposedLine)));
+            case dnc::RestartProblem::Unreadable:
+                Failed(what);
+                return false;
+        }
+        return false;
+    }
+    bool Confirm(std::int64_t line, const dnc::RestartPlan& plan, std::string_view,
+                 std::size_t) override {
+        const QString preamble =
+            plan.preamble.empty() ? FromUtf8(dnc::kRestartNoPreamble) : FromGbk(plan.preamble);
+        const QString confirm =
+            FromUtf8(dnc::kRestartConfirm).arg(QString::number(line), shownName_, preamble);
+        return form_.Plat().MessageBox(&form_, confirm, caption_, Platform::Buttons::OkCancel) ==
+               kModalOk;
+    }
+    void Failed(const std::string& error) {
+        Say(FromUtf8(dnc::kRestartFailed).arg(QString::fromLocal8Bit(error)));
+    }
+
+  private:
+    // Said; the line is asked again.
+    bool Say(const QString& text) {
+        form_.Plat().MessageBox(&form_, text, caption_, Platform::Buttons::Ok);
+        return true;
+    }
+
+    TForm1& form_;
+    QString shownName_;
+    QString caption_;
+    dnc::RestartDialog dialog_;
+};
+
+}  // namespace
+
 void TForm1::OfferDncRestart() {
     if (closed_ || Dnc().Running() || restartProgram_.empty()) return;
     // A run that ended while the operator is asked whether to close: the answer first.
@@ -85,94 +170,24 @@ void TForm1::OfferDncRestart() {
         return;
     }
     const std::string programPath = std::exchange(restartProgram_, {});
-    const QString shownName = QFile::decodeName(programPath.c_str());
-    const QString caption = FromUtf8(dnc::kRestartCaption);
-    const auto say = [&](const QString& text) {
-        Plat().MessageBox(this, text, caption, Platform::Buttons::Ok);
-    };
-    dnc::RestartDialog dialog(this);
-    dialog.Label1->setText(
-        FromUtf8(dnc::kRestartPrompt).arg(shownName, QString::number(restartLine_)));
-    dialog.Edit1->setText(QString::number(restartLine_));
-    std::string program;
-    bool programRead = false;
-    // Asked again after a refusal, with the line the refusal proposes.
-    for (;;) {
-        dialog.Edit1->selectAll();
-        dialog.Edit1->setFocus();
-        if (Plat().ShowModal(dialog) != kModalOk) return;
-        const QString value = dialog.Edit1->text();
-        bool number = false;
-        const qlonglong line = value.trimmed().toLongLong(&number);
-        if (!number || line < 1) {
-            say(FromUtf8(dnc::kRestartNotALine).arg(value));
-            continue;
-        }
-        dnc::RestartOptions options;
-        const QString feedText = dialog.Edit2->text().trimmed();
-        if (!feedText.isEmpty()) {
-            bool valid = false;
-            const double feed = feedText.toDouble(&valid);
-            if (!valid || !(feed > 0 && feed <= dnc::kMaxPlungeFeed)) {
-                say(FromUtf8(dnc::kRestartNotAFeed).arg(dialog.Edit2->text()));
-                continue;
-            }
-            options.plungeFeed = feed;
-        }
-        std::string error;
-        if (!programRead && !dnc::ReadWholeProgram(programPath, program, error)) {
-            say(FromUtf8(dnc::kRestartFailed).arg(QString::fromLocal8Bit(error)));
-            return;
-        }
-        programRead = true;
-        dnc::RestartPlan plan = dnc::PlanRestart(program, line, options);
-        // Z is unknown there (after a tool change, G28, G53): the operator gives the height.
-        if (plan.needsSafeZ) {
-            QString height;
-            if (!Plat().InputQuery(this, caption, FromUtf8(dnc::kRestartSafeZPrompt).arg(line), height))
-                return;
-            bool valid = false;
-            const double z = height.trimmed().toDouble(&valid);
-            if (!valid || !std::isfinite(z)) {
-                say(FromUtf8(dnc::kRestartNotAHeight).arg(height));
-                continue;
-            }
-            options.safeZ = z;
-            plan = dnc::PlanRestart(program, line, options);
-        }
-        if (!plan.ok) {
-            const QString why = FromGbk(plan.refusal);
-            if (plan.proposedLine) {
-                say(FromUtf8(dnc::kRestartRefused)
-                        .arg(QString::number(line), why, QString::number(*plan.proposedLine)));
-                dialog.Edit1->setText(QString::number(*plan.proposedLine));
-            } else {
-                say(FromUtf8(dnc::kRestartRefusedNoLine).arg(QString::number(line), why));
-            }
-            continue;
-        }
-        const QString preamble =
-            plan.preamble.empty() ? FromUtf8(dnc::kRestartNoPreamble) : FromGbk(plan.preamble);
-        const QString confirm =
-            FromUtf8(dnc::kRestartConfirm).arg(QString::number(line), shownName, preamble);
-        if (Plat().MessageBox(this, confirm, caption, Platform::Buttons::OkCancel) != kModalOk) {
-            return;
-        }
-        dnc::SpooledRestart spool;
-        if (!dnc::SpoolRestart(program, plan, spool, error)) {
-            say(FromUtf8(dnc::kRestartFailed).arg(QString::fromLocal8Bit(error)));
-            return;
-        }
-        dnc::DncJob job;
-        job.streamPath = spool.path;
-        job.restartLine = line;
-        job.programPath = programPath;
-        job.prefix = spool.prefix;
-        job.startOffset = plan.startOffset;
-        // The run removes its spool at its end; one that never starts leaves it to us.
-        if (!StartDncRun(job, "ncferry-gui DNC restart")) ::unlink(spool.path.c_str());
+    WindowRestartAsk ask(*this, QFile::decodeName(programPath.c_str()), restartLine_);
+    const dnc::RestartChoice choice =
+        dnc::AskRestart(programPath, {std::to_string(restartLine_), {}, {}}, ask);
+    if (choice.end != dnc::RestartChoice::End::Confirmed) return;
+    dnc::SpooledRestart spool;
+    std::string error;
+    if (!dnc::SpoolRestart(choice.program, choice.plan, spool, error)) {
+        ask.Failed(error);
         return;
     }
+    dnc::DncJob job;
+    job.streamPath = spool.path;
+    job.restartLine = choice.line;
+    job.programPath = programPath;
+    job.prefix = spool.prefix;
+    job.startOffset = choice.plan.startOffset;
+    // The run removes its spool at its end; one that never starts leaves it to us.
+    if (!StartDncRun(job, "ncferry-gui DNC restart")) ::unlink(spool.path.c_str());
 }
 
 void TForm1::BitBtn12Click() {

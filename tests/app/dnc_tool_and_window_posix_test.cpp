@@ -1,0 +1,198 @@
+// The tool and the window make one DNC run: a program whose lines end in CR alone, stopped
+// while the NC has fallen silent in mid-run, names the same line in the tool's restart hint,
+// the window's restart offer and the log records of both. And the window's restart dialog as a
+// person answers it: keys typed into it, the refusal's box, the preamble confirmed.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/gbk_text.h"
+#include "cli/run_tool.h"
+#include "dnc/gui/dnc_worker.h"
+#include "dnc/gui/restart_dialog.h"
+#include "dnc/restart.h"
+#include "nc_window.h"
+#include "person.h"
+#include "scoped_env.h"
+#include "translog/transfer_log.h"
+
+namespace ncferry::app::testing {
+namespace {
+
+using ncferry::testing::RunningTool;
+
+// Lines that end in CR alone, as some controls' editors write them.
+std::string CrOnlyProgram() {
+    std::string text = "%\rO0002\rG21 G90 G54\rG0 X0 Y0 Z20\rG1 Z-1 F200\r";
+    for (int i = 1; i <= 300; ++i)
+        text += "N" + std::to_string(i) + " X" + std::to_string(i) + ".5\r";
+    return text + "G0 Z20\rM30\r%\r";
+}
+
+std::vector<translog::Record> LogRecords(const fs::path& log, const std::string& operation) {
+    std::vector<translog::Record> out;
+    for (auto& r : translog::ReadLog(log.string()).records) {
+        if (r.operation == operation) out.push_back(std::move(r));
+    }
+    return out;
+}
+
+// The window on the simulated NC, shown, its dialogs real, with a transfer log and a
+// temporary folder of the test's own; the run's program is chosen in the real file dialog.
+struct DncWindow {
+    explicit DncWindow(std::vector<std::string> simArgs)
+        : nc(Via::Udp, std::move(simArgs), {{1, "127.0.0.1"}}, true, true) {
+        nc.Platform().UseRealDialogs();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(nc.Form().windowHandle()));
+    }
+    // Starts a run of `program`, chosen in the file dialog.
+    void Start(const std::string& name, const std::string& program) {
+        const fs::path path = nc.tmp / name;
+        WriteBytes(path, program);
+        answers.Then([path](QWidget* dialog) { TypeFileName(dialog, path); });
+        Click(nc.Form().BitBtn11);
+    }
+    std::vector<translog::Record> Records(const std::string& operation) const {
+        return LogRecords(own / "log.jsonl", operation);
+    }
+
+    TempDir own;
+    ScopedEnv log{"NCFERRY_LOG", (own / "log.jsonl").string()};
+    ScopedEnv tmp{"TMPDIR", own.Path().string()};
+    SimWindow nc;
+    Answers answers;
+};
+
+// The NC takes the header and two blocks, then falls silent; the stop comes in the silence.
+const std::vector<std::string> kSilentAfterTwoBlocks = {"--silent-from", "4"};
+
+TEST(DncToolAndWindow, CrOnlyProgramStoppedMidRunNamesOneLine) {
+    const std::string program = CrOnlyProgram();
+    const std::int64_t reached = dnc::LineAtOffset(program, 2 * 246);
+    ASSERT_GT(reached, 10);  // counted by CR; by LF alone it would be line 1
+
+    // The tool, stopped by Ctrl-C.
+    TempDir tool;
+    std::int64_t hinted = 0;
+    {
+        ncferry::testing::SimProcess sim({"--udp", "127.0.0.1:0", "--root", tool.Path().string(),
+                                          kSilentAfterTwoBlocks[0], kSilentAfterTwoBlocks[1]});
+        WriteBytes(tool / "CR.NC", program);
+        RunningTool run({"--net", "127.0.0.1", "--port", std::to_string(sim.UdpPort()), "--log",
+                         (tool / "log.jsonl").string(), "dnc", "CR.NC"},
+                        tool.Path().string());
+        ASSERT_TRUE(PumpUntil([&] { return sim.TraceLines().size() >= 4; }));
+        run.Signal(SIGINT);
+        const auto r = run.Wait();
+        EXPECT_EQ(r.status, 130) << r.err;
+        const auto hint =
+            QRegularExpression(QStringLiteral("up to line (\\d+) of CR\\.NC \\(ncferry dnc "
+                                              "--from-line (\\d+) restarts there\\)"))
+                .match(QString::fromStdString(r.err));
+        ASSERT_TRUE(hint.hasMatch()) << r.err;
+        EXPECT_EQ(hint.captured(1), hint.captured(2));
+        hinted = hint.captured(2).toLongLong();
+    }
+    const auto toolRuns = LogRecords(tool / "log.jsonl", "dnc");
+    ASSERT_EQ(toolRuns.size(), 1u);
+
+    // The window, stopped by its stop button; the restart it offers is cancelled with Esc.
+    DncWindow w(kSilentAfterTwoBlocks);
+    SimWindow& nc = w.nc;
+    QString offered, prompt;
+    w.Start("CR.NC", program);
+    w.answers.Then([&](QWidget* dialog) {
+        auto* restart = qobject_cast<dnc::RestartDialog*>(dialog);
+        ASSERT_NE(restart, nullptr);
+        offered = restart->Edit1->text();
+        prompt = restart->Label1->text();
+        Key(dialog, Qt::Key_Escape, QStringLiteral("\x1b"));
+    });
+    ASSERT_TRUE(PumpUntil([&] { return nc.sim->TraceLines().size() >= 4; }));
+    Click(nc.Form().BitBtn12);
+    ASSERT_TRUE(PumpUntil([&] { return !nc.Form().Dnc().Running() && w.answers.AllGiven(); }));
+    QCoreApplication::processEvents();
+    const auto windowRuns = w.Records("dnc");
+    ASSERT_EQ(windowRuns.size(), 1u);
+
+    EXPECT_EQ(hinted, reached);
+    EXPECT_EQ(toolRuns[0].lineReached, reached);
+    EXPECT_EQ(offered, QString::number(reached));
+    EXPECT_TRUE(prompt.contains(QStringLiteral("got to line %1.").arg(reached)))
+        << prompt.toStdString();
+    EXPECT_EQ(windowRuns[0].lineReached, reached);
+    EXPECT_TRUE(nc.Panel1().startsWith(
+        QStringLiteral("DNC run stopped by the operator at line %1;").arg(reached)))
+        << nc.Panel1().toStdString();
+    // Both logged what the NC took, and the same failure code.
+    EXPECT_EQ(toolRuns[0].bytes, windowRuns[0].bytes);
+    EXPECT_EQ(toolRuns[0].resultCode, windowRuns[0].resultCode);
+    EXPECT_FALSE(windowRuns[0].ok);
+    EXPECT_FALSE(toolRuns[0].ok);
+}
+
+// A line typed into the restart dialog that the planner refuses: its box takes a click on OK,
+// the dialog comes again with the line proposed, Enter takes it, and the preamble's box a click
+// on OK; the restart runs from there.
+TEST(DncToolAndWindow, RestartDialogTakesThePersonsKeys) {
+    std::string program =
+        "%\rO0001\rG21 G90 G17 G54\rT1 M06\rS1200 M03\rG0 X0 Y0 Z20 F100\r"
+        "G99 G81 X10 Y10 Z-5 R2\rX20\rX30\r"  // 7..9: a drilling cycle
+        "G80\rG0 Z20\rG1 Z-1 F150\r";         // 10..12
+    for (int i = 1; i <= 250; ++i) program += "X" + std::to_string(i) + ".5 Y1.25\r";
+    program += "G0 Z20\rM30\r%\r";
+
+    DncWindow w({"--dnc-pace", "60"});
+    SimWindow& nc = w.nc;
+    QString proposed;
+    w.Start("R.NC", program);
+    w.answers
+        .Then([&](QWidget* dialog) {
+            auto* restart = qobject_cast<dnc::RestartDialog*>(dialog);
+            ASSERT_NE(restart, nullptr);
+            // The line offered is selected: what is typed replaces it.
+            TypeKeys(restart->Edit1, QStringLiteral("8"));
+            EXPECT_EQ(restart->Edit1->text(), QStringLiteral("8"));
+            Key(restart->Edit1, Qt::Key_Tab);
+            TypeKeys(restart->Edit2, QStringLiteral("90"));
+            Click(restart->BitBtn1);
+        })
+        .Then(ClickButton(QStringLiteral("OK")))  // no restart at line 8
+        .Then([&](QWidget* dialog) {
+            auto* restart = qobject_cast<dnc::RestartDialog*>(dialog);
+            ASSERT_NE(restart, nullptr);
+            proposed = restart->Edit1->text();
+            EXPECT_EQ(restart->Edit2->text(), QStringLiteral("90"));
+            Key(dialog, Qt::Key_Return, QStringLiteral("\r"));
+        })
+        .Then(ClickButton(QStringLiteral("OK")));  // the preamble
+    ASSERT_TRUE(PumpUntil([&] { return nc.Form().ProgressBar1->value() >= 3 * 246; }));
+    Click(nc.Form().BitBtn12);
+    ASSERT_TRUE(PumpUntil([&] { return w.answers.AllGiven(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !nc.Form().Dnc().Running(); }));
+
+    ASSERT_EQ(w.answers.Texts().size(), 5u);
+    EXPECT_TRUE(w.answers.Texts()[2].startsWith(QStringLiteral("No restart at line 8: ")))
+        << w.answers.Texts()[2].toStdString();
+    EXPECT_EQ(proposed, QStringLiteral("7"));
+    dnc::RestartOptions options;
+    options.plungeFeed = 90.0;
+    const dnc::RestartPlan plan = dnc::PlanRestart(program, 7, options);
+    ASSERT_TRUE(plan.ok) << plan.refusal;
+    EXPECT_TRUE(w.answers.Texts()[4].contains(FromGbk(plan.preamble)))
+        << w.answers.Texts()[4].toStdString();
+    const auto restarts = w.Records("dnc-restart");
+    ASSERT_EQ(restarts.size(), 1u);
+    EXPECT_EQ(restarts[0].restartLine, 7);
+    EXPECT_TRUE(restarts[0].ok);
+}
+
+}  // namespace
+}  // namespace ncferry::app::testing
