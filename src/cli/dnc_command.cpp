@@ -97,8 +97,8 @@ int Ending(const SignalWatch& signals, const std::string& shown, const dnc::DncE
 // confirmed on the terminal (or by --yes).
 class ToolRestartAsk final : public dnc::RestartAsk {
   public:
-    ToolRestartAsk(const Options& options, const std::string& shown)
-        : options_(options), shown_(shown) {}
+    ToolRestartAsk(const Options& options, const std::string& shown, const SignalWatch& signals)
+        : options_(options), shown_(shown), signals_(signals) {}
 
     bool AskLine(dnc::RestartAnswer&) override { return !std::exchange(asked_, true); }
     Reply AskSafeZ(std::int64_t, std::string&) override { return Reply::Unasked; }
@@ -124,8 +124,11 @@ class ToolRestartAsk final : public dnc::RestartAsk {
         WriteAllOrGiveUp(kStderrFd, stream.substr(0, prefix));
         if (options_.yes) return true;
         if (!IsTerminal(kStdinFd) || shown_ == "-" ||
-            !ConfirmOnTerminal("Send the restart to the NC? [y/N] ")) {
-            Complain("restart not sent: confirm the preamble above (or give --yes)");
+            !ConfirmOnTerminal("Send the restart to the NC? [y/N] ",
+                               [this] { return signals_.Requested(); })) {
+            Complain(signals_.Requested()
+                         ? "restart not sent: stopped"
+                         : "restart not sent: confirm the preamble above (or give --yes)");
             return false;
         }
         return true;
@@ -134,6 +137,7 @@ class ToolRestartAsk final : public dnc::RestartAsk {
   private:
     const Options& options_;
     const std::string& shown_;
+    const SignalWatch& signals_;
     bool asked_ = false;
 };
 
@@ -233,7 +237,7 @@ int RunDnc(Connection& connection, const Options& options, SignalWatch& signals)
     // A restart streams a file of its own: the preamble, then the program from its line on.
     std::string restartPath;
     if (options.fromLine > 1) {
-        ToolRestartAsk ask(options, shown);
+        ToolRestartAsk ask(options, shown, signals);
         const dnc::RestartChoice restart =
             dnc::AskRestart(job.streamPath,
                             {std::to_string(options.fromLine), NumberText(options.plungeFeed),
@@ -245,15 +249,16 @@ int RunDnc(Connection& connection, const Options& options, SignalWatch& signals)
             case dnc::RestartChoice::End::Unreadable:
                 return kExitLocalFile;
             default:
-                return kExitUsage;
+                return signals.Requested() ? signals.ExitStatus() : kExitUsage;
         }
         restartPath = TemporaryPath("ncferry-restart-XXXXXX");
-        const int fd = signals.MakeTemporary(restartPath);
-        bool written = fd >= 0 && WriteLocal(fd, restart.stream);
-        if (fd >= 0 && !CloseLocal(fd)) written = false;
+        UniqueFd fd(signals.MakeTemporary(restartPath));
+        const bool made = fd.Valid();
+        bool written = made && WriteLocal(fd.Get(), restart.stream);
+        if (made && !fd.Close()) written = false;
         if (!written) {
             Complain("restart: no temporary file for the stream: " + std::string(std::strerror(errno)));
-            if (fd >= 0) {
+            if (made) {
                 RemoveLocalFile(restartPath);
                 signals.ForgetTemporary(restartPath);
             }

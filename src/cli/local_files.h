@@ -52,7 +52,6 @@ bool ListLocalDirectory(const std::string& dir, std::vector<std::string>& names)
 void RemoveLocalFile(const std::string& path);
 // For a descriptor from SignalWatch::MakeTemporary.
 bool WriteLocal(int fd, std::string_view data);
-bool CloseLocal(int fd);
 // `name` in the system's folder for temporary files.
 std::string TemporaryPath(const std::string& name);
 

@@ -91,10 +91,6 @@ bool WriteLocal(int fd, std::string_view data) {
     return true;
 }
 
-bool CloseLocal(int fd) {
-    return CloseDescriptor(fd) == 0;
-}
-
 std::string TemporaryPath(const std::string& name) {
     std::error_code ec;
     const auto folder = std::filesystem::temp_directory_path(ec);

@@ -108,10 +108,6 @@ bool WriteLocal(int fd, std::string_view data) {
     return true;
 }
 
-bool CloseLocal(int fd) {
-    return CloseDescriptor(fd) == 0;
-}
-
 std::string TemporaryPath(const std::string& name) {
     // The folder comes with its closing backslash.
     wchar_t folder[MAX_PATH + 2] = {};
