@@ -88,7 +88,7 @@ TEST(Preview, ClickSelectsTheLineAndTheCaretHighlightsTheMove) {
 // The sample program of the README, from the source tree (only read).
 QString PocketProgram() {
     const fs::path sample =
-        fs::path(__FILE__).parent_path().parent_path().parent_path() / "docs" / "POCKET.NC";
+        fs::path(NCFERRY_SOURCE_DIR) / "docs" / "POCKET.NC";
     return QString::fromStdString(ReadBytes(sample)).remove(QLatin1Char('\r'));
 }
 
