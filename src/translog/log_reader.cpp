@@ -16,7 +16,8 @@
 namespace ncferry::translog {
 namespace {
 
-using Json = nlohmann::json;
+// In line order, so a note names the first bad key of the line.
+using Json = nlohmann::ordered_json;
 
 // What the parser says is wrong, without the text it read: that may be anything, of any length.
 std::string ParseProblem(const Json::parse_error& e) {
