@@ -284,6 +284,52 @@ INSTANTIATE_TEST_SUITE_P(
                R"("op":"rm"})",
                false, 2, "bad \"start\""}));
 
+// A scan hands over one record at a time, can be stopped, and given the bytes an earlier one
+// read sees exactly what that one saw, however the log has grown since.
+TEST(TransferLog, ScansAreStreamsThatStopAndRepeat) {
+    TempFolder folder;
+    const std::string log = folder / "transfers.jsonl";
+    std::string error;
+    for (int i = 0; i < 5; ++i) {
+        Record r = Minimal("rm");
+        r.lineReached = i;
+        ASSERT_TRUE(AppendRecord(log, r, error)) << error;
+        if (i == 2) WriteRaw(log, "junk\n");
+    }
+    std::vector<std::int64_t> seen;
+    std::vector<std::string> notes;
+    const auto collect = [&](const Record& r) {
+        seen.push_back(*r.lineReached);
+        return true;
+    };
+    const LogScan all = ScanLog(log, collect, [&](const std::string& n) { notes.push_back(n); });
+    EXPECT_EQ(seen, (std::vector<std::int64_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(all.records, 5u);
+    EXPECT_EQ(all.skipped, 1u);
+    EXPECT_EQ(notes, (std::vector<std::string>{"transfers.jsonl:4: skipped: not JSON (invalid literal at column 1)"}));
+    EXPECT_TRUE(all.error.empty());
+
+    ASSERT_TRUE(AppendRecord(log, Minimal("rmdir"), error)) << error;
+    seen.clear();
+    const LogScan again = ScanLog(log, collect, {}, all.bytes);
+    EXPECT_EQ(seen, (std::vector<std::int64_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(again.bytes, all.bytes);
+
+    seen.clear();
+    const LogScan stopped = ScanLog(log, [&](const Record& r) {
+        seen.push_back(*r.lineReached);
+        return seen.size() < 2;
+    });
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_EQ(seen, (std::vector<std::int64_t>{0, 1}));
+    // Read as far as the line it stopped at.
+    std::ifstream in(log, std::ios::binary);
+    std::string first, second;
+    std::getline(in, first);
+    std::getline(in, second);
+    EXPECT_EQ(stopped.bytes, first.size() + second.size() + 2);
+}
+
 TEST(TransferLog, WritersAtOnceNeverMixTheirLines) {
     TempFolder folder;
     const std::string log = folder / "transfers.jsonl";
