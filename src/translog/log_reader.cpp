@@ -16,44 +16,126 @@
 namespace ncferry::translog {
 namespace {
 
-// In line order, so a note names the first bad key of the line.
-using Json = nlohmann::ordered_json;
+using Json = nlohmann::json;
 
-// What the parser says is wrong, without the text it read: that may be anything, of any length.
-std::string ParseProblem(const Json::parse_error& e) {
-    std::string what = e.what();
-    const std::size_t dash = what.find(" - ");
-    if (dash != std::string::npos) what.erase(0, dash + 3);
-    const std::size_t echo = what.find("; last read");
-    if (echo != std::string::npos) what.erase(echo);
-    return "not JSON (" + what + " at column " + std::to_string(e.byte) + ")";
+// One member of the line's object, as the parser hands it over.
+struct Value {
+    enum Kind { kNull, kBool, kInteger, kUnsigned, kFloat, kString, kNested } kind = kNull;
+    bool flag = false;
+    std::int64_t integer = 0;
+    std::uint64_t unsignedInteger = 0;
+    double number = 0;
+    std::string text;
+};
+
+// Takes the line's events straight from the parser, without building a document: each member
+// of the top-level object goes to `visit` in line order; objects and arrays below it only
+// count as nested values. Whatever is not one JSON object is a problem for `why`.
+template <typename Visit>
+class Members : public nlohmann::json_sax<Json> {
+  public:
+    Members(Visit& visit, std::string& why) : visit_(visit), why_(why) {}
+
+    bool null() override {
+        return Member([](Value&) {}, Value::kNull);
+    }
+    bool boolean(bool b) override {
+        return Member([&](Value& v) { v.flag = b; }, Value::kBool);
+    }
+    bool number_integer(number_integer_t n) override {
+        return Member([&](Value& v) { v.integer = n; }, Value::kInteger);
+    }
+    bool number_unsigned(number_unsigned_t n) override {
+        return Member([&](Value& v) { v.unsignedInteger = n; }, Value::kUnsigned);
+    }
+    bool number_float(number_float_t n, const string_t&) override {
+        return Member([&](Value& v) { v.number = n; }, Value::kFloat);
+    }
+    bool string(string_t& s) override {
+        return Member([&](Value& v) { v.text.swap(s); }, Value::kString);
+    }
+    bool binary(binary_t&) override {
+        return Member([](Value&) {}, Value::kNested);
+    }
+    bool start_object(std::size_t) override { return Open(); }
+    bool start_array(std::size_t) override {
+        if (depth_ == 0) return Refuse("not a JSON object");
+        return Open();
+    }
+    bool end_object() override { return Close(); }
+    bool end_array() override { return Close(); }
+    bool key(string_t& k) override {
+        if (depth_ == 1) key_.swap(k);
+        return true;
+    }
+    // The parser's own words, without the text it read: that may be anything, of any length.
+    bool parse_error(std::size_t position, const std::string&,
+                     const nlohmann::detail::exception& e) override {
+        if (!why_.empty()) return false;
+        std::string what = e.what();
+        const std::size_t dash = what.find(" - ");
+        if (dash != std::string::npos) what.erase(0, dash + 3);
+        const std::size_t echo = what.find("; last read");
+        if (echo != std::string::npos) what.erase(echo);
+        why_ = "not JSON (" + what + " at column " + std::to_string(position) + ")";
+        return false;
+    }
+
+  private:
+    template <typename Fill>
+    bool Member(Fill&& fill, Value::Kind kind) {
+        if (depth_ == 0) return Refuse("not a JSON object");
+        if (depth_ > 1) return true;
+        value_.kind = kind;
+        fill(value_);
+        return visit_(key_, value_, why_);
+    }
+    bool Open() {
+        if (depth_ == 1) nestedKey_ = key_;
+        ++depth_;
+        return true;
+    }
+    bool Close() {
+        --depth_;
+        if (depth_ != 1) return true;
+        value_.kind = Value::kNested;
+        return visit_(nestedKey_, value_, why_);
+    }
+    bool Refuse(const char* what) {
+        why_ = what;
+        return false;
+    }
+
+    Visit& visit_;
+    std::string& why_;
+    int depth_ = 0;
+    std::string key_;
+    std::string nestedKey_;
+    Value value_;
+};
+
+template <typename T>
+bool Integer(const Value& v, T& out) {
+    if (v.kind == Value::kUnsigned) {
+        if (v.unsignedInteger > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
+            return false;
+        out = static_cast<T>(v.unsignedInteger);
+        return true;
+    }
+    if (v.kind != Value::kInteger) return false;
+    if constexpr (std::is_unsigned_v<T>) {
+        if (v.integer < 0) return false;
+        out = static_cast<T>(v.integer);
+    } else {
+        if (v.integer < std::numeric_limits<T>::min() || v.integer > std::numeric_limits<T>::max())
+            return false;
+        out = static_cast<T>(v.integer);
+    }
+    return true;
 }
 
 template <typename T>
-bool Integer(const Json& v, T& out) {
-    if (v.is_number_unsigned()) {
-        const auto value = v.get<std::uint64_t>();
-        if (value > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) return false;
-        out = static_cast<T>(value);
-        return true;
-    }
-    if (v.is_number_integer()) {
-        const auto value = v.get<std::int64_t>();
-        if constexpr (std::is_unsigned_v<T>) {
-            if (value < 0) return false;
-            out = static_cast<T>(value);
-        } else {
-            if (value < std::numeric_limits<T>::min() || value > std::numeric_limits<T>::max())
-                return false;
-            out = static_cast<T>(value);
-        }
-        return true;
-    }
-    return false;
-}
-
-template <typename T>
-bool OptionalInteger(const Json& v, std::optional<T>& out) {
+bool OptionalInteger(const Value& v, std::optional<T>& out) {
     T value{};
     if (!Integer(v, value)) return false;
     out = value;
@@ -63,31 +145,28 @@ bool OptionalInteger(const Json& v, std::optional<T>& out) {
 // Fills `r` from one line; false with `why` when the line is not a record. Keys of later
 // versions are passed over, whatever they hold.
 bool ParseRecord(std::string_view line, Record& r, std::string& why) {
-    Json object;
-    try {
-        object = Json::parse(line.begin(), line.end());
-    } catch (const Json::parse_error& e) {
-        why = ParseProblem(e);
-        return false;
-    }
-    if (!object.is_object()) {
-        why = "not a JSON object";
-        return false;
-    }
     bool haveStart = false, haveEnd = false, haveOp = false;
     LinkCounters counters;
     bool haveCounters = false;
-    for (const auto& [key, v] : object.items()) {
-        if (v.is_null()) continue;  // absent
+    auto visit = [&](const std::string& key, Value& v, std::string& reason) {
+        if (v.kind == Value::kNull) return true;  // absent
         bool good = true;
         const auto text = [&](std::string& field) {
-            good = v.is_string();
-            if (good) field = v.get_ref<const std::string&>();
+            good = v.kind == Value::kString;
+            if (good) field.swap(v.text);
         };
         const auto counter = [&](auto& field) {
             if constexpr (std::is_same_v<std::decay_t<decltype(field)>, double>) {
-                good = v.is_number();
-                if (good) field = v.get<double>();
+                good = true;
+                if (v.kind == Value::kFloat) {
+                    field = v.number;
+                } else if (v.kind == Value::kInteger) {
+                    field = static_cast<double>(v.integer);
+                } else if (v.kind == Value::kUnsigned) {
+                    field = static_cast<double>(v.unsignedInteger);
+                } else {
+                    good = false;
+                }
             } else {
                 good = Integer(v, field);
             }
@@ -95,8 +174,8 @@ bool ParseRecord(std::string_view line, Record& r, std::string& why) {
         };
         bool known = true;
         if (key == "start" || key == "end") {
-            good = v.is_string() &&
-                   ParseUtcTime(v.get_ref<const std::string&>(), key == "start" ? r.startMs : r.endMs);
+            good = v.kind == Value::kString &&
+                   ParseUtcTime(v.text, key == "start" ? r.startMs : r.endMs);
             (key == "start" ? haveStart : haveEnd) = good;
         } else if (key == "user") {
             text(r.user);
@@ -130,8 +209,8 @@ bool ParseRecord(std::string_view line, Record& r, std::string& why) {
         } else if (key == "result") {
             text(r.resultText);
         } else if (key == "ok") {
-            good = v.is_boolean();
-            r.ok = good && v.get<bool>();
+            good = v.kind == Value::kBool;
+            r.ok = good && v.flag;
         } else if (key == "exit") {
             good = OptionalInteger(v, r.exitStatus);
         } else if (key == "retriesSpent") {
@@ -158,9 +237,15 @@ bool ParseRecord(std::string_view line, Record& r, std::string& why) {
             known = false;
         }
         if (known && !good) {
-            why = (v.is_object() || v.is_array() ? "nested value in \"" : "bad \"") + key + "\"";
+            reason = (v.kind == Value::kNested ? "nested value in \"" : "bad \"") + key + "\"";
             return false;
         }
+        return true;
+    };
+    Members<decltype(visit)> members(visit, why);
+    if (!Json::sax_parse(line.begin(), line.end(), &members) || !why.empty()) {
+        if (why.empty()) why = "not a JSON object";
+        return false;
     }
     if (!haveStart || !haveEnd || !haveOp) {
         why = !haveStart ? "no \"start\"" : !haveEnd ? "no \"end\"" : "no \"op\"";

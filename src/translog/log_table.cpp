@@ -96,9 +96,16 @@ std::string Fit(const Cell& cell, std::size_t width, bool keepEnd, bool alignRig
 
 // The NC as the link reached it: "192.168.1.20:502/1", a serial device's path and its ID.
 std::string AddressText(const Record& r) {
+    // Piece by piece: ":" + std::to_string(...) trips a false -Wrestrict of GCC 12.
     std::string text = r.address;
-    if (r.link != "serial" && r.port) text += ":" + std::to_string(*r.port);
-    if (r.deviceId) text += "/" + std::to_string(*r.deviceId);
+    if (r.link != "serial" && r.port) {
+        text += ':';
+        text += std::to_string(*r.port);
+    }
+    if (r.deviceId) {
+        text += '/';
+        text += std::to_string(*r.deviceId);
+    }
     return text;
 }
 

@@ -78,7 +78,8 @@ std::string_view Prefix(std::string_view text, std::size_t limit) {
 // The serializer escapes the C0 controls only; DEL and the C1 controls, which a terminal may
 // act on as well, become \u00XX here. Both only ever stand inside strings, and the text is
 // valid UTF-8, so C2 80..C2 9F are exactly the C1 characters.
-std::string TerminalSafe(const std::string& json) {
+std::string TerminalSafe(std::string json) {
+    if (json.find_first_of("\x7f\xc2") == std::string::npos) return json;
     constexpr char kHex[] = "0123456789abcdef";
     std::string out;
     out.reserve(json.size());
@@ -105,46 +106,49 @@ std::string TerminalSafe(const std::string& json) {
 double Finite(double value) { return std::isfinite(value) ? value : 0; }  // JSON has no NaN
 
 std::string Build(const Record& r, const Strings& s) {
-    Json o;
-    o["start"] = FormatUtcTime(r.startMs);
-    o["end"] = FormatUtcTime(r.endMs);
-    o["user"] = s[kUser];
-    o["host"] = s[kHost];
-    o["program"] = s[kProgram];
-    o["op"] = s[kOperation];
+    Json object = Json::object();
+    // Each key once and in order: appended, without the lookup an insertion by key makes.
+    auto& members = object.get_ref<Json::object_t&>();
+    const auto put = [&](const char* key, Json value) { members.emplace_back(key, std::move(value)); };
     const auto textIfAny = [&](const char* key, const std::string& text) {
-        if (!text.empty()) o[key] = text;
+        if (!text.empty()) put(key, text);
     };
     const auto numberIfAny = [&](const char* key, const auto& value) {
-        if (value) o[key] = *value;
+        if (value) put(key, *value);
     };
+    put("start", FormatUtcTime(r.startMs));
+    put("end", FormatUtcTime(r.endMs));
+    put("user", s[kUser]);
+    put("host", s[kHost]);
+    put("program", s[kProgram]);
+    put("op", s[kOperation]);
     textIfAny("machine", s[kMachine]);
     textIfAny("link", s[kLink]);
     textIfAny("address", s[kAddress]);
     numberIfAny("port", r.port);
     numberIfAny("id", r.deviceId);
-    o["remote"] = s[kRemote];
-    o["local"] = s[kLocal];
+    put("remote", s[kRemote]);
+    put("local", s[kLocal]);
     numberIfAny("bytes", r.bytes);
     textIfAny("sha256", s[kSha256]);
-    o["code"] = r.resultCode;
-    o["result"] = s[kResult];
-    o["ok"] = r.ok;
+    put("code", r.resultCode);
+    put("result", s[kResult]);
+    put("ok", r.ok);
     numberIfAny("exit", r.exitStatus);
-    o["retriesSpent"] = r.retriesSpent;
+    put("retriesSpent", r.retriesSpent);
     if (r.counters) {
         const LinkCounters& c = *r.counters;
-        o["attempts"] = c.attempts;
-        o["retries"] = c.retries;
-        o["timeouts"] = c.timeouts;
-        o["lrcErrors"] = c.lrcErrors;
-        o["echoMismatches"] = c.echoMismatches;
-        o["medianRttMs"] = Finite(c.medianRttMs);
-        o["worstRttMs"] = Finite(c.worstRttMs);
+        put("attempts", c.attempts);
+        put("retries", c.retries);
+        put("timeouts", c.timeouts);
+        put("lrcErrors", c.lrcErrors);
+        put("echoMismatches", c.echoMismatches);
+        put("medianRttMs", Finite(c.medianRttMs));
+        put("worstRttMs", Finite(c.worstRttMs));
     }
     numberIfAny("lineReached", r.lineReached);
     numberIfAny("restartLine", r.restartLine);
-    return TerminalSafe(o.dump());
+    return TerminalSafe(object.dump());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // not UTF-8 as single bytes rather than trust them.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -60,6 +61,8 @@ inline void AppendUtf8(std::string& out, char32_t cp) {
 // `bytes` as UTF-8 text by the rule above: well-formed sequences as they are, every other byte
 // as the Latin-1 character of its value, so the text is valid UTF-8 and nothing is lost.
 inline std::string TextOf(std::string_view bytes) {
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; }))
+        return std::string(bytes);
     std::string out;
     out.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size();) {
