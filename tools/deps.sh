@@ -7,7 +7,7 @@ ncferry_packages=(
   qt6-base-dev libgl-dev fonts-wqy-zenhei
   clang libclang-rt-14-dev
   procps
-  nlohmann-json3-dev
+  nlohmann-json3-dev  # the tool's and the log's JSON, and the tests'
   mingw-w64 wine64 wine
 )
 

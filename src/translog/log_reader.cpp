@@ -1,6 +1,7 @@
 // Reading the transfer log back: one bounded line at a time, each parsed on its own, so a log
 // of any size costs no more than its longest line.
 #include <array>
+#include <cmath>
 #include <exception>
 #include <filesystem>
 #include <limits>
@@ -142,8 +143,8 @@ bool OptionalInteger(const Value& v, std::optional<T>& out) {
     return true;
 }
 
-// Fills `r` from one line; false with `why` when the line is not a record. Keys of later
-// versions are passed over, whatever they hold.
+}  // namespace
+
 bool ParseRecord(std::string_view line, Record& r, std::string& why) {
     bool haveStart = false, haveEnd = false, haveOp = false;
     LinkCounters counters;
@@ -159,6 +160,8 @@ bool ParseRecord(std::string_view line, Record& r, std::string& why) {
             if constexpr (std::is_same_v<std::decay_t<decltype(field)>, double>) {
                 good = true;
                 if (v.kind == Value::kFloat) {
+                    // Past the range of a double the parser gives infinity, which JSON has not.
+                    good = std::isfinite(v.number);
                     field = v.number;
                 } else if (v.kind == Value::kInteger) {
                     field = static_cast<double>(v.integer);
@@ -254,6 +257,8 @@ bool ParseRecord(std::string_view line, Record& r, std::string& why) {
     if (haveCounters) r.counters = counters;
     return true;
 }
+
+namespace {
 
 // The last part of the path, UTF-8 in and out: a path made from a plain string would be read
 // in the ANSI code page on Windows. A path that is no UTF-8 there is shown whole.

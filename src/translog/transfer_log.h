@@ -93,6 +93,12 @@ std::string DefaultLogPath();
 // characters, DEL and C1 included, are escaped, so it is safe to show on a terminal.
 std::string FormatRecord(const Record& record);
 
+// The reverse of FormatRecord: one line (without its newline) back into `record`. False with
+// `why` ("not JSON (...)", "bad \"port\"", "no \"op\"") when it is not a record: strict
+// JSON and UTF-8, one object, "start", "end" and "op" present, each known key of its type and
+// range. Keys of later versions are passed over, whatever they hold.
+bool ParseRecord(std::string_view line, Record& record, std::string& why);
+
 // Appends FormatRecord(record) and a newline in a single write(), so lines of writers running at
 // once never mix. Creates missing parent folders (0700) and the file (0600; on Windows both
 // take the permissions of the folder above). Follows symlinks
