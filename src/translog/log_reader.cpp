@@ -1,5 +1,6 @@
 // Reading the transfer log back: one bounded line at a time, each parsed on its own, so a log
 // of any size costs no more than its longest line.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <exception>
@@ -74,10 +75,16 @@ class Members : public nlohmann::json_sax<Json> {
                      const nlohmann::detail::exception& e) override {
         if (!why_.empty()) return false;
         std::string what = e.what();
-        const std::size_t dash = what.find(" - ");
-        if (dash != std::string::npos) what.erase(0, dash + 3);
-        const std::size_t echo = what.find("; last read");
-        if (echo != std::string::npos) what.erase(echo);
+        if (const std::size_t dash = what.find(" - "); dash != std::string::npos) {
+            what.erase(0, dash + 3);
+            const std::size_t echo = what.find("; last read");
+            if (echo != std::string::npos) what.erase(echo);
+        } else {
+            // "[json.exception.out_of_range.406] number overflow parsing '1e999'": the number
+            // may be of any length.
+            what.erase(0, what.find("] ") + 2);
+            what.erase(std::min(what.find(" '"), what.size()));
+        }
         why_ = "not JSON (" + what + " at column " + std::to_string(position) + ")";
         return false;
     }

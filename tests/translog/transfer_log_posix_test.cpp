@@ -266,6 +266,10 @@ INSTANTIATE_TEST_SUITE_P(
                "not JSON (invalid string: control character U+0009 (HT) must be escaped"},
         Damage{"bytes that are not UTF-8", "{\"op\":\"\xff\"}", false, 2,
                "not JSON (invalid string: ill-formed UTF-8 byte"},
+        Damage{"number past a double",
+               R"({"start":"2026-12-16T10:32:14.123Z","end":"2026-12-16T10:32:14.123Z",)"
+               R"("op":"rm","medianRttMs":1)" + std::string(400, '0') + "}",
+               false, 2, "not JSON (number overflow parsing at column 494)"},
         Damage{"lone surrogate", R"({"op":"\ud800"})", false, 2, "not JSON (invalid string: surrogate"},
         Damage{"count out of range",
                R"({"start":"2026-12-16T10:32:14.123Z","end":"2026-12-16T10:32:14.123Z",)"
