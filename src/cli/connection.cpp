@@ -32,12 +32,13 @@ int Connection::Open(const Options& given, std::function<bool()> cancelled) {
         const devices::Machine* m = devices::FindMachine(machines, *options.machine);
         if (!m) {
             // Why it cannot be used, as a bad configuration: the file and line of each problem.
+            const std::string name = devices::EscapeControls(*options.machine);
             const std::vector<std::string> why = devices::WhyLeftOut(machines, *options.machine);
-            for (const auto& problem : why) Complain(*options.machine + ": cannot be used: " + problem);
+            for (const auto& problem : why) Complain(name + ": cannot be used: " + problem);
             if (!why.empty()) return kExitLocalFile;
             for (const auto& problem : machines.problems) Complain(problem);
             if (machines.unread) return kExitLocalFile;
-            Complain(*options.machine + ": no such machine in " + path +
+            Complain(name + ": no such machine in " + devices::EscapeControls(path) +
                      (machines.problems.empty() ? " (ncferry machines lists them)"
                                                 : " (its problems are above; ncferry machines lists "
                                                   "the machines)"));

@@ -487,6 +487,8 @@ MachinesFile LoadMachines(const std::string& path) {
     return out;
 }
 
+std::string EscapeControls(std::string_view text) { return Escaped(text); }
+
 const Machine* FindMachine(const MachinesFile& file, std::string_view name) {
     const auto it = std::find_if(file.machines.begin(), file.machines.end(),
                                  [&](const Machine& m) { return m.name == name; });

@@ -81,6 +81,9 @@ std::string DefaultMachinesPath();
 // The machine of that name (names are compared exactly), or null.
 const Machine* FindMachine(const MachinesFile& file, std::string_view name);
 
+// `text` with its control characters as \xNN, so it can be shown on a terminal as it is.
+std::string EscapeControls(std::string_view text);
+
 // Why no machine of that name can be used: the problems of every section of that name that
 // was left out; empty when there is none.
 std::vector<std::string> WhyLeftOut(const MachinesFile& file, std::string_view name);
