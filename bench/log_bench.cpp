@@ -78,13 +78,15 @@ std::uint64_t WriteLog(const std::string& path, std::uint64_t bytes) {
             r.machine = machines[i % 4];
             r.address = "192.168.1." + std::to_string(20 + i % 4);
             r.operation = operations[i % 7];
-            r.remotePath = "\\PRG\\JOB" + std::to_string(i % 977) + "\\O" + std::to_string(i % 9999) + ".NC";
+            r.remotePath =
+                "\\PRG\\JOB" + std::to_string(i % 977) + "\\O" + std::to_string(i % 9999) + ".NC";
             r.localPath = "/home/ann/jobs/2026/week" + std::to_string(i % 52) + "/程序/O" +
                           std::to_string(i % 9999) + ".nc";
             r.bytes = 1000 + i % 500'000;
             r.ok = i % 13 != 0;
             r.resultText = r.ok ? "" : "0xff,Overtime Error 代码5f (no reply from the NC)";
-            r.lineReached = r.operation == "dnc" ? std::optional<std::int64_t>(i % 40'000) : std::nullopt;
+            r.lineReached =
+                r.operation == "dnc" ? std::optional<std::int64_t>(i % 40'000) : std::nullopt;
             line = translog::FormatRecord(r);
             ++records;
         }
@@ -98,7 +100,7 @@ std::uint64_t WriteLog(const std::string& path, std::uint64_t bytes) {
 void Report(const char* what, const bench::Run& run, const bench::Run& base, double mib) {
     std::printf("%-28s %6.2f s  %6.1f MiB/s  peak %6.1f MiB  %5.2fx the baseline  %s\n", what,
                 run.seconds, mib / run.seconds, run.peakMiB, run.peakMiB / base.peakMiB,
-                run.status != 0          ? "FAILED (status)"
+                run.status != 0            ? "FAILED (status)"
                 : run.peakMiB < kTargetMiB ? "under 64 MiB"
                                            : "OVER 64 MiB");
 }
@@ -131,7 +133,8 @@ int main(int argc, char** argv) {
              Case{"ncferry log", {"-q", "--log", log, "log"}},
              Case{"ncferry log --json", {"-q", "--log", log, "--json", "log"}},
              Case{"ncferry log --nc mill1", {"-q", "--log", log, "log", "--nc", "mill1"}},
-             Case{"ncferry log --json --since", {"-q", "--log", log, "--json", "log", "--since", "30d"}},
+             Case{"ncferry log --json --since",
+                  {"-q", "--log", log, "--json", "log", "--since", "30d"}},
          }) {
         const bench::Run run = Tool(c.args);
         Report(c.name, run, base, size);

@@ -39,9 +39,10 @@ int Connection::Open(const Options& given, std::function<bool()> cancelled) {
             for (const auto& problem : machines.problems) Complain(problem);
             if (machines.unread) return kExitLocalFile;
             Complain(name + ": no such machine in " + devices::EscapeControls(path) +
-                     (machines.problems.empty() ? " (ncferry machines lists them)"
-                                                : " (its problems are above; ncferry machines lists "
-                                                  "the machines)"));
+                     (machines.problems.empty()
+                          ? " (ncferry machines lists them)"
+                          : " (its problems are above; ncferry machines lists "
+                            "the machines)"));
             return kExitUsage;
         }
         // The others' problems do not change this run, but are worth mending.

@@ -89,7 +89,8 @@ int RunLog(const Options& options) {
         return kExitLocalFile;
     }
     if (scan.skipped > kSkippedNamed) {
-        Note(std::to_string(scan.skipped) + " lines of " + path + " are not records and were skipped");
+        Note(std::to_string(scan.skipped) + " lines of " + path +
+             " are not records and were skipped");
     }
     if (!scan.error.empty()) {
         Complain(scan.error);

@@ -178,11 +178,11 @@ class Parser {
 
         // One rule for every line, whatever it holds: white space and comments count too.
         if (line.size() > kMaxMachinesLineLength || line.find('\0') != std::string_view::npos) {
-            const std::string what =
-                line.size() > kMaxMachinesLineLength
-                    ? "line is longer than " + std::to_string(kMaxMachinesLineLength) +
-                          " characters"
-                    : "line holds a zero byte";
+            const std::string what = line.size() > kMaxMachinesLineLength
+                                         ? "line is longer than " +
+                                               std::to_string(kMaxMachinesLineLength) +
+                                               " characters"
+                                         : "line holds a zero byte";
             line = Trim(line);
             // An unread key keeps its machine out; an unread header takes its keys with it,
             // and the machine it names, when its name can be read, is left out with it.
@@ -237,13 +237,15 @@ class Parser {
         if (name.empty()) {
             SectionProblem(s, line_, "section name is empty");
         } else if (name.size() > kMaxMachineNameLength) {
-            SectionProblem(s, line_, "section name is longer than " +
-                                         std::to_string(kMaxMachineNameLength) + " characters");
+            SectionProblem(s, line_,
+                           "section name is longer than " + std::to_string(kMaxMachineNameLength) +
+                               " characters");
         } else if (std::any_of(name.begin(), name.end(), [](char c) {
                        return IsBlank(c) || IsControl(c) || c == '=' || c == '[';
                    })) {
-            SectionProblem(s, line_, "section name " + Quoted(name) +
-                                         " holds a space, '=', '[' or a control character");
+            SectionProblem(
+                s, line_,
+                "section name " + Quoted(name) + " holds a space, '=', '[' or a control character");
         } else {
             CheckUnique(s);
         }
@@ -370,9 +372,10 @@ class Parser {
         const std::string who = "machine " + Quoted(s.name);
         if (!s.link) {
             if (hasAddress == hasSerial) {
-                SectionProblem(s, s.line, who + (hasAddress ? " has an address and a serial device: say "
-                                                    "which with link = net or link = serial"
-                                                  : " has neither an address nor a serial device"));
+                SectionProblem(s, s.line,
+                               who + (hasAddress ? " has an address and a serial device: say "
+                                                   "which with link = net or link = serial"
+                                                 : " has neither an address nor a serial device"));
                 return;
             }
             s.link = hasAddress ? LinkMode::Net : LinkMode::Com;
@@ -487,7 +490,9 @@ MachinesFile LoadMachines(const std::string& path) {
     return out;
 }
 
-std::string EscapeControls(std::string_view text) { return Escaped(text); }
+std::string EscapeControls(std::string_view text) {
+    return Escaped(text);
+}
 
 const Machine* FindMachine(const MachinesFile& file, std::string_view name) {
     const auto it = std::find_if(file.machines.begin(), file.machines.end(),
@@ -535,8 +540,8 @@ std::string NotADeviceTable(const DeviceTable& table) {
         const std::string text = table.EntryText(id);
         const auto control = std::find_if(text.begin(), text.end(), IsControl);
         if (control == text.end()) continue;
-        const std::size_t offset =
-            static_cast<std::size_t>(id) * kEntrySize + static_cast<std::size_t>(control - text.begin());
+        const std::size_t offset = static_cast<std::size_t>(id) * kEntrySize +
+                                   static_cast<std::size_t>(control - text.begin());
         static constexpr char kDigits[] = "0123456789ABCDEF";
         const auto byte = static_cast<unsigned char>(*control);
         return "not a device table (IpAddr.dat): the address of ID " + std::to_string(id) +

@@ -126,15 +126,19 @@ enum Column { kStart, kOperation, kNc, kRemote, kBytes, kResult, kColumnCount };
 using Cells = std::array<Cell, kColumnCount>;
 
 Cells HeaderRow() {
-    return {MakeCell("START (UTC)"), MakeCell("OP"), MakeCell("NC"), MakeCell("REMOTE"),
-            MakeCell("BYTES"), MakeCell("RESULT")};
+    return {MakeCell("START (UTC)"), MakeCell("OP"),    MakeCell("NC"),
+            MakeCell("REMOTE"),      MakeCell("BYTES"), MakeCell("RESULT")};
 }
 
 Cells RowOf(const Record& r) {
     std::string start = FormatUtcTime(r.startMs).substr(0, 19);
     start[10] = ' ';
-    return {MakeCell(start), MakeCell(r.operation), MakeCell(NcText(r)), MakeCell(r.remotePath),
-            MakeCell(r.bytes ? std::to_string(*r.bytes) : "-"), MakeCell(ResultText(r))};
+    return {MakeCell(start),
+            MakeCell(r.operation),
+            MakeCell(NcText(r)),
+            MakeCell(r.remotePath),
+            MakeCell(r.bytes ? std::to_string(*r.bytes) : "-"),
+            MakeCell(ResultText(r))};
 }
 
 constexpr std::size_t kGap = 2;

@@ -103,13 +103,17 @@ std::string TerminalSafe(std::string json) {
     return out;
 }
 
-double Finite(double value) { return std::isfinite(value) ? value : 0; }  // JSON has no NaN
+double Finite(double value) {
+    return std::isfinite(value) ? value : 0;
+}  // JSON has no NaN
 
 std::string Build(const Record& r, const Strings& s) {
     Json object = Json::object();
     // Each key once and in order: appended, without the lookup an insertion by key makes.
     auto& members = object.get_ref<Json::object_t&>();
-    const auto put = [&](const char* key, Json value) { members.emplace_back(key, std::move(value)); };
+    const auto put = [&](const char* key, Json value) {
+        members.emplace_back(key, std::move(value));
+    };
     const auto textIfAny = [&](const char* key, const std::string& text) {
         if (!text.empty()) put(key, text);
     };

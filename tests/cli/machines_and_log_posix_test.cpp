@@ -88,23 +88,50 @@ TEST_P(Machines, SayWhyTheyCannotBeUsed) {
 INSTANTIATE_TEST_SUITE_P(
     ShopFloor, Machines,
     ::testing::Values(
-        MachinesCase{"BadPort", "[m]\naddress = 127.0.0.1\nport = 99999\n", {}, 3,
-                     "m: cannot be used: " , ""},
-        MachinesCase{"BadPortNamesFileAndLine", "[m]\naddress = 127.0.0.1\nport = 99999\n", {},
-                     3, "machines.conf:3: port must be a number from 1 to 65535, not '99999'", ""},
-        MachinesCase{"DuplicateSection", "[m]\naddress = 127.0.0.1\n[m]\naddress = 127.0.0.2\n",
-                     {}, 3, "m: cannot be used: ", ""},
-        MachinesCase{"DuplicateSaysWhere", "[m]\naddress = h\n\n[m]\naddress = h\n", {}, 3,
-                     "machines.conf:4: machine 'm' is already defined at line 1", ""},
-        MachinesCase{"OverlongComment", "[m]\naddress = 127.0.0.1\n; " + kLong + "\n", {}, 3,
-                     "machines.conf:3: line is longer than 199 characters", ""},
+        MachinesCase{"BadPort",
+                     "[m]\naddress = 127.0.0.1\nport = 99999\n",
+                     {},
+                     3,
+                     "m: cannot be used: ",
+                     ""},
+        MachinesCase{"BadPortNamesFileAndLine",
+                     "[m]\naddress = 127.0.0.1\nport = 99999\n",
+                     {},
+                     3,
+                     "machines.conf:3: port must be a number from 1 to 65535, not '99999'",
+                     ""},
+        MachinesCase{"DuplicateSection",
+                     "[m]\naddress = 127.0.0.1\n[m]\naddress = 127.0.0.2\n",
+                     {},
+                     3,
+                     "m: cannot be used: ",
+                     ""},
+        MachinesCase{"DuplicateSaysWhere",
+                     "[m]\naddress = h\n\n[m]\naddress = h\n",
+                     {},
+                     3,
+                     "machines.conf:4: machine 'm' is already defined at line 1",
+                     ""},
+        MachinesCase{"OverlongComment",
+                     "[m]\naddress = 127.0.0.1\n; " + kLong + "\n",
+                     {},
+                     3,
+                     "machines.conf:3: line is longer than 199 characters",
+                     ""},
         MachinesCase{"OverlongTrailingBlanks",
-                     "[m]\naddress = 127.0.0.1" + std::string(200, ' ') + "\n", {}, 3,
-                     "machines.conf:2: line is longer than 199 characters", ""},
-        MachinesCase{"OverlongHeaderComment", "[m] ; " + kLong + "\naddress = 127.0.0.1\n", {},
-                     3, "m: cannot be used: ", ""},
-        MachinesCase{"NoSuchMachine", "[other]\naddress = 127.0.0.1\n", {}, 2,
-                     "m: no such machine in", ""},
+                     "[m]\naddress = 127.0.0.1" + std::string(200, ' ') + "\n",
+                     {},
+                     3,
+                     "machines.conf:2: line is longer than 199 characters",
+                     ""},
+        MachinesCase{"OverlongHeaderComment",
+                     "[m] ; " + kLong + "\naddress = 127.0.0.1\n",
+                     {},
+                     3,
+                     "m: cannot be used: ",
+                     ""},
+        MachinesCase{
+            "NoSuchMachine", "[other]\naddress = 127.0.0.1\n", {}, 2, "m: no such machine in", ""},
         MachinesCase{"ImportOfRandomBytes", "", Bytes(100, 7), 3,
                      "in.dat: not a device table (IpAddr.dat): the address of ID 1 holds the "
                      "control character 0x",
@@ -131,9 +158,22 @@ INSTANTIATE_TEST_SUITE_P(
 // controls, DEL and C1, quotes and backslashes, a zero byte; and good UTF-8 around them.
 std::vector<std::string> BadNames() {
     std::vector<std::string> names = {
-        "O\x80" "1",  "O\xff\xfe",        "\xc0\xaf" "etc",  "\xed\xa0\x80" "x",
-        "\xf4\x90\x80\x80", "cut\xe4\xb8", "\"quoted\\\"",   std::string("nul\0x", 5),
-        "\x1b[2J\x7f",      "\xc2\x85\xc2\x9b" "1m",        "程序\xe9" "零件"};
+        "O\x80"
+        "1",
+        "O\xff\xfe",
+        "\xc0\xaf"
+        "etc",
+        "\xed\xa0\x80"
+        "x",
+        "\xf4\x90\x80\x80",
+        "cut\xe4\xb8",
+        "\"quoted\\\"",
+        std::string("nul\0x", 5),
+        "\x1b[2J\x7f",
+        "\xc2\x85\xc2\x9b"
+        "1m",
+        "程序\xe9"
+        "零件"};
     std::string controls;
     for (int c = 1; c < 0x20; ++c) controls += static_cast<char>(c);
     names.push_back(controls);
@@ -210,13 +250,15 @@ TEST_P(Log, ReadsAsAStreamAndPrintsOneDocument) {
     // Terminal-safe: no C0 control but the line break, no DEL, no C1.
     for (std::size_t i = 0; i < r.out.size(); ++i) {
         const auto b = static_cast<unsigned char>(r.out[i]);
-        ASSERT_FALSE((b < 0x20 && b != '\n') || b == 0x7f ||
-                     (b == 0xc2 && i + 1 < r.out.size() &&
-                      static_cast<unsigned char>(r.out[i + 1]) < 0xa0))
-            << "byte " << i << " of\n" << r.out;
+        ASSERT_FALSE(
+            (b < 0x20 && b != '\n') || b == 0x7f ||
+            (b == 0xc2 && i + 1 < r.out.size() && static_cast<unsigned char>(r.out[i + 1]) < 0xa0))
+            << "byte " << i << " of\n"
+            << r.out;
     }
     if (std::find(c.args.begin(), c.args.end(), "--json") == c.args.end()) {
-        const std::size_t lines = static_cast<std::size_t>(std::count(r.out.begin(), r.out.end(), '\n'));
+        const std::size_t lines =
+            static_cast<std::size_t>(std::count(r.out.begin(), r.out.end(), '\n'));
         EXPECT_EQ(lines, c.records == 0 ? 0 : c.records + 1) << r.out;
         return;
     }
@@ -238,7 +280,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LogCase{"Table", {}, 0, 4 + kBad, "transfers.jsonl:3: skipped: not JSON"},
         LogCase{"Json", {"--json"}, 0, 4 + kBad, "transfers.jsonl:6: skipped: longer than 65536"},
-        LogCase{"JsonNotesTheLastDamage", {"--json"}, 0, 4 + kBad,
+        LogCase{"JsonNotesTheLastDamage",
+                {"--json"},
+                0,
+                4 + kBad,
                 "transfers.jsonl:7: skipped: not JSON (invalid literal"},
         LogCase{"ByMachineName", {"--nc", "mill1"}, 0, 3, ""},
         LogCase{"ByMachineNameJson", {"--json", "--nc", "mill1"}, 0, 3, ""},

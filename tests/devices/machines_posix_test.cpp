@@ -114,14 +114,26 @@ INSTANTIATE_TEST_SUITE_P(
         // One rule for every line, whatever it holds, counted without its line break: a
         // comment, white space and a header's comment count.
         FileCase{"EveryLineOverTheLimitIsAnError",
-                 "\xEF\xBB\xBF; " + kOverlong + "\n"
-                 "[fits]\r\n"
-                 "address = h" + std::string(kMaxMachinesLineLength - 11, ' ') + "\r\n"
-                 "[blanks]\naddress = h\n" + std::string(kMaxMachinesLineLength + 1, ' ') + "\n"
-                 "[indented]\n" + std::string(kMaxMachinesLineLength - 8, '\t') + "address=h\n"
-                 "[comment]\naddress = h\n#" + kOverlong + "\n"
-                 "[header] ;" + kOverlong + "\naddress = h\n"
-                 "[ok]\naddress = h ;" + kLongest.substr(14) + "\n",
+                 "\xEF\xBB\xBF; " + kOverlong +
+                     "\n"
+                     "[fits]\r\n"
+                     "address = h" +
+                     std::string(kMaxMachinesLineLength - 11, ' ') +
+                     "\r\n"
+                     "[blanks]\naddress = h\n" +
+                     std::string(kMaxMachinesLineLength + 1, ' ') +
+                     "\n"
+                     "[indented]\n" +
+                     std::string(kMaxMachinesLineLength - 8, '\t') +
+                     "address=h\n"
+                     "[comment]\naddress = h\n#" +
+                     kOverlong +
+                     "\n"
+                     "[header] ;" +
+                     kOverlong +
+                     "\naddress = h\n"
+                     "[ok]\naddress = h ;" +
+                     kLongest.substr(14) + "\n",
                  {"fits@2 net h:502 #1 -/115200", "ok@14 net h:502 #1 -/115200"},
                  {{1, "line is longer than 199 characters"},
                   {6, "line is longer than 199"},
@@ -282,9 +294,12 @@ TEST(Machines, LeftOutMachinesSayWhy) {
     const MachinesFile f = ParseMachines(
         "[port]\naddress = h\nport = 99999\nid = 0\n"
         "[twice]\naddress = h\n[ok]\naddress = h\n[twice]\naddress = h\n"
-        "[long] ;" + kOverlong + "\naddress = h\n"
-        "[none]\n"
-        "[" + kOverlong + "]\n",
+        "[long] ;" +
+            kOverlong +
+            "\naddress = h\n"
+            "[none]\n"
+            "[" +
+            kOverlong + "]\n",
         kLabel);
     EXPECT_EQ(Described(f), std::vector<std::string>{"ok@7 net h:502 #1 -/115200"});
     struct Case {
@@ -329,8 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
     Machines, TableBytes,
     ::testing::Values(
         TableCase{"Empty", [](DeviceTable&) {}, ""},
-        TableCase{"AnyModeAndEntryZero",
-                  [](DeviceTable& t) { t.entries[0].fill('\x07'); }, ""},
+        TableCase{"AnyModeAndEntryZero", [](DeviceTable& t) { t.entries[0].fill('\x07'); }, ""},
         TableCase{"BytesBehindTheZero",
                   [](DeviceTable& t) {
                       t.SetEntryText(5, "10.0.0.5");
@@ -345,8 +359,7 @@ INSTANTIATE_TEST_SUITE_P(
                       t.entries[4].fill('A');
                   },
                   ""},
-        TableCase{"Newline",
-                  [](DeviceTable& t) { t.SetEntryText(7, "1.2.3.4\n[evil]"); },
+        TableCase{"Newline", [](DeviceTable& t) { t.SetEntryText(7, "1.2.3.4\n[evil]"); },
                   "the address of ID 7 holds the control character 0x0A at byte 287"},
         TableCase{"Tab", [](DeviceTable& t) { t.SetEntryText(100, "\t"); }, "ID 100"},
         TableCase{"Delete", [](DeviceTable& t) { t.SetEntryText(1, "1\x7f"); }, "0x7F at byte 41"},

@@ -239,7 +239,8 @@ INSTANTIATE_TEST_SUITE_P(
     TransferLog, DamagedLines,
     ::testing::Values(
         Damage{"torn last line", kTorn, true, 1, "not JSON (invalid string: ill-formed UTF-8"},
-        Damage{"torn line then more", kTorn, false, 2, "not JSON (invalid string: ill-formed UTF-8"},
+        Damage{"torn line then more", kTorn, false, 2,
+               "not JSON (invalid string: ill-formed UTF-8"},
         Damage{"complete last line without newline", FormatRecord(Minimal("rm")), true, 2, ""},
         Damage{"blank line", " \r", false, 2, ""},
         Damage{"line of 8 MB", std::string(8 << 20, '{'), false, 2, "longer than 65536 bytes"},
@@ -268,9 +269,11 @@ INSTANTIATE_TEST_SUITE_P(
                "not JSON (invalid string: ill-formed UTF-8 byte"},
         Damage{"number past a double",
                R"({"start":"2026-12-16T10:32:14.123Z","end":"2026-12-16T10:32:14.123Z",)"
-               R"("op":"rm","medianRttMs":1)" + std::string(400, '0') + "}",
+               R"("op":"rm","medianRttMs":1)" +
+                   std::string(400, '0') + "}",
                false, 2, "not JSON (number overflow parsing at column 494)"},
-        Damage{"lone surrogate", R"({"op":"\ud800"})", false, 2, "not JSON (invalid string: surrogate"},
+        Damage{"lone surrogate", R"({"op":"\ud800"})", false, 2,
+               "not JSON (invalid string: surrogate"},
         Damage{"count out of range",
                R"({"start":"2026-12-16T10:32:14.123Z","end":"2026-12-16T10:32:14.123Z",)"
                R"("op":"rm","port":4294967296})",
@@ -310,7 +313,8 @@ TEST(TransferLog, ScansAreStreamsThatStopAndRepeat) {
     EXPECT_EQ(seen, (std::vector<std::int64_t>{0, 1, 2, 3, 4}));
     EXPECT_EQ(all.records, 5u);
     EXPECT_EQ(all.skipped, 1u);
-    EXPECT_EQ(notes, (std::vector<std::string>{"transfers.jsonl:4: skipped: not JSON (invalid literal at column 1)"}));
+    EXPECT_EQ(notes, (std::vector<std::string>{
+                         "transfers.jsonl:4: skipped: not JSON (invalid literal at column 1)"}));
     EXPECT_TRUE(all.error.empty());
 
     ASSERT_TRUE(AppendRecord(log, Minimal("rmdir"), error)) << error;
