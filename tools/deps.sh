@@ -8,7 +8,7 @@ ncferry_packages=(
   clang libclang-rt-14-dev
   procps
   dpkg-dev lintian
-  nlohmann-json3-dev
+  nlohmann-json3-dev  # the tool's and the log's JSON, and the tests'
   mingw-w64 wine64 wine
 )
 

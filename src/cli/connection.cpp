@@ -3,6 +3,7 @@
 #include <charconv>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "cli/exit_status.h"
 #include "cli/host_address.h"
@@ -26,14 +27,26 @@ int Connection::Open(const Options& given, std::function<bool()> cancelled) {
     cancelled_ = std::move(cancelled);
     Options options = given;
     if (options.machine) {
-        const devices::MachinesFile machines = devices::LoadMachines(devices::DefaultMachinesPath());
-        for (const auto& problem : machines.problems) Complain(problem);
+        const std::string path = devices::DefaultMachinesPath();
+        const devices::MachinesFile machines = devices::LoadMachines(path);
         const devices::Machine* m = devices::FindMachine(machines, *options.machine);
         if (!m) {
-            Complain(*options.machine + ": no such machine in " + devices::DefaultMachinesPath() +
-                     " (ncferry machines lists them)");
+            // Why it cannot be used, as a bad configuration: the file and line of each problem.
+            const std::string name = devices::EscapeControls(*options.machine);
+            const std::vector<std::string> why = devices::WhyLeftOut(machines, *options.machine);
+            for (const auto& problem : why) Complain(name + ": cannot be used: " + problem);
+            if (!why.empty()) return kExitLocalFile;
+            for (const auto& problem : machines.problems) Complain(problem);
+            if (machines.unread) return kExitLocalFile;
+            Complain(name + ": no such machine in " + devices::EscapeControls(path) +
+                     (machines.problems.empty()
+                          ? " (ncferry machines lists them)"
+                          : " (its problems are above; ncferry machines lists "
+                            "the machines)"));
             return kExitUsage;
         }
+        // The others' problems do not change this run, but are worth mending.
+        for (const auto& problem : machines.problems) Note(problem);
         // What the command line gives wins over the machine's own settings.
         if (m->link == protocol::LinkMode::Net) {
             options.net = m->address;

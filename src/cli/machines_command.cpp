@@ -1,4 +1,5 @@
 // machines: the named machines of machines.conf, and a device table turned into that text.
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "devices/device_table.h"
 #include "devices/machines.h"
 #include "protocol/serial_link.h"
+#include "translog/utf8.h"
 
 namespace ncferry::cli {
 
@@ -18,6 +20,11 @@ int RunMachines(const Options& options) {
         devices::DeviceTable table;
         if (!devices::LoadDeviceTable(table, path)) {
             Report().Complain(path + ": " + std::string(devices::kLoadErrorText), path);
+            return kExitLocalFile;
+        }
+        // Nothing is printed from a file that is no table: half an import would pass for one.
+        if (const std::string why = devices::NotADeviceTable(table); !why.empty()) {
+            Report().Complain(path + ": " + why + "; nothing imported", path);
             return kExitLocalFile;
         }
         std::vector<std::string> leftOut;
@@ -35,23 +42,23 @@ int RunMachines(const Options& options) {
     const devices::MachinesFile file = devices::LoadMachines(path);
     for (const auto& problem : file.problems) Complain(problem);
     if (options.json) {
-        std::string out = "[";
-        for (std::size_t i = 0; i < file.machines.size(); ++i) {
-            const devices::Machine& m = file.machines[i];
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const devices::Machine& m : file.machines) {
             const bool net = m.link == protocol::LinkMode::Net;
-            out += std::string(i ? "," : "") + "\n  {\"name\": " + JsonString(m.name) +
-                   ", \"link\": \"" + (net ? "net" : "serial") + "\", \"id\": " +
-                   std::to_string(m.id);
+            nlohmann::ordered_json o;
+            o["name"] = translog::detail::TextOf(m.name);
+            o["link"] = net ? "net" : "serial";
+            o["id"] = m.id;
             if (net) {
-                out += ", \"address\": " + JsonString(m.address) +
-                       ", \"port\": " + std::to_string(m.port);
+                o["address"] = translog::detail::TextOf(m.address);
+                o["port"] = m.port;
             } else {
-                out += ", \"serial\": " + JsonString(m.serial) + ", \"baud\": " +
-                       JsonString(protocol::BaudTable[m.baudIndex].name);
+                o["serial"] = translog::detail::TextOf(m.serial);
+                o["baud"] = protocol::BaudTable[static_cast<std::size_t>(m.baudIndex)].name;
             }
-            out += "}";
+            list.push_back(std::move(o));
         }
-        Print(out + (file.machines.empty() ? "]\n" : "\n]\n"));
+        Print(list.dump(2) + "\n");
         Report().MarkJsonPrinted();
     } else {
         for (const auto& m : file.machines) {

@@ -133,12 +133,10 @@ struct Section {
     int line = 0;
     bool bad = false;                      // a problem already keeps it out
     std::array<int, kKeyCount> keyLine{};  // where each key was given; 0 when it was not
+    std::vector<std::pair<int, std::string>> problems;  // what keeps it out, by line
     std::optional<LinkMode> link;
     Machine machine;
 };
-
-// Longer lines are refused, so a line never costs more than this to hold.
-constexpr std::size_t kMaxLineLength = 199;
 
 // The position of the first of `chars` in `text`, or of a ';' comment after white space,
 // whichever comes first (the reading of the INI files this format follows).
@@ -176,26 +174,28 @@ class Parser {
         rest_ = end == std::string_view::npos ? std::string_view{} : rest_.substr(end + 1);
         ++line_;
         if (line_ == 1 && line.starts_with(kBom)) line.remove_prefix(kBom.size());
-        line = Trim(line);
+        if (line.ends_with('\r')) line.remove_suffix(1);  // a CR LF line break
 
-        // Comments may be of any length.
-        if (line.empty() || line.front() == ';' || line.front() == '#') return;
-        const bool header = line.front() == '[';
-        if (line.find('\0') != std::string_view::npos || line.size() > kMaxLineLength) {
-            const std::string what =
-                line.size() > kMaxLineLength
-                    ? "line is longer than " + std::to_string(kMaxLineLength) + " characters"
-                    : "line holds a zero byte";
-            // An unread key keeps its machine out; an unread header takes its keys with it.
-            if (header) {
-                Problem(line_, what);
-                EnterBrokenSection();
+        // One rule for every line, whatever it holds: white space and comments count too.
+        if (line.size() > kMaxMachinesLineLength || line.find('\0') != std::string_view::npos) {
+            const std::string what = line.size() > kMaxMachinesLineLength
+                                         ? "line is longer than " +
+                                               std::to_string(kMaxMachinesLineLength) +
+                                               " characters"
+                                         : "line holds a zero byte";
+            line = Trim(line);
+            // An unread key keeps its machine out; an unread header takes its keys with it,
+            // and the machine it names, when its name can be read, is left out with it.
+            if (!line.empty() && line.front() == '[') {
+                EnterBrokenSection(line, what);
             } else {
                 Fail(line_, what);
             }
             return;
         }
-        if (header) {
+        line = Trim(line);
+        if (line.empty() || line.front() == ';' || line.front() == '#') return;
+        if (line.front() == '[') {
             OnHeader(line);
             return;
         }
@@ -212,8 +212,7 @@ class Parser {
     void OnHeader(std::string_view line) {
         const std::size_t close = line.find(']');
         if (close == std::string_view::npos) {
-            Problem(line_, "section header has no closing ']'");
-            EnterBrokenSection();
+            EnterBrokenSection(line, "section header has no closing ']'");
             return;
         }
         if (sections_.size() == kMaxMachines) {
@@ -221,7 +220,8 @@ class Parser {
                                " machines; this one and the rest are left out");
         }
         if (sections_.size() >= kMaxMachines) {
-            EnterBrokenSection();
+            current_ = -1;
+            brokenSection_ = true;
             return;
         }
         const std::string_view name = line.substr(1, close - 1);
@@ -232,39 +232,58 @@ class Parser {
         current_ = static_cast<int>(sections_.size());
         brokenSection_ = false;
         if (!after.empty() && after.front() != ';' && after.front() != '#') {
-            Problem(line_, "text after the section header's ']'");
-            s.bad = true;
+            SectionProblem(s, line_, "text after the section header's ']'");
         }
         if (name.empty()) {
-            Problem(line_, "section name is empty");
-            s.bad = true;
+            SectionProblem(s, line_, "section name is empty");
         } else if (name.size() > kMaxMachineNameLength) {
-            Problem(line_, "section name is longer than " + std::to_string(kMaxMachineNameLength) +
+            SectionProblem(s, line_,
+                           "section name is longer than " + std::to_string(kMaxMachineNameLength) +
                                " characters");
-            s.bad = true;
         } else if (std::any_of(name.begin(), name.end(), [](char c) {
                        return IsBlank(c) || IsControl(c) || c == '=' || c == '[';
                    })) {
-            Problem(line_, "section name " + Quoted(name) +
-                               " holds a space, '=', '[' or a control character");
-            s.bad = true;
-        } else if (auto first = std::find_if(sections_.begin(), sections_.end(),
-                                             [&](const Section& o) { return o.name == name; });
-                   first != sections_.end()) {
-            // Neither may be used: which of the two was meant is not known.
-            Problem(line_, "machine " + Quoted(name) + " is already defined at line " +
-                               std::to_string(first->line));
-            first->bad = true;
-            s.bad = true;
+            SectionProblem(
+                s, line_,
+                "section name " + Quoted(name) + " holds a space, '=', '[' or a control character");
+        } else {
+            CheckUnique(s);
         }
         sections_.push_back(std::move(s));
     }
 
+    // A name given twice: neither may be used, for which of the two was meant is not known.
+    void CheckUnique(Section& s) {
+        const auto first = std::find_if(sections_.begin(), sections_.end(),
+                                        [&](const Section& o) { return o.name == s.name; });
+        if (first == sections_.end()) return;
+        const std::string what = "machine " + Quoted(s.name) + " is already defined at line " +
+                                 std::to_string(first->line);
+        SectionProblem(s, line_, what);
+        first->bad = true;
+        if (first->problems.size() < kMaxMachineProblems) first->problems.emplace_back(line_, what);
+    }
+
     // Keys after a header that could not be read belong to no machine; they are not reported
-    // one by one, as the header's problem covers them.
-    void EnterBrokenSection() {
+    // one by one, as the header's problem covers them. When the header's name can be read, its
+    // machine is left out for that problem, so the name says why it cannot be used.
+    void EnterBrokenSection(std::string_view header, const std::string& what) {
         current_ = -1;
         brokenSection_ = true;
+        const std::size_t close = header.find(']');
+        const std::string_view name =
+            close == std::string_view::npos ? std::string_view{} : header.substr(1, close - 1);
+        if (name.empty() || name.size() > kMaxMachineNameLength ||
+            sections_.size() >= kMaxMachines) {
+            Problem(line_, what);
+            return;
+        }
+        Section s;
+        s.name = name;
+        s.line = line_;
+        SectionProblem(s, line_, what);
+        CheckUnique(s);
+        sections_.push_back(std::move(s));
     }
 
     void OnKey(std::string_view name, std::string_view value) {
@@ -274,10 +293,7 @@ class Parser {
             return;
         }
         Section& s = sections_[static_cast<std::size_t>(current_)];
-        const auto fail = [&](const std::string& what) {
-            Problem(line_, what);
-            s.bad = true;
-        };
+        const auto fail = [&](const std::string& what) { SectionProblem(s, line_, what); };
         const auto known = std::find_if(kKeyNames.begin(), kKeyNames.end(),
                                         [&](std::string_view k) { return EqualsNoCase(k, name); });
         if (known == kKeyNames.end()) {
@@ -356,19 +372,20 @@ class Parser {
         const std::string who = "machine " + Quoted(s.name);
         if (!s.link) {
             if (hasAddress == hasSerial) {
-                Problem(s.line, who + (hasAddress ? " has an address and a serial device: say "
-                                                    "which with link = net or link = serial"
-                                                  : " has neither an address nor a serial device"));
+                SectionProblem(s, s.line,
+                               who + (hasAddress ? " has an address and a serial device: say "
+                                                   "which with link = net or link = serial"
+                                                 : " has neither an address nor a serial device"));
                 return;
             }
             s.link = hasAddress ? LinkMode::Net : LinkMode::Com;
         }
         if (*s.link == LinkMode::Net && !hasAddress) {
-            Problem(s.line, who + " uses link = net but has no address");
+            SectionProblem(s, s.line, who + " uses link = net but has no address");
             return;
         }
         if (*s.link == LinkMode::Com && !hasSerial) {
-            Problem(s.line, who + " uses link = serial but has no serial device");
+            SectionProblem(s, s.line, who + " uses link = serial but has no serial device");
             return;
         }
         Machine m = std::move(s.machine);
@@ -379,8 +396,18 @@ class Parser {
     }
 
     void Fail(int line, const std::string& what) {
+        if (current_ >= 0) {
+            SectionProblem(sections_[static_cast<std::size_t>(current_)], line, what);
+        } else {
+            Problem(line, what);
+        }
+    }
+
+    // A problem that keeps the section's machine out.
+    void SectionProblem(Section& s, int line, const std::string& what) {
         Problem(line, what);
-        if (current_ >= 0) sections_[static_cast<std::size_t>(current_)].bad = true;
+        s.bad = true;
+        if (s.problems.size() < kMaxMachineProblems) s.problems.emplace_back(line, what);
     }
 
     void Problem(int line, std::string what) {
@@ -395,9 +422,17 @@ class Parser {
         std::stable_sort(problems_.begin(), problems_.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         const std::string label = Escaped(label_);
-        for (const auto& [line, what] : problems_) {
-            out_.problems.push_back(label + (line > 0 ? ":" + std::to_string(line) : "") + ": " +
-                                    what);
+        const auto text = [&](int line, const std::string& what) {
+            return label + (line > 0 ? ":" + std::to_string(line) : "") + ": " + what;
+        };
+        for (const auto& [line, what] : problems_) out_.problems.push_back(text(line, what));
+        for (Section& s : sections_) {
+            if (!s.bad || s.name.empty()) continue;
+            std::stable_sort(s.problems.begin(), s.problems.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            LeftOutMachine m{s.name, {}};
+            for (const auto& [line, what] : s.problems) m.problems.push_back(text(line, what));
+            out_.leftOut.push_back(std::move(m));
         }
         if (dropped_ > 0) {
             out_.problems.push_back(label + ": " + std::to_string(dropped_) +
@@ -434,6 +469,7 @@ MachinesFile LoadMachines(const std::string& path) {
     MachinesFile out;
     const auto problem = [&](const std::string& what) {
         out.problems.push_back(Escaped(path) + ": " + what);
+        out.unread = true;
         return out;
     };
     // A FIFO in its place cannot hang the start-up.
@@ -449,13 +485,31 @@ MachinesFile LoadMachines(const std::string& path) {
     const std::ptrdiff_t got = file.Read(text.data(), text.size());
     if (got < 0) return problem("cannot read: " + file.Error());
     text.resize(static_cast<std::size_t>(got));
-    return ParseMachines(text, path);
+    out = ParseMachines(text, path);
+    out.unread = text.size() > kMaxMachinesFileSize;
+    return out;
+}
+
+std::string EscapeControls(std::string_view text) {
+    return Escaped(text);
 }
 
 const Machine* FindMachine(const MachinesFile& file, std::string_view name) {
     const auto it = std::find_if(file.machines.begin(), file.machines.end(),
                                  [&](const Machine& m) { return m.name == name; });
     return it == file.machines.end() ? nullptr : &*it;
+}
+
+std::vector<std::string> WhyLeftOut(const MachinesFile& file, std::string_view name) {
+    std::vector<std::string> why;
+    for (const LeftOutMachine& m : file.leftOut) {
+        if (m.name != name) continue;
+        for (const std::string& p : m.problems) {
+            // A name given twice carries that problem in both of its sections.
+            if (std::find(why.begin(), why.end(), p) == why.end()) why.push_back(p);
+        }
+    }
+    return why;
 }
 
 std::string FormatMachines(const std::vector<Machine>& machines) {
@@ -481,6 +535,22 @@ std::string FormatMachines(const std::vector<Machine>& machines) {
     return out;
 }
 
+std::string NotADeviceTable(const DeviceTable& table) {
+    for (int id = 1; id < kDeviceCount; ++id) {
+        const std::string text = table.EntryText(id);
+        const auto control = std::find_if(text.begin(), text.end(), IsControl);
+        if (control == text.end()) continue;
+        const std::size_t offset = static_cast<std::size_t>(id) * kEntrySize +
+                                   static_cast<std::size_t>(control - text.begin());
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        const auto byte = static_cast<unsigned char>(*control);
+        return "not a device table (IpAddr.dat): the address of ID " + std::to_string(id) +
+               " holds the control character 0x" + kDigits[byte >> 4] + kDigits[byte & 0x0F] +
+               " at byte " + std::to_string(offset) + ", which no address holds";
+    }
+    return {};
+}
+
 std::string ImportDeviceTable(const DeviceTable& table, std::vector<std::string>* leftOut) {
     // Com is 0 and Net 1; a byte that is neither leaves the network, where the addresses belong.
     const bool serial = table.StoredLinkMode() == static_cast<std::uint8_t>(LinkMode::Com);
@@ -496,8 +566,19 @@ std::string ImportDeviceTable(const DeviceTable& table, std::vector<std::string>
         const std::string text = table.EntryText(id);
         if (text.empty()) continue;
         if (!protocol::IsIpv4Address(text)) {
-            const std::string note = "ID " + std::to_string(id) + ": \"" + Escaped(text, true) +
-                                     "\" is not an IPv4 address; left out";
+            // The note is a comment of the text: it must fit a line of it.
+            const std::string head = "ID " + std::to_string(id) + ": \"";
+            const std::string tail = "\" is not an IPv4 address; left out";
+            std::string shown = Escaped(text, true);
+            const std::size_t room = kMaxMachinesLineLength - 2 - head.size() - tail.size();
+            if (shown.size() > room) {
+                shown.resize(room - 3);
+                // Never half an escape: "\x" and two digits stay together.
+                const std::size_t escape = shown.rfind('\\');
+                if (escape != std::string::npos && escape + 4 > shown.size()) shown.resize(escape);
+                shown += "...";
+            }
+            const std::string note = head + shown + tail;
             out += "; " + note + "\n";
             if (leftOut != nullptr) leftOut->push_back(note);
             continue;

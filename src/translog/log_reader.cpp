@@ -1,11 +1,12 @@
-// Reading the transfer log back: a JSON parser for exactly the flat objects FormatRecord
-// writes, and a line reader that never holds more than one bounded line.
+// Reading the transfer log back: one bounded line at a time, each parsed on its own, so a log
+// of any size costs no more than its longest line.
+#include <algorithm>
 #include <array>
-#include <charconv>
-#include <cstring>
+#include <cmath>
 #include <exception>
 #include <filesystem>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -13,209 +14,132 @@
 
 #include "fileservice/local_file.h"
 #include "translog/transfer_log.h"
-#include "translog/utf8.h"
 
 namespace ncferry::translog {
 namespace {
 
+using Json = nlohmann::json;
+
+// One member of the line's object, as the parser hands it over.
 struct Value {
-    enum Kind { kString, kNumber, kBool, kNull } kind = kNull;
-    std::string text;  // the string, or the number as written
+    enum Kind { kNull, kBool, kInteger, kUnsigned, kFloat, kString, kNested } kind = kNull;
     bool flag = false;
+    std::int64_t integer = 0;
+    std::uint64_t unsignedInteger = 0;
+    double number = 0;
+    std::string text;
 };
 
-class LineParser {
+// Takes the line's events straight from the parser, without building a document: each member
+// of the top-level object goes to `visit` in line order; objects and arrays below it only
+// count as nested values. Whatever is not one JSON object is a problem for `why`.
+template <typename Visit>
+class Members : public nlohmann::json_sax<Json> {
   public:
-    explicit LineParser(std::string_view line) : s_(line) {}
+    Members(Visit& visit, std::string& why) : visit_(visit), why_(why) {}
 
-    // Calls visit(key, value) for each member; false with `why` set when the line is not one
-    // flat JSON object or visit refuses a member.
-    template <typename Visit>
-    bool Object(Visit&& visit, std::string& why) {
-        SkipSpace();
-        if (!Take('{')) return Fail(why, "not a JSON object");
-        SkipSpace();
-        if (!Take('}')) {
-            std::string key;
-            Value value;
-            do {
-                SkipSpace();
-                if (Peek() != '"' || !String(key, why)) return Fail(why, "expected a key");
-                SkipSpace();
-                if (!Take(':')) return Fail(why, "expected ':' after \"" + key + "\"");
-                SkipSpace();
-                if (!ParseValue(value, why)) return false;
-                if (!visit(key, value, why)) return false;
-                SkipSpace();
-            } while (Take(','));
-            if (!Take('}')) return Fail(why, "expected ',' or '}' at column " + Column());
+    bool null() override {
+        return Member([](Value&) {}, Value::kNull);
+    }
+    bool boolean(bool b) override {
+        return Member([&](Value& v) { v.flag = b; }, Value::kBool);
+    }
+    bool number_integer(number_integer_t n) override {
+        return Member([&](Value& v) { v.integer = n; }, Value::kInteger);
+    }
+    bool number_unsigned(number_unsigned_t n) override {
+        return Member([&](Value& v) { v.unsignedInteger = n; }, Value::kUnsigned);
+    }
+    bool number_float(number_float_t n, const string_t&) override {
+        return Member([&](Value& v) { v.number = n; }, Value::kFloat);
+    }
+    bool string(string_t& s) override {
+        return Member([&](Value& v) { v.text.swap(s); }, Value::kString);
+    }
+    bool binary(binary_t&) override {
+        return Member([](Value&) {}, Value::kNested);
+    }
+    bool start_object(std::size_t) override { return Open(); }
+    bool start_array(std::size_t) override {
+        if (depth_ == 0) return Refuse("not a JSON object");
+        return Open();
+    }
+    bool end_object() override { return Close(); }
+    bool end_array() override { return Close(); }
+    bool key(string_t& k) override {
+        if (depth_ == 1) key_.swap(k);
+        return true;
+    }
+    // The parser's own words, without the text it read: that may be anything, of any length.
+    bool parse_error(std::size_t position, const std::string&,
+                     const nlohmann::detail::exception& e) override {
+        if (!why_.empty()) return false;
+        std::string what = e.what();
+        if (const std::size_t dash = what.find(" - "); dash != std::string::npos) {
+            what.erase(0, dash + 3);
+            const std::size_t echo = what.find("; last read");
+            if (echo != std::string::npos) what.erase(echo);
+        } else {
+            // "[json.exception.out_of_range.406] number overflow parsing '1e999'": the number
+            // may be of any length.
+            what.erase(0, what.find("] ") + 2);
+            what.erase(std::min(what.find(" '"), what.size()));
         }
-        SkipSpace();
-        if (i_ != s_.size()) return Fail(why, "text after the object at column " + Column());
-        return true;
-    }
-
-  private:
-    char Peek() const { return i_ < s_.size() ? s_[i_] : '\0'; }
-    bool Take(char c) {
-        if (Peek() != c || i_ >= s_.size()) return false;
-        ++i_;
-        return true;
-    }
-    void SkipSpace() {
-        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\r')) ++i_;
-    }
-    std::string Column() const { return std::to_string(i_ + 1); }
-    bool Fail(std::string& why, std::string text) {
-        if (why.empty()) why = std::move(text);
+        why_ = "not JSON (" + what + " at column " + std::to_string(position) + ")";
         return false;
     }
 
-    bool Hex4(char32_t& unit) {
-        if (s_.size() - i_ < 4) return false;
-        unit = 0;
-        for (int k = 0; k < 4; ++k) {
-            const char c = s_[i_++];
-            const int digit = c >= '0' && c <= '9'   ? c - '0'
-                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                     : -1;
-            if (digit < 0) return false;
-            unit = unit * 16 + static_cast<char32_t>(digit);
-        }
+  private:
+    template <typename Fill>
+    bool Member(Fill&& fill, Value::Kind kind) {
+        if (depth_ == 0) return Refuse("not a JSON object");
+        if (depth_ > 1) return true;
+        value_.kind = kind;
+        fill(value_);
+        return visit_(key_, value_, why_);
+    }
+    bool Open() {
+        if (depth_ == 1) nestedKey_ = key_;
+        ++depth_;
         return true;
     }
-
-    bool String(std::string& out, std::string& why) {
-        out.clear();
-        ++i_;  // the opening quote
-        while (i_ < s_.size()) {
-            const char c = s_[i_++];
-            if (c == '"') return true;
-            if (static_cast<unsigned char>(c) < 0x20)
-                return Fail(why, "control character in a string at column " + Column());
-            if (c != '\\') {
-                out.push_back(c);
-                continue;
-            }
-            const char e = Peek();
-            ++i_;
-            switch (e) {
-                case '"':
-                case '\\':
-                case '/':
-                    out.push_back(e);
-                    break;
-                case 'b':
-                    out.push_back('\b');
-                    break;
-                case 'f':
-                    out.push_back('\f');
-                    break;
-                case 'n':
-                    out.push_back('\n');
-                    break;
-                case 'r':
-                    out.push_back('\r');
-                    break;
-                case 't':
-                    out.push_back('\t');
-                    break;
-                case 'u': {
-                    char32_t unit = 0;
-                    if (!Hex4(unit)) return Fail(why, "bad \\u escape at column " + Column());
-                    if (unit >= 0xD800 && unit <= 0xDBFF && s_.substr(i_, 2) == "\\u") {
-                        const std::size_t back = i_;
-                        i_ += 2;
-                        char32_t low = 0;
-                        if (Hex4(low) && low >= 0xDC00 && low <= 0xDFFF) {
-                            unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-                        } else {
-                            i_ = back;
-                        }
-                    }
-                    // A lone surrogate has no UTF-8 form.
-                    if (unit >= 0xD800 && unit <= 0xDFFF) unit = 0xFFFD;
-                    detail::AppendUtf8(out, unit);
-                    break;
-                }
-                default:
-                    return Fail(why, "bad escape at column " + Column());
-            }
-        }
-        return Fail(why, "unterminated string");
+    bool Close() {
+        --depth_;
+        if (depth_ != 1) return true;
+        value_.kind = Value::kNested;
+        return visit_(nestedKey_, value_, why_);
+    }
+    bool Refuse(const char* what) {
+        why_ = what;
+        return false;
     }
 
-    bool Digits() {
-        const std::size_t from = i_;
-        while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') ++i_;
-        return i_ > from;
-    }
-
-    bool Number(std::string& out, std::string& why) {
-        const std::size_t from = i_;
-        Take('-');
-        if (Peek() == '0') {
-            ++i_;
-        } else if (!Digits()) {
-            return Fail(why, "bad number at column " + Column());
-        }
-        if (Take('.') && !Digits()) return Fail(why, "bad number at column " + Column());
-        if (Peek() == 'e' || Peek() == 'E') {
-            ++i_;
-            if (!Take('+')) Take('-');
-            if (!Digits()) return Fail(why, "bad number at column " + Column());
-        }
-        out.assign(s_.substr(from, i_ - from));
-        return true;
-    }
-
-    bool Word(std::string_view word) {
-        if (s_.substr(i_, word.size()) != word) return false;
-        i_ += word.size();
-        return true;
-    }
-
-    bool ParseValue(Value& v, std::string& why) {
-        const char c = Peek();
-        if (c == '"') {
-            v.kind = Value::kString;
-            return String(v.text, why);
-        }
-        if (c == '-' || (c >= '0' && c <= '9')) {
-            v.kind = Value::kNumber;
-            return Number(v.text, why);
-        }
-        if (Word("true") || Word("false")) {
-            v.kind = Value::kBool;
-            v.flag = c == 't';
-            return true;
-        }
-        if (Word("null")) {
-            v.kind = Value::kNull;
-            return true;
-        }
-        if (c == '{' || c == '[') return Fail(why, "nested value at column " + Column());
-        return Fail(why, "bad value at column " + Column());
-    }
-
-    std::string_view s_;
-    std::size_t i_ = 0;
+    Visit& visit_;
+    std::string& why_;
+    int depth_ = 0;
+    std::string key_;
+    std::string nestedKey_;
+    Value value_;
 };
 
 template <typename T>
 bool Integer(const Value& v, T& out) {
-    if (v.kind != Value::kNumber) return false;
-    const char* end = v.text.data() + v.text.size();
-    const auto [ptr, ec] = std::from_chars(v.text.data(), end, out);
-    return ec == std::errc{} && ptr == end;
-}
-
-bool Decimal(const Value& v, double& out) {
-    if (v.kind != Value::kNumber) return false;
-    const char* end = v.text.data() + v.text.size();
-    const auto [ptr, ec] = std::from_chars(v.text.data(), end, out);
-    return ec == std::errc{} && ptr == end;
+    if (v.kind == Value::kUnsigned) {
+        if (v.unsignedInteger > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
+            return false;
+        out = static_cast<T>(v.unsignedInteger);
+        return true;
+    }
+    if (v.kind != Value::kInteger) return false;
+    if constexpr (std::is_unsigned_v<T>) {
+        if (v.integer < 0) return false;
+        out = static_cast<T>(v.integer);
+    } else {
+        if (v.integer < std::numeric_limits<T>::min() || v.integer > std::numeric_limits<T>::max())
+            return false;
+        out = static_cast<T>(v.integer);
+    }
+    return true;
 }
 
 template <typename T>
@@ -226,26 +150,39 @@ bool OptionalInteger(const Value& v, std::optional<T>& out) {
     return true;
 }
 
-// Fills `r` from one line; false with `why` when the line is not a record.
+}  // namespace
+
 bool ParseRecord(std::string_view line, Record& r, std::string& why) {
     bool haveStart = false, haveEnd = false, haveOp = false;
     LinkCounters counters;
     bool haveCounters = false;
-    const auto visit = [&](const std::string& key, const Value& v, std::string& reason) {
+    auto visit = [&](const std::string& key, Value& v, std::string& reason) {
         if (v.kind == Value::kNull) return true;  // absent
         bool good = true;
         const auto text = [&](std::string& field) {
             good = v.kind == Value::kString;
-            if (good) field = v.text;
+            if (good) field.swap(v.text);
         };
         const auto counter = [&](auto& field) {
             if constexpr (std::is_same_v<std::decay_t<decltype(field)>, double>) {
-                good = Decimal(v, field);
+                good = true;
+                if (v.kind == Value::kFloat) {
+                    // Past the range of a double the parser gives infinity, which JSON has not.
+                    good = std::isfinite(v.number);
+                    field = v.number;
+                } else if (v.kind == Value::kInteger) {
+                    field = static_cast<double>(v.integer);
+                } else if (v.kind == Value::kUnsigned) {
+                    field = static_cast<double>(v.unsignedInteger);
+                } else {
+                    good = false;
+                }
             } else {
                 good = Integer(v, field);
             }
             haveCounters = true;
         };
+        bool known = true;
         if (key == "start" || key == "end") {
             good = v.kind == Value::kString &&
                    ParseUtcTime(v.text, key == "start" ? r.startMs : r.endMs);
@@ -283,7 +220,7 @@ bool ParseRecord(std::string_view line, Record& r, std::string& why) {
             text(r.resultText);
         } else if (key == "ok") {
             good = v.kind == Value::kBool;
-            r.ok = v.flag;
+            r.ok = good && v.flag;
         } else if (key == "exit") {
             good = OptionalInteger(v, r.exitStatus);
         } else if (key == "retriesSpent") {
@@ -306,11 +243,20 @@ bool ParseRecord(std::string_view line, Record& r, std::string& why) {
             good = OptionalInteger(v, r.lineReached);
         } else if (key == "restartLine") {
             good = OptionalInteger(v, r.restartLine);
-        }  // keys of later versions are passed over
-        if (!good) reason = "bad \"" + key + "\"";
-        return good;
+        } else {
+            known = false;
+        }
+        if (known && !good) {
+            reason = (v.kind == Value::kNested ? "nested value in \"" : "bad \"") + key + "\"";
+            return false;
+        }
+        return true;
     };
-    if (!LineParser(line).Object(visit, why)) return false;
+    Members<decltype(visit)> members(visit, why);
+    if (!Json::sax_parse(line.begin(), line.end(), &members) || !why.empty()) {
+        if (why.empty()) why = "not a JSON object";
+        return false;
+    }
     if (!haveStart || !haveEnd || !haveOp) {
         why = !haveStart ? "no \"start\"" : !haveEnd ? "no \"end\"" : "no \"op\"";
         return false;
@@ -318,6 +264,8 @@ bool ParseRecord(std::string_view line, Record& r, std::string& why) {
     if (haveCounters) r.counters = counters;
     return true;
 }
+
+namespace {
 
 // The last part of the path, UTF-8 in and out: a path made from a plain string would be read
 // in the ANSI code page on Windows. A path that is no UTF-8 there is shown whole.
@@ -337,47 +285,58 @@ bool Blank(std::string_view line) {
 
 }  // namespace
 
-LogRead ReadLog(const std::string& path) {
-    LogRead out;
+LogScan ScanLog(const std::string& path, const std::function<bool(const Record&)>& onRecord,
+                const std::function<void(const std::string&)>& onSkipped, std::uint64_t limit) {
+    LogScan scan;
     std::string label = FileName(path);
     if (label.empty()) label = path;
     fileservice::LocalFile file;
     if (!file.Open(path)) {
-        if (!file.Missing()) out.notes.push_back(label + ": " + file.Error());
-        return out;
+        if (!file.Missing()) scan.error = label + ": " + file.Error();
+        return scan;
     }
 
     std::size_t lineNumber = 0;
     std::string line;
+    line.reserve(kMaxRecordBytes);
     bool overlong = false;
+    // False when onRecord asked to stop.
     const auto finish = [&](bool terminated) {
         ++lineNumber;
-        const std::string where = label + ":" + std::to_string(lineNumber) + ": skipped: ";
-        const std::string torn = terminated ? "" : " (last line without its newline)";
         std::string why;
         Record record;
+        bool more = true;
         if (overlong) {
-            out.notes.push_back(where + "longer than " + std::to_string(kMaxRecordBytes) +
-                                " bytes" + torn);
+            why = "longer than " + std::to_string(kMaxRecordBytes) + " bytes";
         } else if (Blank(line)) {
             // empty lines carry nothing; AppendRecord writes one after a torn line
         } else if (ParseRecord(line, record, why)) {
-            out.records.push_back(std::move(record));
-        } else {
-            out.notes.push_back(where + why + torn);
+            ++scan.records;
+            more = onRecord(record);
+        }
+        if (!why.empty()) {
+            ++scan.skipped;
+            if (onSkipped) {
+                onSkipped(label + ":" + std::to_string(lineNumber) + ": skipped: " + why +
+                          (terminated ? "" : " (last line without its newline)"));
+            }
         }
         line.clear();
         overlong = false;
+        return more;
     };
 
     std::array<char, 64 * 1024> buffer;
-    for (;;) {
-        const std::ptrdiff_t got = file.Read(buffer.data(), buffer.size());
+    while (scan.bytes < limit) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), limit - scan.bytes));
+        const std::ptrdiff_t got = file.Read(buffer.data(), want);
         if (got < 0) {
-            out.notes.push_back(label + ": " + file.Error());
-            break;
+            scan.error = label + ": " + file.Error();
+            return scan;
         }
         if (got == 0) break;
+        scan.bytes += static_cast<std::uint64_t>(got);
         std::string_view chunk(buffer.data(), static_cast<std::size_t>(got));
         while (!chunk.empty()) {
             const std::size_t newline = chunk.find('\n');
@@ -389,11 +348,31 @@ LogRead ReadLog(const std::string& path) {
                 line.clear();
             }
             if (newline == std::string_view::npos) break;
-            finish(true);
+            if (!finish(true)) {
+                // What was read is accounted for up to this line only.
+                scan.bytes -= chunk.size() - newline - 1;
+                scan.stopped = true;
+                return scan;
+            }
             chunk.remove_prefix(newline + 1);
         }
     }
-    if (!line.empty() || overlong) finish(false);
+    if (!line.empty() || overlong) {
+        if (!finish(false)) scan.stopped = true;
+    }
+    return scan;
+}
+
+LogRead ReadLog(const std::string& path) {
+    LogRead out;
+    const LogScan scan = ScanLog(
+        path,
+        [&](const Record& r) {
+            out.records.push_back(r);
+            return true;
+        },
+        [&](const std::string& note) { out.notes.push_back(note); });
+    if (!scan.error.empty()) out.notes.push_back(scan.error);
     return out;
 }
 

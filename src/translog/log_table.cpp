@@ -94,12 +94,26 @@ std::string Fit(const Cell& cell, std::size_t width, bool keepEnd, bool alignRig
     return alignRight ? pad + text : text + pad;
 }
 
-std::string NcText(const Record& r) {
-    if (r.address.empty()) return r.machine.empty() ? "-" : r.machine;
+// The NC as the link reached it: "192.168.1.20:502/1", a serial device's path and its ID.
+std::string AddressText(const Record& r) {
+    // Piece by piece: ":" + std::to_string(...) trips a false -Wrestrict of GCC 12.
     std::string text = r.address;
-    if (r.link != "serial" && r.port) text += ":" + std::to_string(*r.port);
-    if (r.deviceId) text += "/" + std::to_string(*r.deviceId);
+    if (r.link != "serial" && r.port) {
+        text += ':';
+        text += std::to_string(*r.port);
+    }
+    if (r.deviceId) {
+        text += '/';
+        text += std::to_string(*r.deviceId);
+    }
     return text;
+}
+
+// A machine's name says the most to the reader, as it is what -m was given.
+std::string NcText(const Record& r) {
+    if (!r.machine.empty()) return r.machine;
+    if (r.address.empty()) return "-";
+    return AddressText(r);
 }
 
 std::string ResultText(const Record& r) {
@@ -109,36 +123,66 @@ std::string ResultText(const Record& r) {
 }
 
 enum Column { kStart, kOperation, kNc, kRemote, kBytes, kResult, kColumnCount };
-using Row = std::array<Cell, kColumnCount>;
+using Cells = std::array<Cell, kColumnCount>;
+
+Cells HeaderRow() {
+    return {MakeCell("START (UTC)"), MakeCell("OP"),    MakeCell("NC"),
+            MakeCell("REMOTE"),      MakeCell("BYTES"), MakeCell("RESULT")};
+}
+
+Cells RowOf(const Record& r) {
+    std::string start = FormatUtcTime(r.startMs).substr(0, 19);
+    start[10] = ' ';
+    return {MakeCell(start),
+            MakeCell(r.operation),
+            MakeCell(NcText(r)),
+            MakeCell(r.remotePath),
+            MakeCell(r.bytes ? std::to_string(*r.bytes) : "-"),
+            MakeCell(ResultText(r))};
+}
+
+constexpr std::size_t kGap = 2;
+
+std::string Line(const Cells& row, const std::array<std::size_t, kColumnCount>& width) {
+    std::string line;
+    for (std::size_t c = 0; c < kColumnCount; ++c) {
+        if (c > 0) line.append(kGap, ' ');
+        const bool keepEnd = c == kRemote || c == kNc;
+        line += Fit(row[c], width[c], keepEnd, c == kBytes);
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    line += '\n';
+    return line;
+}
 
 }  // namespace
 
-std::string FormatTable(const std::vector<Record>& records) {
-    if (records.empty()) return {};
-    std::vector<Row> rows;
-    rows.push_back({MakeCell("START (UTC)"), MakeCell("OP"), MakeCell("NC"), MakeCell("REMOTE"),
-                    MakeCell("BYTES"), MakeCell("RESULT")});
-    for (const Record& r : records) {
-        std::string start = FormatUtcTime(r.startMs).substr(0, 19);
-        start[10] = ' ';
-        rows.push_back({MakeCell(start), MakeCell(r.operation), MakeCell(NcText(r)),
-                        MakeCell(r.remotePath), MakeCell(r.bytes ? std::to_string(*r.bytes) : "-"),
-                        MakeCell(ResultText(r))});
+static_assert(kColumnCount == 6);
+
+LogTable::LogTable() = default;
+
+void LogTable::Measure(const Record& record) {
+    if (!measured_) {
+        measured_ = true;
+        const Cells header = HeaderRow();
+        for (std::size_t c = 0; c < kColumns; ++c) width_[c] = header[c].width;
     }
-    std::array<std::size_t, kColumnCount> width{};
-    for (const Row& row : rows) {
-        for (std::size_t c = 0; c < kColumnCount; ++c) width[c] = std::max(width[c], row[c].width);
-    }
+    const Cells row = RowOf(record);
+    for (std::size_t c = 0; c < kColumns; ++c) width_[c] = std::max(width_[c], row[c].width);
+}
+
+void LogTable::Layout() {
+    if (laidOut_) return;
+    laidOut_ = true;
     // Start, operation and bytes keep their widths. The rest give way in turn until the line
     // fits: the remote path first (cut from the left, as the file name matters more than its
     // folders), then the result, then the NC.
-    constexpr std::size_t kGap = 2;
-    width[kOperation] = std::min<std::size_t>(width[kOperation], 12);
-    width[kNc] = std::min<std::size_t>(width[kNc], 25);  // "255.255.255.255:65535/100"
-    width[kResult] = std::min<std::size_t>(width[kResult], 30);
+    width_[kOperation] = std::min<std::size_t>(width_[kOperation], 12);
+    width_[kNc] = std::min<std::size_t>(width_[kNc], 25);  // "255.255.255.255:65535/100"
+    width_[kResult] = std::min<std::size_t>(width_[kResult], 30);
     const auto total = [&] {
         std::size_t sum = kGap * (kColumnCount - 1);
-        for (const std::size_t w : width) sum += w;
+        for (const std::size_t w : width_) sum += w;
         return sum;
     };
     struct Give {
@@ -148,27 +192,40 @@ std::string FormatTable(const std::vector<Record>& records) {
     for (const Give give :
          {Give{kRemote, 20}, Give{kResult, 12}, Give{kNc, 12}, Give{kRemote, 8}}) {
         const std::size_t over = total() > kTableWidth ? total() - kTableWidth : 0;
-        std::size_t& w = width[give.column];
+        std::size_t& w = width_[give.column];
         w -= std::min(over, w > give.least ? w - give.least : 0);
     }
+}
 
-    std::string out;
-    for (const Row& row : rows) {
-        std::string line;
-        for (std::size_t c = 0; c < kColumnCount; ++c) {
-            if (c > 0) line.append(kGap, ' ');
-            const bool keepEnd = c == kRemote || c == kNc;
-            line += Fit(row[c], width[c], keepEnd, c == kBytes);
-        }
-        line.erase(line.find_last_not_of(' ') + 1);
-        out += line;
-        out += '\n';
-    }
+std::string LogTable::Header() {
+    if (!measured_) return {};
+    Layout();
+    return Line(HeaderRow(), width_);
+}
+
+std::string LogTable::Row(const Record& record) {
+    Layout();
+    return Line(RowOf(record), width_);
+}
+
+std::string FormatTable(const std::vector<Record>& records) {
+    LogTable table;
+    for (const Record& r : records) table.Measure(r);
+    std::string out = table.Header();
+    for (const Record& r : records) out += table.Row(r);
     return out;
 }
 
 bool MatchesNc(const Record& record, std::string_view name) {
-    return !name.empty() && (record.machine == name || record.address == name);
+    if (name.empty()) return false;
+    if (record.machine == name || record.address == name) return true;
+    if (record.address.empty() || !name.starts_with(record.address)) return false;
+    const std::string shown = AddressText(record);
+    if (shown == name) return true;
+    // The same without the "/ID".
+    const std::size_t slash = shown.rfind('/');
+    return record.deviceId && slash != std::string::npos && shown.compare(0, slash, name) == 0 &&
+           slash == name.size();
 }
 
 }  // namespace ncferry::translog

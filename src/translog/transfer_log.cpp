@@ -3,21 +3,20 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
-#include <cstring>
 #include <limits>
-#include <optional>
+#include <nlohmann/json.hpp>
 #include <string>
-#include <type_traits>
 #include <utility>
-#include <vector>
 
 #include "translog/log_append.h"
 #include "translog/utf8.h"
 
 namespace ncferry::translog {
 namespace {
+
+// Keys in the order the header documents.
+using Json = nlohmann::ordered_json;
 
 enum StringField {
     kUser,
@@ -40,140 +39,137 @@ std::array<std::string_view, kStringFieldCount> StringsOf(const Record& r) {
             r.address, r.remotePath, r.localPath, r.sha256,    r.resultText};
 }
 
-constexpr char kHex[] = "0123456789abcdef";
+// Bytes the serializer gives a code point inside a string: the escapes it writes for quotes,
+// backslashes and control characters, and the \u00XX that TerminalSafe puts for DEL and C1.
+std::size_t EscapedSize(char32_t cp) {
+    if (cp == '"' || cp == '\\' || cp == '\b' || cp == '\f' || cp == '\n' || cp == '\r' ||
+        cp == '\t')
+        return 2;
+    if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) return 6;
+    return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+}
 
-// The JSON string body of `in`, stopping before the first piece (escape or UTF-8 sequence)
-// that would take it past `limit` bytes, so a cut never splits one.
-std::string Escape(std::string_view in, std::size_t limit) {
-    std::string out;
-    char piece[8];
-    for (std::size_t i = 0; i < in.size();) {
-        std::size_t used = 1;
-        std::size_t length = 0;
+std::size_t EscapedSize(std::string_view text) {
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < text.size();) {
         char32_t cp = 0;
-        const std::size_t n = detail::Utf8Sequence(in, i, cp);
-        // Bytes that are not UTF-8 stand for their Latin-1 character; control characters
-        // (C1 too) are escaped so the line is safe to show on a terminal.
-        const char32_t ch = n == 0 ? static_cast<unsigned char>(in[i]) : cp;
-        if (n > 1 && ch >= 0xA0) {
-            used = n;
-            std::memcpy(piece, in.data() + i, n);
-            length = n;
-        } else if (ch == '"' || ch == '\\') {
-            piece[0] = '\\';
-            piece[1] = static_cast<char>(ch);
-            length = 2;
-        } else if (ch == '\n' || ch == '\t' || ch == '\r') {
-            piece[0] = '\\';
-            piece[1] = ch == '\n' ? 'n' : ch == '\t' ? 't' : 'r';
-            length = 2;
-        } else if (ch < 0x20 || ch >= 0x7F) {
-            used = n == 0 ? 1 : n;
-            std::memcpy(piece, "\\u00", 4);
-            piece[4] = kHex[(ch >> 4) & 0xF];
-            piece[5] = kHex[ch & 0xF];
-            length = 6;
-        } else {
-            piece[0] = static_cast<char>(ch);
-            length = 1;
+        const std::size_t n = detail::Utf8Sequence(text, i, cp);
+        size += EscapedSize(cp);
+        i += n;
+    }
+    return size;
+}
+
+// The longest start of `text` (valid UTF-8) whose escaped form takes at most `limit` bytes,
+// never splitting a character.
+std::string_view Prefix(std::string_view text, std::size_t limit) {
+    std::size_t size = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        char32_t cp = 0;
+        const std::size_t n = detail::Utf8Sequence(text, i, cp);
+        if (size + EscapedSize(cp) > limit) break;
+        size += EscapedSize(cp);
+        i += n;
+    }
+    return text.substr(0, i);
+}
+
+// The serializer escapes the C0 controls only; DEL and the C1 controls, which a terminal may
+// act on as well, become \u00XX here. Both only ever stand inside strings, and the text is
+// valid UTF-8, so C2 80..C2 9F are exactly the C1 characters.
+std::string TerminalSafe(std::string json) {
+    if (json.find_first_of("\x7f\xc2") == std::string::npos) return json;
+    constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(json.size());
+    for (std::size_t i = 0; i < json.size(); ++i) {
+        const auto c = static_cast<unsigned char>(json[i]);
+        unsigned code = 0x100;
+        if (c == 0x7F) {
+            code = c;
+        } else if (c == 0xC2 && i + 1 < json.size() &&
+                   static_cast<unsigned char>(json[i + 1]) < 0xA0) {
+            code = static_cast<unsigned char>(json[++i]);
         }
-        if (out.size() + length > limit) break;
-        out.append(piece, length);
-        i += used;
+        if (code == 0x100) {
+            out.push_back(json[i]);
+        } else {
+            out += "\\u00";
+            out.push_back(kHex[code >> 4]);
+            out.push_back(kHex[code & 0xF]);
+        }
     }
     return out;
 }
 
-template <typename T>
-std::string Number(T value) {
-    if constexpr (std::is_floating_point_v<T>) {
-        if (!std::isfinite(value)) value = 0;  // JSON has no NaN or infinity
-    }
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
-}
-
-class ObjectWriter {
-  public:
-    void Raw(std::string_view key, std::string_view json) {
-        out_ += out_.empty() ? "{\"" : ",\"";
-        out_ += key;
-        out_ += "\":";
-        out_ += json;
-    }
-    void Text(std::string_view key, std::string_view escaped) {
-        Raw(key, "\"");
-        out_ += escaped;
-        out_ += '"';
-    }
-    void TextIfAny(std::string_view key, std::string_view escaped) {
-        if (!escaped.empty()) Text(key, escaped);
-    }
-    template <typename T>
-    void Num(std::string_view key, T value) {
-        Raw(key, Number(value));
-    }
-    template <typename T>
-    void NumIfAny(std::string_view key, const std::optional<T>& value) {
-        if (value) Num(key, *value);
-    }
-    std::string Done() { return std::move(out_) + "}"; }
-
-  private:
-    std::string out_;
-};
+double Finite(double value) {
+    return std::isfinite(value) ? value : 0;
+}  // JSON has no NaN
 
 std::string Build(const Record& r, const Strings& s) {
-    ObjectWriter o;
-    o.Text("start", FormatUtcTime(r.startMs));
-    o.Text("end", FormatUtcTime(r.endMs));
-    o.Text("user", s[kUser]);
-    o.Text("host", s[kHost]);
-    o.Text("program", s[kProgram]);
-    o.Text("op", s[kOperation]);
-    o.TextIfAny("machine", s[kMachine]);
-    o.TextIfAny("link", s[kLink]);
-    o.TextIfAny("address", s[kAddress]);
-    o.NumIfAny("port", r.port);
-    o.NumIfAny("id", r.deviceId);
-    o.Text("remote", s[kRemote]);
-    o.Text("local", s[kLocal]);
-    o.NumIfAny("bytes", r.bytes);
-    o.TextIfAny("sha256", s[kSha256]);
-    o.Num("code", r.resultCode);
-    o.Text("result", s[kResult]);
-    o.Raw("ok", r.ok ? "true" : "false");
-    o.NumIfAny("exit", r.exitStatus);
-    o.Num("retriesSpent", r.retriesSpent);
+    Json object = Json::object();
+    // Each key once and in order: appended, without the lookup an insertion by key makes.
+    auto& members = object.get_ref<Json::object_t&>();
+    const auto put = [&](const char* key, Json value) {
+        members.emplace_back(key, std::move(value));
+    };
+    const auto textIfAny = [&](const char* key, const std::string& text) {
+        if (!text.empty()) put(key, text);
+    };
+    const auto numberIfAny = [&](const char* key, const auto& value) {
+        if (value) put(key, *value);
+    };
+    put("start", FormatUtcTime(r.startMs));
+    put("end", FormatUtcTime(r.endMs));
+    put("user", s[kUser]);
+    put("host", s[kHost]);
+    put("program", s[kProgram]);
+    put("op", s[kOperation]);
+    textIfAny("machine", s[kMachine]);
+    textIfAny("link", s[kLink]);
+    textIfAny("address", s[kAddress]);
+    numberIfAny("port", r.port);
+    numberIfAny("id", r.deviceId);
+    put("remote", s[kRemote]);
+    put("local", s[kLocal]);
+    numberIfAny("bytes", r.bytes);
+    textIfAny("sha256", s[kSha256]);
+    put("code", r.resultCode);
+    put("result", s[kResult]);
+    put("ok", r.ok);
+    numberIfAny("exit", r.exitStatus);
+    put("retriesSpent", r.retriesSpent);
     if (r.counters) {
         const LinkCounters& c = *r.counters;
-        o.Num("attempts", c.attempts);
-        o.Num("retries", c.retries);
-        o.Num("timeouts", c.timeouts);
-        o.Num("lrcErrors", c.lrcErrors);
-        o.Num("echoMismatches", c.echoMismatches);
-        o.Num("medianRttMs", c.medianRttMs);
-        o.Num("worstRttMs", c.worstRttMs);
+        put("attempts", c.attempts);
+        put("retries", c.retries);
+        put("timeouts", c.timeouts);
+        put("lrcErrors", c.lrcErrors);
+        put("echoMismatches", c.echoMismatches);
+        put("medianRttMs", Finite(c.medianRttMs));
+        put("worstRttMs", Finite(c.worstRttMs));
     }
-    o.NumIfAny("lineReached", r.lineReached);
-    o.NumIfAny("restartLine", r.restartLine);
-    return o.Done();
+    numberIfAny("lineReached", r.lineReached);
+    numberIfAny("restartLine", r.restartLine);
+    return TerminalSafe(object.dump());
 }
 
 }  // namespace
 
 std::string FormatRecord(const Record& record) {
     const auto fields = StringsOf(record);
-    Strings escaped;
+    Strings text;
+    std::array<std::size_t, kStringFieldCount> escaped{};
     std::size_t longest = 0;
     std::size_t stringBytes = 0;
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        escaped[i] = Escape(fields[i], std::numeric_limits<std::size_t>::max());
-        longest = std::max(longest, escaped[i].size());
-        stringBytes += escaped[i].size();
+        text[i] = detail::TextOf(fields[i]);
+        escaped[i] = EscapedSize(text[i]);
+        longest = std::max(longest, escaped[i]);
+        stringBytes += escaped[i];
     }
-    std::string line = Build(record, escaped);
+    std::string line = Build(record, text);
     if (line.size() < kMaxRecordBytes) return line;
 
     // Every field gets at most `cap` bytes, the largest cap that fits the line; short fields
@@ -181,7 +177,7 @@ std::string FormatRecord(const Record& record) {
     const std::size_t budget = kMaxRecordBytes - 1 - (line.size() - stringBytes);
     const auto cost = [&](std::size_t cap) {
         std::size_t total = 0;
-        for (const auto& e : escaped) total += std::min(e.size(), cap);
+        for (const std::size_t e : escaped) total += std::min(e, cap);
         return total;
     };
     std::size_t low = kCutMark.size();
@@ -195,10 +191,10 @@ std::string FormatRecord(const Record& record) {
         }
     }
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (escaped[i].size() > low)
-            escaped[i] = Escape(fields[i], low - kCutMark.size()) + std::string(kCutMark);
+        if (escaped[i] > low)
+            text[i] = std::string(Prefix(text[i], low - kCutMark.size())) + std::string(kCutMark);
     }
-    return Build(record, escaped);
+    return Build(record, text);
 }
 
 bool AppendRecord(const std::string& path, const Record& record, std::string& error) {

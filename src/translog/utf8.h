@@ -1,7 +1,8 @@
-// UTF-8 decoding shared by the log's JSON writer and its table, both of which must treat
-// bytes that are not UTF-8 as single bytes rather than trust them.
+// The one UTF-8 rule of the log's JSON and its table, both of which must treat bytes that are
+// not UTF-8 as single bytes rather than trust them.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -55,6 +56,27 @@ inline void AppendUtf8(std::string& out, char32_t cp) {
         out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
+}
+
+// `bytes` as UTF-8 text by the rule above: well-formed sequences as they are, every other byte
+// as the Latin-1 character of its value, so the text is valid UTF-8 and nothing is lost.
+inline std::string TextOf(std::string_view bytes) {
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; }))
+        return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        char32_t cp = 0;
+        const std::size_t n = Utf8Sequence(bytes, i, cp);
+        if (n == 0) {
+            AppendUtf8(out, static_cast<unsigned char>(bytes[i]));
+            ++i;
+        } else {
+            out.append(bytes.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
 }
 
 }  // namespace ncferry::translog::detail

@@ -150,7 +150,9 @@ TEST_F(DncShop, EveryFileOperationLeavesARecord) {
     const auto torn = Run({"--json", "log"});
     EXPECT_EQ(torn.status, 0);
     EXPECT_NE(torn.err.find("skipped"), std::string::npos) << torn.err;
-    EXPECT_EQ(std::count(torn.out.begin(), torn.out.end(), '\n'), 7);
+    const json document = json::parse(torn.out);
+    ASSERT_TRUE(document.is_array()) << torn.out;
+    EXPECT_EQ(document.size(), 7u);
 }
 
 TEST_F(DncShop, StallAlarmRunsTheUsersCommandAndClears) {

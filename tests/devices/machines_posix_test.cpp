@@ -73,6 +73,7 @@ TEST_P(Files, GiveTheseMachinesAndProblems) {
 
 const std::string kLongName(kMaxMachineNameLength + 1, 'x');
 const std::string kOverlong(300, 'x');
+const std::string kLongest(kMaxMachinesLineLength, ';');
 
 INSTANTIATE_TEST_SUITE_P(
     Machines, Files,
@@ -109,7 +110,36 @@ INSTANTIATE_TEST_SUITE_P(
                  "[a]\nlink=serial\nserial=/dev/ttyS0\naddress=10.0.0.1\nport=503\n",
                  {"a@1 serial 10.0.0.1:503 #1 /dev/ttyS0/115200"},
                  {}},
-        FileCase{"NothingButComments", "; " + kOverlong + "\n#\n\n", {}, {}},
+        FileCase{"NothingButComments", "; " + kLongest.substr(2) + "\n#\n\n", {}, {}},
+        // One rule for every line, whatever it holds, counted without its line break: a
+        // comment, white space and a header's comment count.
+        FileCase{"EveryLineOverTheLimitIsAnError",
+                 "\xEF\xBB\xBF; " + kOverlong +
+                     "\n"
+                     "[fits]\r\n"
+                     "address = h" +
+                     std::string(kMaxMachinesLineLength - 11, ' ') +
+                     "\r\n"
+                     "[blanks]\naddress = h\n" +
+                     std::string(kMaxMachinesLineLength + 1, ' ') +
+                     "\n"
+                     "[indented]\n" +
+                     std::string(kMaxMachinesLineLength - 8, '\t') +
+                     "address=h\n"
+                     "[comment]\naddress = h\n#" +
+                     kOverlong +
+                     "\n"
+                     "[header] ;" +
+                     kOverlong +
+                     "\naddress = h\n"
+                     "[ok]\naddress = h ;" +
+                     kLongest.substr(14) + "\n",
+                 {"fits@2 net h:502 #1 -/115200", "ok@14 net h:502 #1 -/115200"},
+                 {{1, "line is longer than 199 characters"},
+                  {6, "line is longer than 199"},
+                  {8, "line is longer than 199"},
+                  {11, "line is longer than 199"},
+                  {12, "line is longer than 199"}}},
         FileCase{"Empty", "", {}, {}},
         FileCase{"OnlyTheFaultyMachineIsLeftOut",
                  "[a]\nadress = 10.0.0.1\n[b]\naddress = 10.0.0.2\n",
@@ -256,6 +286,102 @@ TEST(Machines, FormatReadsBackToTheSameMachines) {
     ASSERT_NE(FindMachine(f, "s"), nullptr);
     EXPECT_EQ(FindMachine(f, "s")->serial, "COM3");
     EXPECT_EQ(FindMachine(f, "MILL1"), nullptr);
+}
+
+// What -m NAME says of a machine that is left out: every problem of every section so named,
+// each with its file and line, and nothing of the others.
+TEST(Machines, LeftOutMachinesSayWhy) {
+    const MachinesFile f = ParseMachines(
+        "[port]\naddress = h\nport = 99999\nid = 0\n"
+        "[twice]\naddress = h\n[ok]\naddress = h\n[twice]\naddress = h\n"
+        "[long] ;" +
+            kOverlong +
+            "\naddress = h\n"
+            "[none]\n"
+            "[" +
+            kOverlong + "]\n",
+        kLabel);
+    EXPECT_EQ(Described(f), std::vector<std::string>{"ok@7 net h:502 #1 -/115200"});
+    struct Case {
+        const char* name;
+        std::vector<std::string> why;
+    };
+    for (const Case& c : {
+             Case{"port",
+                  {"m.conf:3: port must be a number from 1 to 65535, not '99999'",
+                   "m.conf:4: id must be a device ID from 1 to 100, not '0'"}},
+             Case{"twice", {"m.conf:9: machine 'twice' is already defined at line 5"}},
+             Case{"long", {"m.conf:11: line is longer than 199 characters"}},
+             Case{"none", {"m.conf:13: machine 'none' has neither an address nor a serial device"}},
+             Case{"ok", {}},
+             Case{"absent", {}},
+         }) {
+        EXPECT_EQ(WhyLeftOut(f, c.name), c.why) << c.name;
+    }
+    EXPECT_FALSE(f.unread);
+}
+
+struct TableCase {
+    const char* name;
+    std::function<void(DeviceTable&)> make;
+    std::string why;  // a part of NotADeviceTable's answer; empty: it may be a table
+};
+
+class TableBytes : public ::testing::TestWithParam<TableCase> {};
+
+TEST_P(TableBytes, AreRefusedOnlyWhenNoTableHoldsThem) {
+    auto table = std::make_unique<DeviceTable>();
+    GetParam().make(*table);
+    const std::string why = NotADeviceTable(*table);
+    if (GetParam().why.empty()) {
+        EXPECT_EQ(why, "");
+    } else {
+        EXPECT_NE(why.find(GetParam().why), std::string::npos) << why;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machines, TableBytes,
+    ::testing::Values(
+        TableCase{"Empty", [](DeviceTable&) {}, ""},
+        TableCase{"AnyModeAndEntryZero", [](DeviceTable& t) { t.entries[0].fill('\x07'); }, ""},
+        TableCase{"BytesBehindTheZero",
+                  [](DeviceTable& t) {
+                      t.SetEntryText(5, "10.0.0.5");
+                      t.entries[5][20] = '\n';
+                  },
+                  ""},
+        TableCase{"TextsThatAreNoAddresses",
+                  [](DeviceTable& t) {
+                      t.SetEntryText(1, "0");
+                      t.SetEntryText(2, "mill.local");
+                      t.SetEntryText(3, "\xb3\xcc\xd0\xf2");  // GBK
+                      t.entries[4].fill('A');
+                  },
+                  ""},
+        TableCase{"Newline", [](DeviceTable& t) { t.SetEntryText(7, "1.2.3.4\n[evil]"); },
+                  "the address of ID 7 holds the control character 0x0A at byte 287"},
+        TableCase{"Tab", [](DeviceTable& t) { t.SetEntryText(100, "\t"); }, "ID 100"},
+        TableCase{"Delete", [](DeviceTable& t) { t.SetEntryText(1, "1\x7f"); }, "0x7F at byte 41"},
+        TableCase{"ControlInAnEntryWithoutZero",
+                  [](DeviceTable& t) {
+                      t.entries[9].fill('A');
+                      t.entries[9][38] = '\x01';
+                  },
+                  "ID 9"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A table entry whose every byte is escaped in its note still gives a comment line that the
+// reader takes: an import never writes a line it would refuse.
+TEST(Machines, ImportWritesNoLineOverTheLimit) {
+    auto table = std::make_unique<DeviceTable>();
+    for (int id = 90; id <= 100; ++id) table->entries[static_cast<std::size_t>(id)].fill('\x1b');
+    std::vector<std::string> leftOut;
+    const std::string text = ImportDeviceTable(*table, &leftOut);
+    ASSERT_EQ(leftOut.size(), 11u);
+    EXPECT_TRUE(ParseMachines(text, kLabel).problems.empty()) << text;
+    EXPECT_NE(text.find("\n; ID 100: \"\\x1B\\x1B"), std::string::npos) << text;
+    EXPECT_NE(text.find("...\" is not an IPv4 address; left out\n"), std::string::npos) << text;
 }
 
 struct ImportCase {

@@ -65,11 +65,37 @@ TEST(LogQuery, NcMatchesMachineAddressOrSerialPath) {
     Record serial;
     serial.link = "serial";
     serial.address = "/dev/ttyUSB0";
-    for (const char* name : {"mill1", "192.168.1.20"}) EXPECT_TRUE(MatchesNc(net, name)) << name;
-    for (const char* name : {"mill", "192.168.1.2", "", "/dev/ttyUSB0"})
-        EXPECT_FALSE(MatchesNc(net, name)) << name;
-    EXPECT_TRUE(MatchesNc(serial, "/dev/ttyUSB0"));
-    EXPECT_FALSE(MatchesNc(serial, ""));
+    Record bare = net;
+    bare.machine.clear();
+    bare.port = 5020;
+    bare.deviceId = 3;
+    serial.deviceId = 2;
+    struct Case {
+        const Record* record;
+        const char* name;
+        bool matches;
+    };
+    for (const Case& c : {
+             Case{&net, "mill1", true},
+             Case{&net, "192.168.1.20", true},
+             Case{&net, "mill", false},
+             Case{&net, "192.168.1.2", false},
+             Case{&net, "", false},
+             Case{&net, "/dev/ttyUSB0", false},
+             // As the table shows a record without a machine's name, with or without its ID.
+             Case{&bare, "192.168.1.20:5020/3", true},
+             Case{&bare, "192.168.1.20:5020", true},
+             Case{&bare, "192.168.1.20:5020/", false},
+             Case{&bare, "192.168.1.20:502", false},
+             Case{&bare, "192.168.1.20:5020/3/", false},
+             Case{&bare, "mill1", false},
+             Case{&serial, "/dev/ttyUSB0", true},
+             Case{&serial, "/dev/ttyUSB0/2", true},
+             Case{&serial, "/dev/ttyUSB", false},
+             Case{&serial, "", false},
+         }) {
+        EXPECT_EQ(MatchesNc(*c.record, c.name), c.matches) << c.name;
+    }
 }
 
 // Columns a terminal gives the text; the table's test data uses CJK as its only wide script.
@@ -151,6 +177,12 @@ TEST(LogQuery, TableFitsOneHundredColumnsAndStaysAligned) {
     }
     EXPECT_EQ(bytesEnd.size(), 1u) << table;
     EXPECT_EQ(FormatTable({}), "");
+
+    // A run on a named machine shows the name -m was given.
+    r.machine = "mill1";
+    const std::vector<std::string> named = Lines(FormatTable({r}));
+    ASSERT_EQ(named.size(), 2u);
+    EXPECT_NE(named[1].find("  mill1  "), std::string::npos) << named[1];
 }
 
 }  // namespace

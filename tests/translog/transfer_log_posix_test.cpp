@@ -238,15 +238,18 @@ const std::string kTorn = [] {
 INSTANTIATE_TEST_SUITE_P(
     TransferLog, DamagedLines,
     ::testing::Values(
-        Damage{"torn last line", kTorn, true, 1, "unterminated string (last line without"},
-        Damage{"torn line then more", kTorn, false, 2, "unterminated string"},
+        Damage{"torn last line", kTorn, true, 1, "not JSON (invalid string: ill-formed UTF-8"},
+        Damage{"torn line then more", kTorn, false, 2,
+               "not JSON (invalid string: ill-formed UTF-8"},
         Damage{"complete last line without newline", FormatRecord(Minimal("rm")), true, 2, ""},
         Damage{"blank line", " \r", false, 2, ""},
         Damage{"line of 8 MB", std::string(8 << 20, '{'), false, 2, "longer than 65536 bytes"},
         Damage{"line of 8 MB at the end", std::string(8 << 20, 'x'), true, 1,
                "longer than 65536 bytes (last line without"},
-        Damage{"not JSON", "hello", false, 2, "not a JSON object"},
-        Damage{"text after the object", R"({"op":"rm"} {})", false, 2, "text after the object"},
+        Damage{"not JSON", "hello", false, 2, "not JSON (invalid literal at column 1)"},
+        Damage{"not an object", "[1, 2]", false, 2, "not a JSON object"},
+        Damage{"text after the object", R"({"op":"rm"} {})", false, 2,
+               "not JSON (unexpected '{'; expected end of input at column 13)"},
         Damage{"nested object", R"({"link":{"kind":"net"}})", false, 2, "nested value"},
         Damage{"number for a text", R"({"start":1,"end":1,"op":"rm"})", false, 2, "bad \"start\""},
         Damage{"text for a number",
@@ -260,11 +263,80 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"no operation",
                R"({"start":"2026-12-16T10:32:14.123Z","end":"2026-12-16T10:32:14.123Z"})", false, 2,
                "no \"op\""},
-        Damage{"raw control character", "{\"op\":\"a\tb\"}", false, 2, "control character"},
+        Damage{"raw control character", "{\"op\":\"a\tb\"}", false, 2,
+               "not JSON (invalid string: control character U+0009 (HT) must be escaped"},
+        Damage{"bytes that are not UTF-8", "{\"op\":\"\xff\"}", false, 2,
+               "not JSON (invalid string: ill-formed UTF-8 byte"},
+        Damage{"number past a double",
+               R"({"start":"2026-12-16T10:32:14.123Z","end":"2026-12-16T10:32:14.123Z",)"
+               R"("op":"rm","medianRttMs":1)" +
+                   std::string(400, '0') + "}",
+               false, 2, "not JSON (number overflow parsing at column 494)"},
+        Damage{"lone surrogate", R"({"op":"\ud800"})", false, 2,
+               "not JSON (invalid string: surrogate"},
+        Damage{"count out of range",
+               R"({"start":"2026-12-16T10:32:14.123Z","end":"2026-12-16T10:32:14.123Z",)"
+               R"("op":"rm","port":4294967296})",
+               false, 2, "bad \"port\""},
+        Damage{"negative count",
+               R"({"start":"2026-12-16T10:32:14.123Z","end":"2026-12-16T10:32:14.123Z",)"
+               R"("op":"rm","bytes":-1})",
+               false, 2, "bad \"bytes\""},
+        Damage{"keys of a later version are passed over",
+               R"({"start":"2026-12-16T10:32:14.123Z","end":"2026-12-16T10:32:14.123Z",)"
+               R"("op":"rm","later":{"a":[1,{}]}})",
+               false, 3, ""},
         Damage{"date that does not exist",
                R"({"start":"2026-02-30T10:32:14.123Z","end":"2026-12-16T10:32:14.123Z",)"
                R"("op":"rm"})",
                false, 2, "bad \"start\""}));
+
+// A scan hands over one record at a time, can be stopped, and given the bytes an earlier one
+// read sees exactly what that one saw, however the log has grown since.
+TEST(TransferLog, ScansAreStreamsThatStopAndRepeat) {
+    TempFolder folder;
+    const std::string log = folder / "transfers.jsonl";
+    std::string error;
+    for (int i = 0; i < 5; ++i) {
+        Record r = Minimal("rm");
+        r.lineReached = i;
+        ASSERT_TRUE(AppendRecord(log, r, error)) << error;
+        if (i == 2) WriteRaw(log, "junk\n");
+    }
+    std::vector<std::int64_t> seen;
+    std::vector<std::string> notes;
+    const auto collect = [&](const Record& r) {
+        seen.push_back(*r.lineReached);
+        return true;
+    };
+    const LogScan all = ScanLog(log, collect, [&](const std::string& n) { notes.push_back(n); });
+    EXPECT_EQ(seen, (std::vector<std::int64_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(all.records, 5u);
+    EXPECT_EQ(all.skipped, 1u);
+    EXPECT_EQ(notes, (std::vector<std::string>{
+                         "transfers.jsonl:4: skipped: not JSON (invalid literal at column 1)"}));
+    EXPECT_TRUE(all.error.empty());
+
+    ASSERT_TRUE(AppendRecord(log, Minimal("rmdir"), error)) << error;
+    seen.clear();
+    const LogScan again = ScanLog(log, collect, {}, all.bytes);
+    EXPECT_EQ(seen, (std::vector<std::int64_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(again.bytes, all.bytes);
+
+    seen.clear();
+    const LogScan stopped = ScanLog(log, [&](const Record& r) {
+        seen.push_back(*r.lineReached);
+        return seen.size() < 2;
+    });
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_EQ(seen, (std::vector<std::int64_t>{0, 1}));
+    // Read as far as the line it stopped at.
+    std::ifstream in(log, std::ios::binary);
+    std::string first, second;
+    std::getline(in, first);
+    std::getline(in, second);
+    EXPECT_EQ(stopped.bytes, first.size() + second.size() + 2);
+}
 
 TEST(TransferLog, WritersAtOnceNeverMixTheirLines) {
     TempFolder folder;
