@@ -85,7 +85,10 @@ std::uint32_t RoundTripHistogram::Median() const {
     return 0;
 }
 
-double LinkStats::MedianRoundTripMs() const { return roundTrips_.Median() / 1000.0; }
+// A bucket's middle may lie past the round trips in it: the median never reads above the worst.
+double LinkStats::MedianRoundTripMs() const {
+    return std::min(roundTrips_.Median(), worst_) / 1000.0;
+}
 
 double LinkStats::WorstRoundTripMs() const { return worst_ / 1000.0; }
 

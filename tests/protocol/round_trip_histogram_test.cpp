@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "protocol/link_stats.h"
@@ -48,6 +49,19 @@ TEST(RoundTripHistogram, EdgesAndEmpty) {
     h.Add(UINT32_MAX);
     h.Add(0);
     EXPECT_GT(h.Median(), 4'200'000'000u);  // the upper of two
+}
+
+// A bucket's middle may lie above the round trips in it; the link's median never reads above its
+// worst (one round trip of 12.07 ms was once reported with a median of 12.10).
+TEST(LinkStats, MedianNeverAboveTheWorst) {
+    for (int i = 0; i < 20; ++i) {
+        LinkStats stats;
+        stats.Sent(0x41, 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(3000 + 397 * i));
+        stats.Accepted();
+        EXPECT_LE(stats.MedianRoundTripMs(), stats.WorstRoundTripMs());
+        EXPECT_GE(stats.MedianRoundTripMs(), stats.WorstRoundTripMs() * 63 / 64);
+    }
 }
 
 }  // namespace
