@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "translog/transfer_log.h"
+#include "translog/record.h"
+#include "translog/utc_time.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "translog/transfer_log.h"
+#include "translog/record.h"
 
 using namespace ncferry::translog;
 

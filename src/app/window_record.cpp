@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/app_state.h"
+#include "translog/log_path.h"
 #include "translog/transfer_log.h"
 
 namespace ncferry::app {

@@ -9,7 +9,11 @@
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/report.h"
-#include "translog/transfer_log.h"
+#include "translog/log_filter.h"
+#include "translog/log_path.h"
+#include "translog/log_reader.h"
+#include "translog/log_table.h"
+#include "translog/utc_time.h"
 
 namespace ncferry::cli {
 

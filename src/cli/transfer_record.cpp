@@ -1,6 +1,7 @@
 #include "cli/transfer_record.h"
 
 #include "cli/report.h"
+#include "translog/log_path.h"
 #include "translog/transfer_log.h"
 
 namespace ncferry::cli {

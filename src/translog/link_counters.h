@@ -6,7 +6,9 @@
 #include <string>
 
 #include "protocol/link_stats.h"
-#include "translog/transfer_log.h"
+#include "translog/identity.h"
+#include "translog/record.h"
+#include "translog/utc_time.h"
 
 namespace ncferry::translog {
 

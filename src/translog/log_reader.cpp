@@ -13,7 +13,9 @@
 #include <utility>
 
 #include "fileservice/local_file.h"
+#include "translog/log_reader.h"
 #include "translog/transfer_log.h"
+#include "translog/utc_time.h"
 
 namespace ncferry::translog {
 namespace {

@@ -6,7 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "translog/transfer_log.h"
+#include "translog/log_filter.h"
+#include "translog/log_table.h"
+#include "translog/utc_time.h"
 #include "translog/utf8.h"
 
 namespace ncferry::translog {

@@ -1,5 +1,8 @@
 // Writing the transfer log: the JSON line of a record and its append.
+#include "translog/identity.h"
+#include "translog/log_path.h"
 #include "translog/transfer_log.h"
+#include "translog/utc_time.h"
 
 #include <algorithm>
 #include <array>

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "translog/log_append.h"
+#include "translog/identity.h"
+#include "translog/log_path.h"
 #include "translog/transfer_log.h"
 
 namespace ncferry::translog {

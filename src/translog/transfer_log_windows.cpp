@@ -6,6 +6,8 @@
 
 #include "protocol/windows_text.h"
 #include "translog/log_append.h"
+#include "translog/identity.h"
+#include "translog/log_path.h"
 #include "translog/transfer_log.h"
 
 namespace ncferry::translog {

@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "translog/transfer_log.h"
+#include "translog/log_filter.h"
+#include "translog/utc_time.h"
 
 namespace ncferry::translog {
 namespace {

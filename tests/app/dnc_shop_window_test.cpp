@@ -29,7 +29,7 @@
 #include "nc_window.h"
 #include "scoped_env.h"
 #include "support/sim_process.h"
-#include "translog/transfer_log.h"
+#include "translog/log_reader.h"
 
 namespace ncferry::app::testing {
 namespace {

@@ -21,7 +21,7 @@
 #include "nc_window.h"
 #include "person.h"
 #include "scoped_env.h"
-#include "translog/transfer_log.h"
+#include "translog/log_reader.h"
 
 namespace ncferry::app::testing {
 namespace {

@@ -16,6 +16,7 @@
 #include "cli/test_files.h"
 #include "devices/device_table.h"
 #include "translog/transfer_log.h"
+#include "translog/utc_time.h"
 
 namespace ncferry::testing {
 namespace {

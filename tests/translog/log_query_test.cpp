@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "translog/transfer_log.h"
+#include "translog/log_filter.h"
+#include "translog/log_table.h"
 
 namespace ncferry::translog {
 namespace {

@@ -1,3 +1,5 @@
+#include "translog/log_path.h"
+#include "translog/log_reader.h"
 #include "translog/transfer_log.h"
 
 #include <fcntl.h>
