@@ -101,7 +101,8 @@ TEST_P(Faults, TransfersEndExactOrFailVisibly) {
         if (get.status == 0) {
             EXPECT_EQ(ReadFile(target), served);
         } else {
-            EXPECT_EQ(get.status, 1);
+            // As for put: refused (1), or no valid reply within the retries (4), never kept.
+            EXPECT_TRUE(get.status == 1 || get.status == 4) << get.status << get.err;
             EXPECT_NE(get.err.find("ncferry: "), std::string::npos);
             EXPECT_FALSE(fs::exists(target));
         }
