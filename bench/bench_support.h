@@ -3,6 +3,7 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -29,8 +30,10 @@ struct Run {
     int status = -1;
 };
 
-// Runs `program` (a path) with `args` and waits for it.
-inline Run RunProgram(const std::string& program, const std::vector<std::string>& args) {
+// Runs `program` (a path) with `args` and waits for it; `dropStdout` sends its output to
+// /dev/null (what a pipe to less would take), stderr kept.
+inline Run RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      bool dropStdout = false) {
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -38,6 +41,7 @@ inline Run RunProgram(const std::string& program, const std::vector<std::string>
     const auto start = Clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
+        if (dropStdout) ::dup2(::open("/dev/null", O_WRONLY), STDOUT_FILENO);
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }

@@ -29,26 +29,7 @@ constexpr double kTargetMiB = 64;
 
 // The tool with stdout thrown away (what a pipe to less would take), stderr kept.
 bench::Run Tool(const std::vector<std::string>& args) {
-    const std::string program = std::string(NCFERRY_BINARY_DIR) + "/src/cli/ncferry";
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    bench::Run run;
-    const auto start = Clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, STDOUT_FILENO);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return bench::RunProgram(std::string(NCFERRY_BINARY_DIR) + "/src/cli/ncferry", args, true);
 }
 
 // Records of three machines and a bare address, of every operation, some with long paths and
