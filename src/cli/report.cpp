@@ -1,10 +1,10 @@
 #include "cli/report.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "cli/messages.h"
 #include "cli/terminal.h"
-#include "fileservice/gbk.h"
 
 namespace ncferry::cli {
 
@@ -14,19 +14,6 @@ Reporter* current = nullptr;
 
 void WriteErr(const std::string& line) {
     WriteAllOrGiveUp(kStderrFd, line);  // nowhere left to say it when this fails
-}
-
-bool ValidUtf8(const std::string& s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + n > s.size()) return false;
-        for (std::size_t k = 1; k < n; ++k) {
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        }
-        i += n;
-    }
-    return true;
 }
 
 }  // namespace
@@ -59,59 +46,49 @@ void Reporter::Verbose(const std::string& text) {
     if (settings_.verbose) WriteErr("ncferry: " + text + "\n");
 }
 
+void Reporter::PrintJson(json::Json doc, json::Layout layout) {
+    if (!settings_.json) return;
+    const std::string out = json::Dump(std::move(doc), layout) + "\n";
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    jsonPrinted_ = true;
+}
+
 void Reporter::FinishJson(int status) {
     if (!settings_.json || jsonPrinted_) return;
-    jsonPrinted_ = true;
-    std::string out;
-    if (status == 0) {
-        out = "{\"exit\": 0}\n";
-    } else {
-        const Failure last = failures_.empty() ? Failure{} : failures_.back();
-        out = "{\"error\": {\"message\": " + JsonString(last.message);
-        if (!last.path.empty()) out += ", \"path\": " + JsonString(last.path);
-        if (last.code) {
-            out += ", \"code\": " + std::to_string(*last.code) +
-                   ", \"status\": " + JsonString(protocol::ResultText(*last.code)) +
-                   ", \"cause\": " + JsonString(EnglishCause(*last.code));
-        }
+    json::Json doc;
+    if (status != 0) {
+        json::Json error = FailureJson(failures_.empty() ? Failure{} : failures_.back(), true);
         if (failures_.size() > 1) {
-            out += ", \"messages\": [";
-            for (std::size_t i = 0; i < failures_.size(); ++i) {
-                out += (i ? ", " : "") + JsonString(failures_[i].message);
-            }
-            out += "]";
+            json::Json& messages = error["messages"] = json::Json::array();
+            for (const Failure& f : failures_) messages.push_back(f.message);
         }
-        out += "}, \"exit\": " + std::to_string(status) + "}\n";
+        doc["error"] = std::move(error);
     }
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    doc["exit"] = status;
+    PrintJson(std::move(doc));
+}
+
+void PrintOutcomeJson(const char* key, json::Json value, int status) {
+    json::Json doc;
+    doc[key] = std::move(value);
+    doc["exit"] = status;
+    Report().PrintJson(std::move(doc), json::Layout::Rows);
+}
+
+json::Json FailureJson(const Failure& failure, bool withPath) {
+    json::Json out;
+    out["message"] = failure.message;
+    if (withPath && !failure.path.empty()) out["path"] = failure.path;
+    if (failure.code) {
+        out["code"] = static_cast<int>(*failure.code);
+        out["status"] = protocol::ResultText(*failure.code);
+        out["cause"] = EnglishCause(*failure.code);
+    }
+    return out;
 }
 
 void Complain(const std::string& text) { Report().Complain(text); }
 
 void Note(const std::string& text) { Report().Note(text); }
-
-std::string JsonString(const std::string& text, bool ncText) {
-    std::optional<std::string> utf8;
-    if (ncText) {
-        utf8 = fileservice::GbkToUtf8(text);
-    } else if (ValidUtf8(text)) {
-        utf8 = text;
-    }
-    std::string out = "\"";
-    char escape[8];
-    for (const char ch : utf8.value_or(text)) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (c < 0x20 || c == 0x7F || (!utf8 && c >= 0x80)) {
-            std::snprintf(escape, sizeof escape, "\\u%04x", c);
-            out += escape;
-        } else {
-            out += ch;
-        }
-    }
-    return out + "\"";
-}
 
 }  // namespace ncferry::cli

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "json/json.h"
 #include "protocol/result_code.h"
 
 namespace ncferry::cli {
@@ -42,7 +43,10 @@ class Reporter {
     // Only with -v.
     void Verbose(const std::string& text);
 
-    // The command printed its own JSON document: no error object is added at the end.
+    // With --json, the command's own document on stdout: every document the tool prints goes
+    // out here, and no error object is added at the end.
+    void PrintJson(json::Json doc, json::Layout layout = json::Layout::Spaced);
+    // The command printed its own output in place of a document: no error object either.
     void MarkJsonPrinted() { jsonPrinted_ = true; }
     bool JsonPrinted() const { return jsonPrinted_; }
     const std::vector<Failure>& Failures() const { return failures_; }
@@ -63,8 +67,12 @@ Reporter& Report();
 void Complain(const std::string& text);
 void Note(const std::string& text);
 
-// A JSON string for text in UTF-8 (`ncText` false) or in the NC's code page (true); bytes that
-// are not text come out as their Latin-1 code points, so the document stays valid.
-std::string JsonString(const std::string& text, bool ncText = false);
+// With --json, {KEY: VALUE, "exit": STATUS}, an array VALUE a row to a line: the documents of
+// get, put, rm and their trial runs, of mkdir and of rmdir.
+void PrintOutcomeJson(const char* key, json::Json value, int status);
+
+// A failure as the documents give it: "message", "path" (with `withPath`, when it has one),
+// and "code", "status" and "cause" when it has a result code.
+json::Json FailureJson(const Failure& failure, bool withPath = false);
 
 }  // namespace ncferry::cli
