@@ -282,8 +282,8 @@ int RunRemove(Connection& connection, const Options& options, SignalWatch& signa
                                        : DeleteRemoteFile(connection, signals, split, path);
         RecordOutcome record{d.directory ? "rmdir" : "rm", path, {}, std::nullopt, {}, status};
         std::optional<Failure> failure;
-        if (status != kExitOk && Report().Failures().size() > failuresBefore) {
-            failure = Report().Failures().back();
+        if (status != kExitOk) failure = Report().RowFailure(failuresBefore);
+        if (failure) {
             record.code = failure->code;
             record.text = failure->message;
         }

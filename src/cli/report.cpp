@@ -1,5 +1,6 @@
 #include "cli/report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -14,6 +15,16 @@ Reporter* current = nullptr;
 
 void WriteErr(const std::string& line) {
     WriteAllOrGiveUp(kStderrFd, line);  // nowhere left to say it when this fails
+}
+
+// The error object of `failures` (at least one): the last, with every message when several.
+json::Json ErrorJson(const std::vector<const Failure*>& failures) {
+    json::Json error = FailureJson(*failures.back(), true);
+    if (failures.size() > 1) {
+        json::Json& messages = error["messages"] = json::Json::array();
+        for (const Failure* f : failures) messages.push_back(f->message);
+    }
+    return error;
 }
 
 }  // namespace
@@ -36,6 +47,22 @@ void Reporter::Complain(const std::string& text, const std::string& path,
                         std::optional<protocol::ResultCode> code) {
     WriteErr("ncferry: " + text + "\n");
     failures_.push_back({text, path, code});
+    carried_.push_back(false);
+}
+
+std::optional<Failure> Reporter::RowFailure(std::size_t first) {
+    if (first >= failures_.size()) return std::nullopt;
+    std::fill(carried_.begin() + static_cast<std::ptrdiff_t>(first), carried_.end(), true);
+    return failures_.back();
+}
+
+std::optional<json::Json> Reporter::LooseErrorJson() const {
+    std::vector<const Failure*> loose;
+    for (std::size_t i = 0; i < failures_.size(); ++i) {
+        if (!carried_[i]) loose.push_back(&failures_[i]);
+    }
+    if (loose.empty()) return std::nullopt;
+    return ErrorJson(loose);
 }
 
 void Reporter::Note(const std::string& text) {
@@ -57,12 +84,11 @@ void Reporter::FinishJson(int status) {
     if (!settings_.json || jsonPrinted_) return;
     json::Json doc;
     if (status != 0) {
-        json::Json error = FailureJson(failures_.empty() ? Failure{} : failures_.back(), true);
-        if (failures_.size() > 1) {
-            json::Json& messages = error["messages"] = json::Json::array();
-            for (const Failure& f : failures_) messages.push_back(f.message);
-        }
-        doc["error"] = std::move(error);
+        const Failure none;
+        std::vector<const Failure*> all;
+        for (const Failure& f : failures_) all.push_back(&f);
+        if (all.empty()) all.push_back(&none);
+        doc["error"] = ErrorJson(all);
     }
     doc["exit"] = status;
     PrintJson(std::move(doc));
@@ -71,6 +97,9 @@ void Reporter::FinishJson(int status) {
 void PrintOutcomeJson(const char* key, json::Json value, int status) {
     json::Json doc;
     doc[key] = std::move(value);
+    if (status != 0) {
+        if (auto error = Report().LooseErrorJson()) doc["error"] = std::move(*error);
+    }
     doc["exit"] = status;
     Report().PrintJson(std::move(doc), json::Layout::Rows);
 }

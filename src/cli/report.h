@@ -50,6 +50,12 @@ class Reporter {
     void MarkJsonPrinted() { jsonPrinted_ = true; }
     bool JsonPrinted() const { return jsonPrinted_; }
     const std::vector<Failure>& Failures() const { return failures_; }
+    // The last of the failures from index `first` on, which one row of a document (a file of
+    // get, put or rm) now carries; nothing when there were none.
+    std::optional<Failure> RowFailure(std::size_t first);
+    // The error object of the failures no row carries, in the form FinishJson gives; nothing
+    // when every failure has its row.
+    std::optional<json::Json> LooseErrorJson() const;
     // With --json and nothing printed yet: the error object for `status` on stdout.
     void FinishJson(int status);
 
@@ -58,6 +64,7 @@ class Reporter {
     Reporter* previous_;
     bool jsonPrinted_ = false;
     std::vector<Failure> failures_;
+    std::vector<bool> carried_;  // by a row, for each of failures_
 };
 
 // The reporter of this run (a quiet default before main makes one).
@@ -68,7 +75,8 @@ void Complain(const std::string& text);
 void Note(const std::string& text);
 
 // With --json, {KEY: VALUE, "exit": STATUS}, an array VALUE a row to a line: the documents of
-// get, put, rm and their trial runs, of mkdir and of rmdir.
+// get, put, rm and their trial runs, of mkdir and of rmdir. A run that failed where no row
+// says so (a listing, a name refused, a file skipped) has "error" before "exit".
 void PrintOutcomeJson(const char* key, json::Json value, int status);
 
 // A failure as the documents give it: "message", "path" (with `withPath`, when it has one),

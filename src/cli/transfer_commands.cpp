@@ -51,8 +51,8 @@ class Outcomes {
         start_ = recorder_.Begin();
     }
     void Add(FileOutcome f) {
-        if (f.exit != kExitOk && Report().Failures().size() > failuresBefore_) {
-            f.failure = Report().Failures().back();
+        if (f.exit != kExitOk) {
+            if (auto failure = Report().RowFailure(failuresBefore_)) f.failure = std::move(failure);
         }
         if (!f.sha256.empty()) Report().Verbose(f.remote + ": SHA-256 " + f.sha256);
         RecordOutcome record{operation_, f.remote, f.local, f.bytes, f.sha256, f.exit};
@@ -640,9 +640,10 @@ void PutOne(Context& c, const std::string& local, RemoteDirPlan& dir, const std:
             const std::string& shownLocal) {
     const std::string ncDir = dir.NcDir();
     const std::string shown = FromNc(ncDir + ncName);
+    // Begun before the guards, so a refused name's row holds the refusal.
+    if (!c.options.dryRun) c.outcomes.Begin();
     if (const int status = PutNameGuards(c, ncName, shown); status != kExitOk) {
         if (c.options.dryRun) return c.outcomes.Fail(status);
-        c.outcomes.Begin();
         FileOutcome f;
         f.local = shownLocal;
         f.remote = shown;
