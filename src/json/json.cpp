@@ -85,15 +85,23 @@ std::string Dump(Json doc, Layout layout) {
     MakeText(doc);
     std::string text;
     switch (layout) {
-        case Layout::Compact: text = doc.dump(); break;
-        case Layout::Indented: text = doc.dump(2); break;
+        case Layout::Compact:
+            text = doc.dump();
+            break;
+        case Layout::Indented:
+            text = doc.dump(2);
+            break;
         case Layout::Spaced:
-        case Layout::Rows: WriteSpaced(doc, layout == Layout::Rows, text); break;
+        case Layout::Rows:
+            WriteSpaced(doc, layout == Layout::Rows, text);
+            break;
     }
     return TerminalSafe(std::move(text));
 }
 
-std::string Quoted(std::string_view text) { return Dump(Json(std::string(text))); }
+std::string Quoted(std::string_view text) {
+    return Dump(Json(std::string(text)));
+}
 
 std::size_t EscapedSize(char32_t cp) {
     if (cp == '"' || cp == '\\' || cp == '\b' || cp == '\f' || cp == '\n' || cp == '\r' ||
@@ -109,6 +117,8 @@ std::string_view RowsText::Before() {
     return first ? "[\n  " : ",\n  ";
 }
 
-std::string_view RowsText::End() const { return any_ ? "\n]" : "[]"; }
+std::string_view RowsText::End() const {
+    return any_ ? "\n]" : "[]";
+}
 
 }  // namespace ncferry::json

@@ -126,8 +126,8 @@ class JsonNames : public ::testing::Test {
     // The machine "m" + the name, at the simulator.
     void WriteMachine(const std::string& name) {
         WriteFile(local / "config" / "ncferry" / "machines.conf",
-                  "[" + name + "]\naddress = 127.0.0.1\nport = " +
-                      std::to_string(sim->UdpPort()) + "\nid = 1\n");
+                  "[" + name + "]\naddress = 127.0.0.1\nport = " + std::to_string(sim->UdpPort()) +
+                      "\nid = 1\n");
     }
 
     TempDir root;
@@ -165,7 +165,8 @@ TEST_F(JsonNames, EveryDocumentCarriesTypedAndLocalNames) {
         // A machine of that name; the machines file refuses one with control characters, and
         // says so in its own quoting.
         WriteMachine("m" + n.bytes);
-        const ToolRun viaMachine = Run({"-m", "m" + n.bytes, "put", "--as", remote, n.bytes, "/PRG/"});
+        const ToolRun viaMachine =
+            Run({"-m", "m" + n.bytes, "put", "--as", remote, n.bytes, "/PRG/"});
         const json doc = Document(viaMachine.out);
         if (viaMachine.status == 0) {
             EXPECT_TRUE(Carries(doc, n.text)) << viaMachine.out;
@@ -184,7 +185,8 @@ TEST_F(JsonNames, EveryDocumentCarriesTypedAndLocalNames) {
     EXPECT_FALSE(machines.empty());
     std::set<std::string> machineNames;
     for (const BadName& n : kNames) machineNames.insert("m" + n.text);
-    for (const auto& m : machines) EXPECT_EQ(machineNames.count(m["name"].get<std::string>()), 1u) << m;
+    for (const auto& m : machines)
+        EXPECT_EQ(machineNames.count(m["name"].get<std::string>()), 1u) << m;
 
     // The log: a record a line, each one the strict parser takes; the names in them.
     std::istringstream lines(ReadFile(log));
@@ -232,7 +234,8 @@ TEST_F(JsonNames, EveryDocumentCarriesTheNcsNames) {
 
     const json planned = Document(Run({"get", "--dry-run", "/BAD/*", "out"}).out);
     std::set<std::string> planRemotes;
-    for (const auto& step : planned["dryRun"]) planRemotes.insert(step["remote"].get<std::string>());
+    for (const auto& step : planned["dryRun"])
+        planRemotes.insert(step["remote"].get<std::string>());
     EXPECT_EQ(planRemotes, paths);
 
     // Names a local folder cannot hold are skipped, said on stderr; the rest arrive.
