@@ -32,7 +32,8 @@ bool TestDatagramClient::SendTo(std::intptr_t socket, std::uint32_t address, std
     peer.sin_port = htons(port);
     peer.sin_addr.s_addr = address;
     const auto* to = reinterpret_cast<const sockaddr*>(&peer);
-    if (::sendto(static_cast<int>(socket), datagram.data(), datagram.size(), 0, to, sizeof peer) >= 0)
+    if (::sendto(static_cast<int>(socket), datagram.data(), datagram.size(), 0, to, sizeof peer) >=
+        0)
         return true;
     why = std::strerror(errno);
     return false;

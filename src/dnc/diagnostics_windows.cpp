@@ -1,6 +1,7 @@
 // The test client on Winsock 2.
 #include <winsock2.h>
 #include <ws2tcpip.h>
+// After winsock2.h, which must come first.
 #include <windows.h>
 
 #include "dnc/diagnostics.h"

@@ -1,6 +1,5 @@
-#include <windows.h>
-
 #include <fcntl.h>
+#include <windows.h>
 
 #include <atomic>
 

@@ -1,6 +1,5 @@
-#include <windows.h>
-
 #include <fcntl.h>
+#include <windows.h>
 
 #include "fileservice/local_file.h"
 #include "protocol/unique_handle.h"

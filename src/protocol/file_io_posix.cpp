@@ -7,9 +7,13 @@
 
 namespace ncferry::platform {
 
-int LastFileError() { return errno; }
+int LastFileError() {
+    return errno;
+}
 
-std::string FileErrorText(int code) { return std::strerror(code); }
+std::string FileErrorText(int code) {
+    return std::strerror(code);
+}
 
 long WriteSome(int fd, const void* data, std::size_t size) {
     for (;;) {
@@ -31,6 +35,8 @@ long ReadSome(int fd, void* data, std::size_t size) {
     }
 }
 
-bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool RemoveFile(const std::string& path) {
+    return ::unlink(path.c_str()) == 0;
+}
 
 }  // namespace ncferry::platform

@@ -13,13 +13,19 @@ namespace {
 // ReadFile and WriteFile take a DWORD: a larger transfer goes in pieces.
 constexpr std::size_t kMostAtOnce = 1u << 30;
 
-DWORD Piece(std::size_t size) { return static_cast<DWORD>(std::min(size, kMostAtOnce)); }
+DWORD Piece(std::size_t size) {
+    return static_cast<DWORD>(std::min(size, kMostAtOnce));
+}
 
 }  // namespace
 
-int LastFileError() { return static_cast<int>(::GetLastError()); }
+int LastFileError() {
+    return static_cast<int>(::GetLastError());
+}
 
-std::string FileErrorText(int code) { return SystemMessage(static_cast<unsigned long>(code)); }
+std::string FileErrorText(int code) {
+    return SystemMessage(static_cast<unsigned long>(code));
+}
 
 // Through the handle, so that a failure keeps the system's own code.
 long WriteSome(int fd, const void* data, std::size_t size) {
@@ -37,6 +43,8 @@ long ReadSome(int fd, void* data, std::size_t size) {
     return static_cast<long>(got);
 }
 
-bool RemoveFile(const std::string& path) { return ::DeleteFileW(Widen(path).c_str()) != 0; }
+bool RemoveFile(const std::string& path) {
+    return ::DeleteFileW(Widen(path).c_str()) != 0;
+}
 
 }  // namespace ncferry::platform

@@ -2,9 +2,8 @@
 // a handle and the C runtime's descriptors that UniqueFd holds. Windows code only.
 #pragma once
 
-#include <windows.h>
-
 #include <io.h>
+#include <windows.h>
 
 #include <cstdint>
 

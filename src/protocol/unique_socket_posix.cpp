@@ -3,6 +3,8 @@
 namespace ncferry {
 
 // A socket is a descriptor like any other.
-int CloseSocket(std::intptr_t socket) { return CloseDescriptor(static_cast<int>(socket)); }
+int CloseSocket(std::intptr_t socket) {
+    return CloseDescriptor(static_cast<int>(socket));
+}
 
 }  // namespace ncferry
