@@ -14,8 +14,8 @@ std::array<std::uint8_t, kTestDatagramSize> TestDatagram(std::uint8_t frameNumbe
 
 std::string TestReceiveLine(long received, std::uint8_t frameNumber) {
     if (received > 0) {
-        return "接收数据:" + std::to_string(received) + " byte" +
-               " 帧号:" + std::to_string(frameNumber);
+        return "接收数据:" + std::to_string(received) + " byte" + " 帧号:" +
+               std::to_string(frameNumber);
     }
     return "未接收到返回 发送帧号:" + std::to_string(frameNumber);
 }
