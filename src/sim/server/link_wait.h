@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "protocol/unique_fd.h"
 #include "sim/server/serial_endpoint.h"
 #include "sim/server/udp_endpoint.h"
 
@@ -35,7 +36,7 @@ class LinkWait {
               LinkEvents& events, std::string& error);
 
   private:
-    std::intptr_t signals_ = -1;  // the stop signals' descriptor, on POSIX
+    UniqueFd signals_;  // the stop signals' descriptor, on POSIX
 };
 
 }  // namespace ncferry::sim

@@ -1,7 +1,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -11,9 +10,7 @@
 
 namespace ncferry::sim {
 
-LinkWait::~LinkWait() {
-    if (signals_ >= 0) ::close(static_cast<int>(signals_));
-}
+LinkWait::~LinkWait() = default;
 
 bool LinkWait::Open(std::string& error) {
     // The signals arrive through a descriptor the wait polls.
@@ -25,8 +22,8 @@ bool LinkWait::Open(std::string& error) {
         error = std::string("sigprocmask: ") + std::strerror(errno);
         return false;
     }
-    signals_ = ::signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK);
-    if (signals_ < 0) {
+    signals_.Reset(::signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK));
+    if (!signals_.Valid()) {
         error = std::string("signalfd: ") + std::strerror(errno);
         return false;
     }
@@ -39,7 +36,7 @@ bool LinkWait::Wait(const UdpEndpoint* udp, const SerialEndpoint* serial, int ti
     events = {};
     std::array<pollfd, 3> fds{};
     nfds_t count = 0;
-    fds[count++] = {static_cast<int>(signals_), POLLIN, 0};
+    fds[count++] = {signals_.Get(), POLLIN, 0};
     const nfds_t udpAt = udp != nullptr ? count++ : 0;
     if (udp != nullptr) fds[udpAt] = {static_cast<int>(udp->Handle()), POLLIN, 0};
     const nfds_t serialAt = serial != nullptr ? count++ : 0;
