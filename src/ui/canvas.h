@@ -10,7 +10,8 @@
 
 namespace ncferry::ui {
 
-enum class PenStyle { Solid, Dot, None };
+// Dash: 4 widths on, 2 off (the rapid moves); Dot: 1 on, 2 off (the extents' box).
+enum class PenStyle { Solid, Dash, Dot, None };
 
 // Drawing on a canvas during its paint; coordinates in pixels of the canvas, fractions
 // allowed (antialiased where the backend can).
