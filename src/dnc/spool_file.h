@@ -12,5 +12,8 @@ namespace ncferry::dnc {
 // cannot be written: nothing is left behind then.
 bool WriteSpoolFile(std::string_view prefix, const std::string& bytes, std::string& path,
                     std::string& error);
+// Removes a spool file once it has served (or was never sent); a file already gone is no
+// failure.
+void RemoveSpoolFile(const std::string& path);
 
 }  // namespace ncferry::dnc

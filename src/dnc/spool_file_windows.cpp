@@ -77,4 +77,8 @@ bool WriteSpoolFile(std::string_view prefix, const std::string& bytes, std::stri
     return true;
 }
 
+void RemoveSpoolFile(const std::string& path) {
+    ::DeleteFileW(platform::Widen(path).c_str());
+}
+
 }  // namespace ncferry::dnc
