@@ -86,6 +86,8 @@ class Form {
     // The button Esc clicks, and the one Enter clicks when no other button has the focus.
     void SetCancelButton(Button* button) { cancel_ = button; }
     void SetDefaultButton(Button* button);
+    Button* CancelButton() const { return cancel_; }
+    Button* DefaultButton() const { return default_; }
 
     std::function<void()> OnShow;
     std::function<void(bool& canClose)> OnCloseQuery;

@@ -18,8 +18,15 @@ enum class InputTarget {
     Popup,          // a popup while no modal window is open (the main window's menu)
 };
 
+class Toolkit;
+
 class InputAdmission {
   public:
+    // The toolkit defers to its event loop; without one (a lone admission) that is at once.
+    explicit InputAdmission(Toolkit* toolkit = nullptr) : toolkit_(toolkit) {}
+    InputAdmission(const InputAdmission&) = delete;
+    InputAdmission& operator=(const InputAdmission&) = delete;
+
     // Nested holds count; the last release runs the close that came meanwhile, once the
     // handler that held it has returned (through `deferClose`).
     void Hold();
@@ -40,11 +47,13 @@ class InputAdmission {
     void ForgetCloseRequest() { closeRequested_ = false; }
 
     // Set by the application: how a remembered close is carried out, and how the open modal
-    // windows are closed as Esc closes them.
+    // windows are closed as Esc closes them. Without a deferClose the last release has the
+    // toolkit's main form closed from the event loop; each backend sets closeModals.
     std::function<void()> deferClose;
     std::function<void()> closeModals;
 
   private:
+    Toolkit* toolkit_ = nullptr;
     int depth_ = 0;
     bool closeRequested_ = false;
 };

@@ -44,8 +44,15 @@ class Toolkit {
     // The one rule of what input is taken while the window talks to the NC.
     InputAdmission& Admission() { return admission_; }
 
+    // The application's main form: its close is refused while the admission is held, and
+    // a person's input to it is input to the main window. Null until the application sets it;
+    // a form clears it when it goes.
+    void SetMainForm(Form* form) { mainForm_ = form; }
+    Form* MainForm() const { return mainForm_; }
+
   private:
-    InputAdmission admission_;
+    InputAdmission admission_{this};
+    Form* mainForm_ = nullptr;
 };
 
 }  // namespace ncferry::ui

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace ncferry::ui {
 
@@ -31,6 +32,7 @@ class WindowQueue {
     WindowQueue& operator=(const WindowQueue&) = delete;
 
     // From any other thread: runs `fn` on the window's thread and returns when it has run.
+    // From the window's thread itself it runs `fn` at once (waiting would never end).
     void Call(const std::function<void()>& fn);
     // From any other thread: has `fn` run on the window's thread and returns at once.
     void Post(std::function<void()> fn);
@@ -46,6 +48,7 @@ class WindowQueue {
     };
     void Enqueue(Request* request);
 
+    std::thread::id windowThread_;
     std::unique_ptr<WakePeer> wake_;
     std::mutex mutex_;
     std::condition_variable doneCv_;
