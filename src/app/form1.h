@@ -12,6 +12,7 @@
 #include "app/udp_test_client.h"
 #include "protocol/result_code.h"
 #include "ui/controls.h"
+#include "ui/input_admission.h"
 #include "ui/platform.h"
 #include "ui/window_queue.h"
 

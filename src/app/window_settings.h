@@ -43,4 +43,17 @@ WindowSettings ParseWindowSettings(std::string_view text, std::string_view name 
 // is not a regular file, or is larger than kMaxSettingsBytes, is refused without waiting on it.
 WindowSettings LoadWindowSettings(const std::string& path);
 
+// The platform's part of the load (window_settings_posix.cpp, window_settings_windows.cpp):
+// what stands at the path, at most `maxBytes` + 1 bytes of it, and whether anyone but this
+// user (or the system's administrator) could have written it. The policy is in
+// LoadWindowSettings.
+struct SettingsFile {
+    enum class Outcome { Read, Missing, OpenFailed, NotRegular, ReadFailed };
+    Outcome outcome = Outcome::Missing;
+    std::string text;
+    std::string error;         // the system's text for OpenFailed and ReadFailed
+    bool ownerOnly = false;    // owned by this user or the administrator, writable by no one else
+};
+SettingsFile ReadSettingsFile(const std::string& path, std::size_t maxBytes);
+
 }  // namespace ncferry::app
