@@ -86,7 +86,7 @@ ToolpathView::ToolpathView(ui::Canvas& canvas) : canvas_(canvas) {
     canvas_.OnMouseDown = [this](const ui::MouseEvent& e) { Press(e); };
     canvas_.OnMouseMove = [this](const ui::MouseEvent& e) { Drag(e); };
     canvas_.OnMouseUp = [this](const ui::MouseEvent& e) { Release(e); };
-    canvas_.OnResize = [this] { Resized(); };
+    canvas_.OnResize = [this] { FollowSize(); };
 }
 
 void ToolpathView::SetToolpath(std::shared_ptr<const Toolpath> toolpath) {
@@ -287,7 +287,7 @@ void ToolpathView::Release(const ui::MouseEvent& e) {
     if (OnMoveClicked) OnMoveClicked(line);
 }
 
-void ToolpathView::Resized() {
+void ToolpathView::FollowSize() {
     if (fitted_) Fit();
 }
 

@@ -29,6 +29,8 @@ class ToolpathView {
     View CurrentView() const { return view_; }
     // The whole toolpath in the canvas.
     void Fit();
+    // The canvas changed its size: fitted again unless panned or zoomed since the last fit.
+    void FollowSize();
     // Moves of this line drawn highlighted; 0 for none.
     void SetSelectedLine(std::int64_t line);
     std::int64_t SelectedLine() const { return selectedLine_; }
@@ -55,7 +57,6 @@ class ToolpathView {
     void Press(const ui::MouseEvent& e);
     void Drag(const ui::MouseEvent& e);
     void Release(const ui::MouseEvent& e);
-    void Resized();
     double Width() const { return canvas_.Bounds().width; }
     double Height() const { return canvas_.Bounds().height; }
 
