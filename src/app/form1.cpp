@@ -262,9 +262,6 @@ void TForm1::DockStatusBar() {
 }
 
 void TForm1::FitCaptions() {
-    for (ui::Label* l : {Label1, Label2, Label3, Label4, Label5, Label6, Label7}) {
-        l->Resize(l->PreferredSize().width, l->Bounds().height);
-    }
     for (ui::RadioButton* r : {RB1, RB2}) {
         r->Resize(std::max(r->Bounds().width, r->PreferredSize().width), r->Bounds().height);
     }

@@ -158,8 +158,9 @@ class TForm1 : public ui::Form {
     void ShowPortFailure(int port);
     // The close box, Alt+F4 and BitBtn1: asks before a running DNC job is broken off.
     void CloseQuery(bool& canClose);
-    // Labels size themselves to their captions, as the design's labels do; the radio buttons
-    // grow where this machine's face runs wider than the design's.
+    // After a caption changed (the labels size themselves to theirs): the radio buttons grow
+    // where this machine's face runs wider than the design's, the DNC strip and the smallest
+    // size follow.
     void FitCaptions();
     // Shown, the DNC controls stand in a strip of their own under the bottom row.
     void PlaceDncStrip();
