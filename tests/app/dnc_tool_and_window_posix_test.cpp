@@ -6,7 +6,6 @@
 #include <signal.h>
 
 #include <QCoreApplication>
-#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <cstdint>
@@ -22,6 +21,7 @@
 #include "person.h"
 #include "scoped_env.h"
 #include "translog/log_reader.h"
+#include "ui/qt/native.h"
 
 namespace ncferry::app::testing {
 namespace {
@@ -50,14 +50,14 @@ struct DncWindow {
     explicit DncWindow(std::vector<std::string> simArgs)
         : nc(Via::Udp, std::move(simArgs), {{1, "127.0.0.1"}}, true, true) {
         nc.Platform().UseRealDialogs();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(nc.Form().windowHandle()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(Widget(nc.Form())->windowHandle()));
     }
     // Starts a run of `program`, chosen in the file dialog.
     void Start(const std::string& name, const std::string& program) {
         const fs::path path = nc.tmp / name;
         WriteBytes(path, program);
         answers.Then([path](QWidget* dialog) { TypeFileName(dialog, path); });
-        Click(nc.Form().BitBtn11);
+        Click(Widget(*nc.Form().BitBtn11));
     }
     std::vector<translog::Record> Records(const std::string& operation) const {
         return LogRecords(own / "log.jsonl", operation);
@@ -69,6 +69,13 @@ struct DncWindow {
     SimWindow nc;
     Answers answers;
 };
+
+// The restart dialog a modal window shows, or null; once it has the keyboard, as a person
+// waits for it before typing.
+dnc::RestartDialog* RestartDialogOf(QWidget* modal) {
+    EXPECT_TRUE(QTest::qWaitForWindowActive(modal));
+    return dynamic_cast<dnc::RestartDialog*>(ui::qt::FormOf(modal));
+}
 
 // The NC takes the header and two blocks, then falls silent; the stop comes in the silence.
 const std::vector<std::string> kSilentAfterTwoBlocks = {"--silent-from", "4"};
@@ -106,17 +113,18 @@ TEST(DncToolAndWindow, CrOnlyProgramStoppedMidRunNamesOneLine) {
     // The window, stopped by its stop button; the restart it offers is cancelled with Esc.
     DncWindow w(kSilentAfterTwoBlocks);
     SimWindow& nc = w.nc;
-    QString offered, prompt;
+    std::string offered, prompt;
     w.Start("CR.NC", program);
     w.answers.Then([&](QWidget* dialog) {
-        auto* restart = qobject_cast<dnc::RestartDialog*>(dialog);
+        dnc::RestartDialog* restart = RestartDialogOf(dialog);
         ASSERT_NE(restart, nullptr);
-        offered = restart->Edit1->text();
-        prompt = restart->Label1->text();
+        // What the screen shows in the line's box, and the prompt.
+        offered = Widget<QLineEdit>(*restart->Edit1)->text().toStdString();
+        prompt = restart->Label1->Caption();
         Key(dialog, Qt::Key_Escape, QStringLiteral("\x1b"));
     });
     ASSERT_TRUE(PumpUntil([&] { return nc.sim->TraceLines().size() >= 4; }));
-    Click(nc.Form().BitBtn12);
+    Click(Widget(*nc.Form().BitBtn12));
     ASSERT_TRUE(PumpUntil([&] { return !nc.Form().Dnc().Running() && w.answers.AllGiven(); }));
     QCoreApplication::processEvents();
     const auto windowRuns = w.Records("dnc");
@@ -124,13 +132,13 @@ TEST(DncToolAndWindow, CrOnlyProgramStoppedMidRunNamesOneLine) {
 
     EXPECT_EQ(hinted, reached);
     EXPECT_EQ(toolRuns[0].lineReached, reached);
-    EXPECT_EQ(offered, QString::number(reached));
-    EXPECT_TRUE(prompt.contains(QStringLiteral("got to line %1.").arg(reached)))
-        << prompt.toStdString();
+    EXPECT_EQ(offered, std::to_string(reached));
+    EXPECT_NE(prompt.find("got to line " + std::to_string(reached) + "."), std::string::npos)
+        << prompt;
     EXPECT_EQ(windowRuns[0].lineReached, reached);
-    EXPECT_TRUE(nc.Panel1().startsWith(
-        QStringLiteral("DNC run stopped by the operator at line %1;").arg(reached)))
-        << nc.Panel1().toStdString();
+    EXPECT_TRUE(nc.Panel1().starts_with("DNC run stopped by the operator at line " +
+                                        std::to_string(reached) + ";"))
+        << nc.Panel1();
     // Both logged what the NC took, and the same failure code.
     EXPECT_EQ(toolRuns[0].bytes, windowRuns[0].bytes);
     EXPECT_EQ(toolRuns[0].resultCode, windowRuns[0].resultCode);
@@ -151,42 +159,42 @@ TEST(DncToolAndWindow, RestartDialogTakesThePersonsKeys) {
 
     DncWindow w({"--dnc-pace", "60"});
     SimWindow& nc = w.nc;
-    QString proposed;
+    std::string proposed;
     w.Start("R.NC", program);
     w.answers
         .Then([&](QWidget* dialog) {
-            auto* restart = qobject_cast<dnc::RestartDialog*>(dialog);
+            dnc::RestartDialog* restart = RestartDialogOf(dialog);
             ASSERT_NE(restart, nullptr);
             // The line offered is selected: what is typed replaces it.
-            TypeKeys(restart->Edit1, QStringLiteral("8"));
-            EXPECT_EQ(restart->Edit1->text(), QStringLiteral("8"));
-            Key(restart->Edit1, Qt::Key_Tab);
-            TypeKeys(restart->Edit2, QStringLiteral("90"));
-            Click(restart->BitBtn1);
+            TypeKeys(Widget(*restart->Edit1), QStringLiteral("8"));
+            EXPECT_EQ(restart->Edit1->Text(), "8");
+            Key(Widget(*restart->Edit1), Qt::Key_Tab);
+            TypeKeys(Widget(*restart->Edit2), QStringLiteral("90"));
+            Click(Widget(*restart->BitBtn1));
         })
         .Then(ClickButton(QStringLiteral("OK")))  // no restart at line 8
         .Then([&](QWidget* dialog) {
-            auto* restart = qobject_cast<dnc::RestartDialog*>(dialog);
+            dnc::RestartDialog* restart = RestartDialogOf(dialog);
             ASSERT_NE(restart, nullptr);
-            proposed = restart->Edit1->text();
-            EXPECT_EQ(restart->Edit2->text(), QStringLiteral("90"));
+            proposed = restart->Edit1->Text();
+            EXPECT_EQ(restart->Edit2->Text(), "90");
             Key(dialog, Qt::Key_Return, QStringLiteral("\r"));
         })
         .Then(ClickButton(QStringLiteral("OK")));  // the preamble
-    ASSERT_TRUE(PumpUntil([&] { return nc.Form().ProgressBar1->value() >= 3 * 246; }));
-    Click(nc.Form().BitBtn12);
+    ASSERT_TRUE(PumpUntil([&] { return nc.Form().ProgressBar1->Position() >= 3 * 246; }));
+    Click(Widget(*nc.Form().BitBtn12));
     ASSERT_TRUE(PumpUntil([&] { return w.answers.AllGiven(); }));
     ASSERT_TRUE(PumpUntil([&] { return !nc.Form().Dnc().Running(); }));
 
     ASSERT_EQ(w.answers.Texts().size(), 5u);
     EXPECT_TRUE(w.answers.Texts()[2].startsWith(QStringLiteral("No restart at line 8: ")))
         << w.answers.Texts()[2].toStdString();
-    EXPECT_EQ(proposed, QStringLiteral("7"));
+    EXPECT_EQ(proposed, "7");
     dnc::RestartOptions options;
     options.plungeFeed = 90.0;
     const dnc::RestartPlan plan = dnc::PlanRestart(program, 7, options);
     ASSERT_TRUE(plan.ok) << plan.refusal;
-    EXPECT_TRUE(w.answers.Texts()[4].contains(FromGbk(plan.preamble)))
+    EXPECT_TRUE(w.answers.Texts()[4].contains(QString::fromStdString(GbkDisplayText(plan.preamble))))
         << w.answers.Texts()[4].toStdString();
     const auto restarts = w.Records("dnc-restart");
     ASSERT_EQ(restarts.size(), 1u);

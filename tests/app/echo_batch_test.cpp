@@ -49,8 +49,10 @@ void ExpectBlockByBlock(std::size_t limit, std::size_t prefill, std::size_t sele
             const std::string block = next(added);
             const std::size_t units = ui::MemoUnits(block);
             if (expectedUnits > limit) {
+                // The selection goes with the text.
                 expected.clear();
                 expectedUnits = 0;
+                selected = 0;
             }
             expected.resize(expected.size() - selected);
             expectedUnits -= std::exchange(selected, 0);

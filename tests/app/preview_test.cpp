@@ -209,7 +209,9 @@ TEST(Preview, FiguresShowWhole) {
         ASSERT_NE(line.find(" · 0:0"), std::string::npos) << line;
         // What shows is the line, broken only where it had spaces.
         std::string shown = f.Preview().Figures->Caption();
-        if (width == 420) EXPECT_NE(shown.find('\n'), std::string::npos) << shown;
+        if (width == 420) {
+            EXPECT_NE(shown.find('\n'), std::string::npos) << shown;
+        }
         std::replace(shown.begin(), shown.end(), '\n', ' ');
         EXPECT_EQ(shown, line);
         const QString text = figures->text();

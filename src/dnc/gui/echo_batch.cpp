@@ -13,12 +13,13 @@ void EchoBatch::Add(std::string_view blockText) {
     // never show.
     const std::size_t before = EndOf(ends_.size() - 1).units;
     while (before - EndOf(kept_).units > limit_) ++kept_;
-    const std::size_t drop = EndOf(kept_).bytes - droppedBytes_;
-    // Dropped once it outweighs what is kept, so that each byte moves at most once.
-    if (drop > text_.size() - drop) {
-        text_.erase(0, drop);
-        droppedBytes_ += drop;
-        droppedUnits_ = EndOf(kept_).units;
+    const End keep = EndOf(kept_);
+    const std::size_t drop = keep.units - droppedUnits_;
+    // Dropped once it outweighs what is kept, so that the text moves a few times at most.
+    if (drop > Held() - drop) {
+        text_.erase(0, keep.bytes - droppedBytes_);
+        droppedBytes_ = keep.bytes;
+        droppedUnits_ = keep.units;
     }
 }
 
