@@ -50,7 +50,7 @@ inline constexpr Color kAlarmRed{255, 0, 0};
 // A face by its design name ("宋体", "MS Sans Serif"); each backend maps the name to a face the
 // machine has. A pixel size of 0 is the form's own font.
 struct Font {
-    std::string face;
+    std::string face{};  // {}: designated initializers may leave it out under -Wextra
     int pixelSize = 0;
     bool bold = false;
     friend bool operator==(const Font&, const Font&) = default;
@@ -78,7 +78,7 @@ enum class Key { None, Escape, Enter, Space, Tab, Backspace, Delete, Left, Right
 
 struct KeyEvent {
     Key key = Key::None;
-    std::string text;  // UTF-8, what the key types; empty for a key that types nothing
+    std::string text{};  // UTF-8, what the key types; empty for a key that types nothing
     bool ctrl = false;
     bool shift = false;
     bool alt = false;

@@ -279,6 +279,11 @@ void FakePerson::CloseBox(Form& form) {
 }
 
 void FakePerson::Escape() {
+    // An open menu takes Esc and closes.
+    if (kit_.OpenMenu()) {
+        kit_.SetOpenMenu(nullptr);
+        return;
+    }
     if (FakeModal* top = platform_.Top()) {
         platform_.Escape(*top);
         return;
@@ -411,7 +416,8 @@ bool FakePerson::PumpUntil(const std::function<bool()>& done, int ms) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return done();
-        kit_.WaitForWake(left);
+        // In slices: another thread may make `done` hold without a wake.
+        kit_.WaitForWake(std::min(left, std::chrono::milliseconds(5)));
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "ui/fake/fake_platform.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "ui/fake/fake_toolkit.h"
@@ -135,16 +136,21 @@ void FakePlatform::Run(FakeModal& modal) {
         ++unanswered_;
         ForceClose(modal);
     } else {
-        // The answer acts from inside the modal run, as a person's would.
-        Script script = std::move(scripts_.front());
+        // The answer is this window's. It acts from inside the modal run, once the work queued
+        // before the window opened has run, as a person's would once the window shows; a
+        // window the program closed first takes it along unused.
+        auto live = std::make_shared<FakeModal*>(&modal);
+        kit_.Defer([live, script = std::move(scripts_.front())] {
+            if (*live && !(*live)->done) script(**live);
+        });
         scripts_.pop_front();
-        script(modal);
-    }
-    while (!modal.done) {
-        if (!kit_.Step(FakeToolkit::kStuck)) {
-            ++unanswered_;
-            ForceClose(modal);
+        while (!modal.done) {
+            if (!kit_.Step(FakeToolkit::kStuck)) {
+                ++unanswered_;
+                ForceClose(modal);
+            }
         }
+        *live = nullptr;
     }
     std::erase(open_, &modal);
 }
