@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
+#include <string_view>
 
 #include "ui/fake/fake_platform.h"
 #include "ui/utf8.h"
@@ -33,7 +35,42 @@ std::string Num(double v) {
     return buffer;
 }
 
-std::string Pt(Point p) { return Num(p.x) + "," + Num(p.y); }
+std::string Num(int v) { return std::to_string(v); }
+
+std::string Pt(Point p) {
+    std::string out = Num(p.x);
+    out += ',';
+    out += Num(p.y);
+    return out;
+}
+
+std::string Rgba(Color c) {
+    std::string out = Num(int{c.r});
+    for (const int part : {int{c.g}, int{c.b}, int{c.a}}) {
+        out += ',';
+        out += Num(part);
+    }
+    return out;
+}
+
+std::string Box(const Rect& r) {
+    std::string out = Pt({double(r.left), double(r.top)});
+    out += ' ';
+    out += Num(r.width);
+    out += 'x';
+    out += Num(r.height);
+    return out;
+}
+
+// Words joined by spaces, appended one by one (GCC 12 sees false overlaps in chains of +).
+std::string Call(std::initializer_list<std::string_view> words) {
+    std::string out;
+    for (const std::string_view word : words) {
+        if (!out.empty()) out += ' ';
+        out.append(word);
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -63,8 +100,9 @@ void FakeMemoPeer::SetText(const std::string& t) {
 }
 
 void FakeMemoPeer::AppendLine(const std::string& line) {
-    const std::size_t start = text.size();
-    Replace(start, 0, (text.empty() ? std::u16string() : u"\n") + EditorText(line));
+    std::u16string with = EditorText(line);
+    if (!text.empty()) with.insert(with.begin(), u'\n');
+    Replace(text.size(), 0, with);
 }
 
 void FakeMemoPeer::AppendText(const std::string& more) { Replace(text.size(), 0, EditorText(more)); }
@@ -145,22 +183,18 @@ void FakeStatusBarPeer::SetPanelToolTip(int panel, const std::string& text) {
 }
 
 void FakePainter::SetPen(Color c, double width, PenStyle style) {
-    calls.push_back("pen " + std::to_string(c.r) + "," + std::to_string(c.g) + "," +
-                    std::to_string(c.b) + "," + std::to_string(c.a) + " " + Num(width) + " " +
-                    std::to_string(static_cast<int>(style)));
+    calls.push_back(Call({"pen", Rgba(c), Num(width), Num(static_cast<int>(style))}));
 }
 
-void FakePainter::SetBrush(Color c) {
-    calls.push_back("brush " + std::to_string(c.r) + "," + std::to_string(c.g) + "," +
-                    std::to_string(c.b) + "," + std::to_string(c.a));
+void FakePainter::SetBrush(Color c) { calls.push_back(Call({"brush", Rgba(c)})); }
+
+void FakePainter::FillRect(const Rect& r, Color c) {
+    calls.push_back(Call({"fill", Box(r), Rgba(c)}));
 }
 
-void FakePainter::FillRect(const Rect& r, Color) {
-    calls.push_back("fill " + std::to_string(r.left) + "," + std::to_string(r.top) + " " +
-                    std::to_string(r.width) + "x" + std::to_string(r.height));
+void FakePainter::DrawLine(Point from, Point to) {
+    calls.push_back(Call({"line", Pt(from), Pt(to)}));
 }
-
-void FakePainter::DrawLine(Point from, Point to) { calls.push_back("line " + Pt(from) + " " + Pt(to)); }
 
 void FakePainter::DrawLines(std::span<const Point> pairs) {
     for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) DrawLine(pairs[i], pairs[i + 1]);
@@ -168,25 +202,27 @@ void FakePainter::DrawLines(std::span<const Point> pairs) {
 
 void FakePainter::DrawPolyline(std::span<const Point> points) {
     std::string call = "polyline";
-    for (const Point& p : points) call += " " + Pt(p);
+    for (const Point& p : points) {
+        call += ' ';
+        call += Pt(p);
+    }
     calls.push_back(call);
 }
 
 void FakePainter::DrawRect(Point topLeft, Point bottomRight) {
-    calls.push_back("rect " + Pt(topLeft) + " " + Pt(bottomRight));
+    calls.push_back(Call({"rect", Pt(topLeft), Pt(bottomRight)}));
 }
 
 void FakePainter::DrawEllipse(Point centre, double rx, double ry) {
-    calls.push_back("ellipse " + Pt(centre) + " " + Num(rx) + "," + Num(ry));
+    calls.push_back(Call({"ellipse", Pt(centre), Pt({rx, ry})}));
 }
 
 void FakePainter::DrawText(Point baselineLeft, const std::string& text) {
-    calls.push_back("text " + Pt(baselineLeft) + " " + text);
+    calls.push_back(Call({"text", Pt(baselineLeft), text}));
 }
 
 void FakePainter::DrawTextCentered(const Rect& r, const std::string& text) {
-    calls.push_back("text " + std::to_string(r.left) + "," + std::to_string(r.top) + " " +
-                    std::to_string(r.width) + "x" + std::to_string(r.height) + " " + text);
+    calls.push_back(Call({"text", Box(r), text}));
 }
 
 void FakeCanvasPeer::SetBounds(const Rect& r) {
