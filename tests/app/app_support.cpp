@@ -14,19 +14,20 @@
 #include <QCoreApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QtTest/QTest>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
-#include "app/qt_platform.h"
 #include "protocol/serial_speed.h"
+#include "ui/qt/qt_toolkit.h"
 
 namespace ncferry::app::testing {
 
 namespace {
 
-// One QApplication for the whole test program, on the offscreen platform unless the caller
-// asked for another.
+// One QApplication and one toolkit for the whole test program, on the offscreen platform
+// unless the caller asked for another.
 class QtEnvironment final : public ::testing::Environment {
   public:
     void SetUp() override {
@@ -35,30 +36,40 @@ class QtEnvironment final : public ::testing::Environment {
         }
         app_ = std::make_unique<QApplication>(argc_, argv_);
         QApplication::setQuitOnLastWindowClosed(false);
+        toolkit_ = std::make_unique<ui::qt::QtToolkit>();
     }
-    void TearDown() override { app_.reset(); }
+    void TearDown() override {
+        toolkit_.reset();
+        app_.reset();
+    }
+    ui::Toolkit& Kit() { return *toolkit_; }
 
   private:
     int argc_ = 1;
     char name_[16] = "app_tests";
     char* argv_[2] = {name_, nullptr};
     std::unique_ptr<QApplication> app_;
+    std::unique_ptr<ui::qt::QtToolkit> toolkit_;
 };
 
-[[maybe_unused]] ::testing::Environment* const kQtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+QtEnvironment* const kQtEnvironment = static_cast<QtEnvironment*>(
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment));
 
 }  // namespace
+
+ui::Toolkit& Kit() {
+    return kQtEnvironment->Kit();
+}
 
 ScriptedPlatform::ScriptedPlatform() = default;
 ScriptedPlatform::~ScriptedPlatform() = default;
 
 void ScriptedPlatform::UseRealDialogs() {
-    real_ = std::make_unique<QtPlatform>();
+    real_ = &Kit().RealPlatform();
 }
 
-int ScriptedPlatform::MessageBox(QWidget* parent, const QString& text, const QString& caption,
-                                 Buttons buttons) {
+int ScriptedPlatform::MessageBox(ui::Form* parent, const std::string& text,
+                                 const std::string& caption, Buttons buttons) {
     shown.push_back({Shown::Kind::Message, text, caption, buttons});
     if (real_) return real_->MessageBox(parent, text, caption, buttons);
     // Enter takes the default button: No for a question whose default is No.
@@ -68,65 +79,71 @@ int ScriptedPlatform::MessageBox(QWidget* parent, const QString& text, const QSt
     return answer;
 }
 
-void ScriptedPlatform::ErrorBox(QWidget* parent, const QString& text) {
-    shown.push_back({Shown::Kind::Error, text, QString()});
+void ScriptedPlatform::ErrorBox(ui::Form* parent, const std::string& text) {
+    shown.push_back({Shown::Kind::Error, text, std::string()});
     if (real_) real_->ErrorBox(parent, text);
 }
 
-bool ScriptedPlatform::ExecuteOpen(QWidget* parent, FileDialog& dialog) {
+bool ScriptedPlatform::ExecuteOpen(ui::Form* parent, ui::FileDialog& dialog) {
     shown.push_back({Shown::Kind::OpenFile, dialog.FileName, dialog.Filter});
     if (real_) return real_->ExecuteOpen(parent, dialog);
     if (whileFileDialogOpen) whileFileDialogOpen();
     if (fileAnswers.empty()) return false;
-    const std::optional<QString> answer = fileAnswers.front();
+    const std::optional<std::string> answer = fileAnswers.front();
     fileAnswers.pop_front();
     if (!answer) return false;
     dialog.FileName = *answer;
     return true;
 }
 
-bool ScriptedPlatform::ExecuteSave(QWidget* parent, FileDialog& dialog) {
+bool ScriptedPlatform::ExecuteSave(ui::Form* parent, ui::FileDialog& dialog) {
     shown.push_back({Shown::Kind::SaveFile, dialog.FileName, dialog.Filter});
     if (real_) return real_->ExecuteSave(parent, dialog);
     if (fileAnswers.empty()) return false;
-    const std::optional<QString> answer = fileAnswers.front();
+    const std::optional<std::string> answer = fileAnswers.front();
     fileAnswers.pop_front();
     if (!answer) return false;
     dialog.FileName = *answer;
     return true;
 }
 
-bool ScriptedPlatform::InputQuery(QWidget* parent, const QString& caption, const QString& prompt,
-                                  QString& value) {
+bool ScriptedPlatform::InputQuery(ui::Form* parent, const std::string& caption,
+                                  const std::string& prompt, std::string& value) {
     shown.push_back({Shown::Kind::Input, value, prompt, Buttons::OkCancel});
     if (real_) return real_->InputQuery(parent, caption, prompt, value);
     if (whileInputOpen) whileInputOpen();
     if (inputAnswers.empty()) return false;
-    const std::optional<QString> answer = inputAnswers.front();
+    const std::optional<std::string> answer = inputAnswers.front();
     inputAnswers.pop_front();
     if (!answer) return false;
     value = *answer;
     return true;
 }
 
-int ScriptedPlatform::ShowModal(QDialog& dialog) {
-    shown.push_back({Shown::Kind::Modal, dialog.objectName(), dialog.windowTitle()});
-    if (real_) return real_->ShowModal(dialog);
-    dialog.setResult(0);
-    dialog.show();
-    QCoreApplication::processEvents();
-    if (modalScripts.empty()) {
-        dialog.close();
-    } else {
-        const ModalScript script = std::move(modalScripts.front());
+int ScriptedPlatform::ShowModal(ui::Form& form) {
+    shown.push_back({Shown::Kind::Modal, form.Name(), form.Caption()});
+    if (real_) return real_->ShowModal(form);
+    ModalScript script;
+    if (!modalScripts.empty()) {
+        script = std::move(modalScripts.front());
         modalScripts.pop_front();
-        script(dialog);
     }
-    if (dialog.isVisible()) {
-        ADD_FAILURE() << "the script left " << dialog.objectName().toStdString() << " open";
-        dialog.hide();
-    }
-    return dialog.result();
+    // From inside the modal loop, once the form shows and has the keyboard.
+    form.Defer([&form, script] {
+        if (QWidget* window = Widget(form)) {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(window)) << form.Name();
+        }
+        if (script) {
+            script(form);
+        } else {
+            form.Close();
+        }
+        if (form.Visible()) {
+            ADD_FAILURE() << "the script left " << form.Name() << " open";
+            form.Close();
+        }
+    });
+    return form.ShowModal();
 }
 
 bool ScriptedPlatform::EscapePressed() {
@@ -256,7 +273,7 @@ Window::Window(std::vector<std::pair<int, std::string>> comPaths,
 Application& Window::Start() {
     // The old one first: it holds the serial port exclusively.
     app.reset();
-    app = std::make_unique<Application>(platform, options);
+    app = std::make_unique<Application>(Kit(), platform, options);
     app->Start();
     return *app;
 }
@@ -288,7 +305,12 @@ void PasteText(QWidget* widget, const QString& text) {
     QCoreApplication::sendEvent(widget, &press);
 }
 
-void SelectItem(QComboBox* box, int index) {
+QLineEdit* EditLine(const ui::ComboBox* box) {
+    return Widget<QComboBox>(*box)->lineEdit();
+}
+
+void SelectItem(ui::ComboBox* control, int index) {
+    QComboBox* box = Widget<QComboBox>(*control);
     box->setCurrentIndex(index);
     emit box->activated(index);
 }

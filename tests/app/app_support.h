@@ -1,10 +1,10 @@
-// What the window tests share: the Qt application on the offscreen platform, a scripted
-// stand-in for the modal pieces, temporary folders, device table files, pseudo-terminals and
-// a watch on the device table file's writes.
+// What the window tests share: the Qt application on the offscreen platform and the window
+// layer's Qt toolkit, a scripted stand-in for the modal pieces, temporary folders, device table
+// files, pseudo-terminals and a watch on the device table file's writes.
 #pragma once
 
 #include <QComboBox>
-#include <QDialog>
+#include <QLineEdit>
 #include <QString>
 #include <cstdint>
 #include <deque>
@@ -16,19 +16,33 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/platform.h"
+#include "ui/controls.h"
+#include "ui/platform.h"
+#include "ui/qt/native.h"
 
 namespace ncferry::app::testing {
 
 namespace fs = std::filesystem;
 
+using ui::Platform;
+using ui::kDeviceImage;
+using ui::kDirectoryImage;
+using ui::kFileImage;
+using ui::kModalCancel;
+using ui::kModalNo;
+using ui::kModalOk;
+using ui::kModalYes;
+
+// The test program's toolkit: Qt's, on the offscreen platform.
+ui::Toolkit& Kit();
+
 // One thing the platform layer was asked to show.
 struct Shown {
     enum class Kind { Message, Error, OpenFile, SaveFile, Modal, Input };
     Kind kind;
-    // Message text, proposed file name, the dialog's object name, or the input proposed.
-    QString text;
-    QString caption;  // caption, the file dialog's filter, or the input box's prompt
+    // Message text, proposed file name, the form's name, or the input proposed.
+    std::string text;
+    std::string caption;  // caption, the file dialog's filter, or the input box's prompt
     Platform::Buttons buttons = Platform::Buttons::Ok;
 };
 
@@ -37,23 +51,23 @@ struct Shown {
 // mouse clicks and keys (see person.h); what was shown is recorded all the same.
 class ScriptedPlatform final : public Platform {
   public:
-    using ModalScript = std::function<void(QDialog&)>;
+    using ModalScript = std::function<void(ui::Form&)>;
 
     ScriptedPlatform();
     ~ScriptedPlatform() override;
     void UseRealDialogs();
 
-    int MessageBox(QWidget* parent, const QString& text, const QString& caption,
+    int MessageBox(ui::Form* parent, const std::string& text, const std::string& caption,
                    Buttons buttons) override;
-    void ErrorBox(QWidget* parent, const QString& text) override;
-    bool ExecuteOpen(QWidget* parent, FileDialog& dialog) override;
-    bool ExecuteSave(QWidget* parent, FileDialog& dialog) override;
+    void ErrorBox(ui::Form* parent, const std::string& text) override;
+    bool ExecuteOpen(ui::Form* parent, ui::FileDialog& dialog) override;
+    bool ExecuteSave(ui::Form* parent, ui::FileDialog& dialog) override;
     // Answers with the next of inputAnswers (nullopt: Cancel); cancelled when there is none.
-    bool InputQuery(QWidget* parent, const QString& caption, const QString& prompt,
-                    QString& value) override;
-    // Shows the dialog, runs the next script on it (which should end it) and returns its
-    // result. Without a script the dialog is closed by its frame.
-    int ShowModal(QDialog& dialog) override;
+    bool InputQuery(ui::Form* parent, const std::string& caption, const std::string& prompt,
+                    std::string& value) override;
+    // Shows the form modally, runs the next script on it from inside its modal loop (which
+    // should end it) and returns its result. Without a script the form is closed by its frame.
+    int ShowModal(ui::Form& form) override;
     // Esc is held from poll `escapeFromPoll` on (counted from 1), or all along when `escape`.
     // Like the real key poll, it lets the window handle its events.
     bool EscapePressed() override;
@@ -64,8 +78,8 @@ class ScriptedPlatform final : public Platform {
 
     std::vector<Shown> shown;
     std::deque<int> messageAnswers;                  // OK when empty
-    std::deque<std::optional<QString>> fileAnswers;  // cancelled when empty
-    std::deque<std::optional<QString>> inputAnswers;  // cancelled when empty
+    std::deque<std::optional<std::string>> fileAnswers;   // cancelled when empty
+    std::deque<std::optional<std::string>> inputAnswers;  // cancelled when empty
     std::deque<ModalScript> modalScripts;
     // Runs while a file dialog is up, as if the person did something else meanwhile.
     std::function<void()> whileFileDialogOpen;
@@ -77,7 +91,7 @@ class ScriptedPlatform final : public Platform {
     int pumps = 0;
 
   private:
-    std::unique_ptr<Platform> real_;
+    Platform* real_ = nullptr;
 };
 
 class TempDir {
@@ -153,13 +167,30 @@ struct Window {
     std::unique_ptr<Application> app;
 };
 
+// The Qt widget behind a control or a form, for real input and pictures.
+template <typename W = QWidget>
+W* Widget(const ui::Control& control) {
+    return qobject_cast<W*>(ui::qt::WidgetOf(control));
+}
+template <typename W = QWidget>
+W* Widget(const ui::Form& form) {
+    return qobject_cast<W*>(ui::qt::WidgetOf(form));
+}
+// A menu item chosen from code, as the framework's Click of an item: nothing when disabled.
+inline void Trigger(ui::MenuItem* item) {
+    if (item->enabled && item->OnClick) item->OnClick();
+}
+
+// The edit line of a combo box.
+QLineEdit* EditLine(const ui::ComboBox* box);
+
 // User input: typing into a widget (key events, as a person would), Ctrl+A, Backspace, Esc.
 void TypeText(QWidget* widget, const QString& text);
 // The whole text in one input event, as a paste or an input method delivers it.
 void PasteText(QWidget* widget, const QString& text);
 void PressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // Picks an item of a combo box from its list, as a mouse selection does.
-void SelectItem(QComboBox* box, int index);
+void SelectItem(ui::ComboBox* box, int index);
 
 // Lets the window work until `done` holds; false when `ms` passed first.
 bool PumpUntil(const std::function<bool()>& done, int ms = 30000);

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTreeView>
 
 #include "app/form1.h"
 #include "app_support.h"
@@ -18,14 +19,22 @@
 namespace ncferry::app::testing {
 namespace {
 
-// The controls the window shows, the bars aside.
-std::vector<QWidget*> ShownControls(TForm1& f) {
-    std::vector<QWidget*> out;
-    for (QObject* o : f.children()) {
-        auto* w = qobject_cast<QWidget*>(o);
-        if (w && !w->isWindow() && w->isVisible() && w != f.StatusBar1) out.push_back(w);
+// The controls the window shows, the status bar aside.
+std::vector<ui::Control*> ShownControls(TForm1& f) {
+    std::vector<ui::Control*> out;
+    for (const auto& c : f.Controls()) {
+        if (c->Visible() && c.get() != f.StatusBar1) out.push_back(c.get());
     }
     return out;
+}
+
+bool Inside(const ui::Rect& outer, const ui::Rect& r) {
+    return r.left >= outer.left && r.top >= outer.top && r.Right() <= outer.Right() &&
+           r.Bottom() <= outer.Bottom();
+}
+
+bool Overlap(const ui::Rect& a, const ui::Rect& b) {
+    return a.left < b.Right() && b.left < a.Right() && a.top < b.Bottom() && b.top < a.Bottom();
 }
 
 class MainWindowLayout : public ::testing::TestWithParam<bool> {
@@ -33,7 +42,7 @@ class MainWindowLayout : public ::testing::TestWithParam<bool> {
     MainWindowLayout() {
         w.options.dnc = GetParam();
         w.Start();
-        Form().show();
+        Form().Show();
         QCoreApplication::processEvents();
     }
     TForm1& Form() { return w.app->Form1(); }
@@ -59,7 +68,9 @@ int PushButtonNeeds(QPushButton* b) {
 // Every caption shows whole (after the captions of start-up): the buttons', "停止DNC加工"
 // and its neighbours included, the labels' and the radio buttons'.
 TEST_P(MainWindowLayout, CaptionsAreWhole) {
-    for (QWidget* c : ShownControls(Form())) {
+    for (ui::Control* control : ShownControls(Form())) {
+        QWidget* c = Widget(*control);
+        ASSERT_NE(c, nullptr) << control->Name();
         if (auto* b = qobject_cast<QPushButton*>(c)) {
             EXPECT_GE(PushButtonRoom(b), PushButtonNeeds(b)) << b->text().toStdString();
         } else if (qobject_cast<QLabel*>(c) || qobject_cast<QRadioButton*>(c)) {
@@ -73,27 +84,35 @@ TEST_P(MainWindowLayout, CaptionsAreWhole) {
 // bar, and the status bar itself.
 TEST_P(MainWindowLayout, MinimumSizeShowsEveryControl) {
     TForm1& f = Form();
-    f.resize(200, 150);
+    // As a person drags the frame.
+    Widget(f)->resize(200, 150);
     QCoreApplication::processEvents();
-    EXPECT_EQ(f.size(), f.minimumSize());
-    EXPECT_GE(f.minimumWidth(), 937);
-    const QRect bar = f.StatusBar1->geometry();
-    EXPECT_EQ(bar.bottom(), f.height() - 1);
-    EXPECT_EQ(bar.width(), f.width());
-    for (QWidget* c : ShownControls(f)) {
-        SCOPED_TRACE(c->metaObject()->className());
-        EXPECT_TRUE(f.rect().contains(c->geometry())) << c->x() << "," << c->y();
-        EXPECT_FALSE(c->geometry().intersects(bar)) << c->x() << "," << c->y();
+    const ui::Size client = f.ClientSize();
+    EXPECT_EQ(client.width, f.MinimumSize().width);
+    EXPECT_EQ(client.height, f.MinimumSize().height);
+    EXPECT_EQ(Widget(f)->size(), QSize(client.width, client.height));
+    EXPECT_GE(f.MinimumSize().width, 937);
+    const ui::Rect bar = f.StatusBar1->Bounds();
+    EXPECT_EQ(bar.Bottom(), client.height);
+    EXPECT_EQ(bar.width, client.width);
+    EXPECT_EQ(Widget(*f.StatusBar1)->geometry(), QRect(bar.left, bar.top, bar.width, bar.height));
+    for (ui::Control* c : ShownControls(f)) {
+        SCOPED_TRACE(c->Name());
+        const ui::Rect r = c->Bounds();
+        EXPECT_TRUE(Inside({0, 0, client.width, client.height}, r)) << r.left << "," << r.top;
+        EXPECT_FALSE(Overlap(r, bar)) << r.left << "," << r.top;
+        EXPECT_EQ(Widget(*c)->geometry(), QRect(r.left, r.top, r.width, r.height));
     }
-    for (QWidget* c : {static_cast<QWidget*>(f.BitBtn1), static_cast<QWidget*>(f.ProgressBar1)}) {
-        EXPECT_TRUE(c->isVisible());
+    for (ui::Control* c : {static_cast<ui::Control*>(f.BitBtn1),
+                           static_cast<ui::Control*>(f.ProgressBar1)}) {
+        EXPECT_TRUE(Widget(*c)->isVisible());
     }
     // Larger again: nothing moves but the bar.
-    const QRect close = f.BitBtn1->geometry();
-    f.resize(f.minimumWidth() + 200, f.minimumHeight() + 100);
+    const ui::Rect close = f.BitBtn1->Bounds();
+    Widget(f)->resize(f.MinimumSize().width + 200, f.MinimumSize().height + 100);
     QCoreApplication::processEvents();
-    EXPECT_EQ(f.BitBtn1->geometry(), close);
-    EXPECT_EQ(f.StatusBar1->geometry().bottom(), f.height() - 1);
+    EXPECT_EQ(f.BitBtn1->Bounds(), close);
+    EXPECT_EQ(f.StatusBar1->Bounds().Bottom(), f.ClientSize().height);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dnc, MainWindowLayout, ::testing::Bool(),
@@ -107,13 +126,15 @@ TEST(MainWindowList, NamesAreWhole) {
         WriteBytes(nc.Nc(name), "G0\r\n");
     WriteBytes(nc.Nc("ABCDEFGH.NCPRG"), std::string(999'999, 'x'));
     TForm1& f = nc.Form();
-    f.BitBtn7->click();
-    ASSERT_EQ(f.ListView1->topLevelItemCount(), 3);
+    f.BitBtn7->Click();
+    ASSERT_EQ(f.ListView1->RowCount(), 3);
     QCoreApplication::processEvents();
     // What each column's contents need, as the header measures it for a column sized to them.
-    QHeaderView* header = f.ListView1->header();
+    auto* view = Widget<QTreeView>(*f.ListView1);
+    ASSERT_NE(view, nullptr);
+    QHeaderView* header = view->header();
     for (int column = 0; column < 3; ++column) {
-        const int shown = f.ListView1->columnWidth(column);
+        const int shown = view->columnWidth(column);
         const QHeaderView::ResizeMode mode = header->sectionResizeMode(column);
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
         QCoreApplication::processEvents();
@@ -122,7 +143,7 @@ TEST(MainWindowList, NamesAreWhole) {
         if (mode == QHeaderView::Fixed) header->resizeSection(column, shown);
         QCoreApplication::processEvents();
         EXPECT_GE(shown, needed) << column;
-        EXPECT_EQ(f.ListView1->columnWidth(column), shown) << column;
+        EXPECT_EQ(view->columnWidth(column), shown) << column;
     }
 }
 

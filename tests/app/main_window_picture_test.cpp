@@ -5,11 +5,10 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QPixmap>
-#include <QTreeWidgetItem>
+#include <QWidget>
 #include <filesystem>
 
 #include "app/form1.h"
-#include "app/icons.h"
 #include "app_support.h"
 
 namespace ncferry::app::testing {
@@ -20,20 +19,14 @@ TEST(MainWindowPicture, IsDrawn) {
     WriteBytes(w.TableFile(), TableImage(1, {{1, "127.0.0.1"}}));
     TForm1& f = w.Start().Form1();
     // A few rows, so the list views' images show as well.
-    auto* dir = new QTreeWidgetItem(f.ListView1, {"PRG", "0 KB", "16"});
-    dir->setIcon(0, f.ImageList1[kDirectoryImage]);
-    auto* file = new QTreeWidgetItem(f.ListView1, {"DROPGLUE.CNC", "3 KB", "32"});
-    file->setIcon(0, f.ImageList1[kFileImage]);
-    for (int col : {1, 2}) {
-        dir->setTextAlignment(col, Qt::AlignCenter);
-        file->setTextAlignment(col, Qt::AlignCenter);
-    }
-    f.ListView2->addItem(new QListWidgetItem(f.ImageList1[kDeviceImage], QStringLiteral("1")));
-    f.Memo1->setPlainText(QStringLiteral("O0001\nG90 G54 G00 X0 Y0\nM30"));
-    f.show();
+    f.ListView1->SetRows({{{"PRG", "0 KB", "16"}, kDirectoryImage},
+                          {{"DROPGLUE.CNC", "3 KB", "32"}, kFileImage}});
+    f.ListView2->SetRows({{{"1"}, kDeviceImage}});
+    f.Memo1->SetText("O0001\nG90 G54 G00 X0 Y0\nM30");
+    f.Show();
     QCoreApplication::processEvents();
 
-    const QImage picture = f.grab().toImage();
+    const QImage picture = Widget(f)->grab().toImage();
     EXPECT_EQ(picture.width(), 937);
     EXPECT_EQ(picture.height(), 663);
     const fs::path docs = fs::path(NCFERRY_BINARY_DIR) / "docs";

@@ -5,17 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCoreApplication>
-#include <QListWidget>
 #include <QMouseEvent>
-#include <QTreeWidget>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/app_state.h"
 #include "app/form1.h"
-#include "app/icons.h"
 #include "app_support.h"
 #include "support/sim_process.h"
 
@@ -70,7 +68,7 @@ class SimWindow {
         WriteBytes(w->TableFile(), TableImage(via == Via::Udp ? 1 : 0, entries));
         w->options.dnc = dnc;
         w->Start();
-        if (shown) Form().show();
+        if (shown) Form().Show();
         QCoreApplication::processEvents();
         w->platform.shown.clear();
     }
@@ -78,7 +76,7 @@ class SimWindow {
     TForm1& Form() { return w->app->Form1(); }
     AppState& State() { return w->app->State(); }
     ScriptedPlatform& Platform() { return w->platform; }
-    QString Panel1() { return Form().StatusBar1->PanelText(1); }
+    std::string Panel1() { return Form().StatusBar1->PanelText(1); }
 
     // The host path of a file or folder of the NC ("PRG/A.CNC").
     fs::path Nc(const std::string& path) const { return root / path; }
@@ -103,38 +101,36 @@ class SimWindow {
 
 // A row of ListView1 as it shows: the three columns and the image (0 directory, 1 file).
 struct ShownRow {
-    QString file, size, type;
+    std::string file, size, type;
     int image = -1;
     bool operator==(const ShownRow&) const = default;
     friend void PrintTo(const ShownRow& r, std::ostream* os) {
-        *os << r.file.toStdString() << " | " << r.size.toStdString() << " | "
-            << r.type.toStdString() << " | image " << r.image;
+        *os << r.file << " | " << r.size << " | " << r.type << " | image " << r.image;
     }
 };
 
 inline std::vector<ShownRow> Rows(TForm1& f) {
     std::vector<ShownRow> rows;
-    for (int i = 0; i < f.ListView1->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* item = f.ListView1->topLevelItem(i);
-        int image = -1;
-        for (int k = 0; k < f.ImageList1.size(); ++k) {
-            if (item->icon(0).cacheKey() == f.ImageList1[k].cacheKey()) image = k;
-        }
-        rows.push_back({item->text(0), item->text(1), item->text(2), image});
+    for (const ui::ListRow& row : f.ListView1->Rows()) {
+        const auto text = [&](std::size_t i) {
+            return i < row.texts.size() ? row.texts[i] : std::string();
+        };
+        rows.push_back({text(0), text(1), text(2), row.image});
     }
     return rows;
 }
 
-inline std::vector<QString> RowNames(TForm1& f) {
-    std::vector<QString> names;
+inline std::vector<std::string> RowNames(TForm1& f) {
+    std::vector<std::string> names;
     for (const ShownRow& r : Rows(f)) names.push_back(r.file);
     return names;
 }
 
-// Mouse input on a row of a list view, as a person gives it.
-inline void MouseOn(QAbstractItemView* view, const QRect& rect, bool twice) {
-    ASSERT_TRUE(rect.isValid()) << "the row is not on screen";
-    const QPointF at = rect.center();
+// Mouse input at a point of a list view (in the control's area), as a person gives it.
+inline void MouseAt(ui::ListView& list, QPoint point, bool twice) {
+    auto* view = Widget<QAbstractItemView>(list);
+    ASSERT_NE(view, nullptr);
+    const QPointF at = view->viewport()->mapFrom(view, point);
     const QPointF global = view->viewport()->mapToGlobal(at);
     const auto send = [&](QEvent::Type type) {
         QMouseEvent e(type, at, global, Qt::LeftButton,
@@ -150,27 +146,38 @@ inline void MouseOn(QAbstractItemView* view, const QRect& rect, bool twice) {
     }
 }
 
-inline QTreeWidgetItem* RowItem(TForm1& f, const QString& file) {
-    const auto found = f.ListView1->findItems(file, Qt::MatchExactly, 0);
-    return found.isEmpty() ? nullptr : found.front();
+// The same on a row: its middle.
+inline void MouseOn(ui::ListView& list, int row, bool twice) {
+    const ui::Rect r = list.RowRect(row);
+    ASSERT_TRUE(r.width > 0 && r.height > 0) << "the row is not on screen";
+    MouseAt(list, QPoint(r.left + r.width / 2, r.top + r.height / 2), twice);
 }
 
-inline void ClickRow(TForm1& f, const QString& file) {
-    QTreeWidgetItem* item = RowItem(f, file);
-    ASSERT_NE(item, nullptr) << file.toStdString();
-    MouseOn(f.ListView1, f.ListView1->visualItemRect(item), false);
+// The row of a list view whose first text is `text`, or -1.
+inline int RowOf(const ui::ListView& list, const std::string& text) {
+    const auto& rows = list.Rows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!rows[i].texts.empty() && rows[i].texts[0] == text) return static_cast<int>(i);
+    }
+    return -1;
 }
 
-inline void DoubleClickRow(TForm1& f, const QString& file) {
-    QTreeWidgetItem* item = RowItem(f, file);
-    ASSERT_NE(item, nullptr) << file.toStdString();
-    MouseOn(f.ListView1, f.ListView1->visualItemRect(item), true);
+inline void ClickRow(TForm1& f, const std::string& file) {
+    const int row = RowOf(*f.ListView1, file);
+    ASSERT_GE(row, 0) << file;
+    MouseOn(*f.ListView1, row, false);
 }
 
-inline void DoubleClickDevice(TForm1& f, const QString& id) {
-    const auto found = f.ListView2->findItems(id, Qt::MatchExactly);
-    ASSERT_FALSE(found.isEmpty()) << id.toStdString();
-    MouseOn(f.ListView2, f.ListView2->visualItemRect(found.front()), true);
+inline void DoubleClickRow(TForm1& f, const std::string& file) {
+    const int row = RowOf(*f.ListView1, file);
+    ASSERT_GE(row, 0) << file;
+    MouseOn(*f.ListView1, row, true);
+}
+
+inline void DoubleClickDevice(TForm1& f, const std::string& id) {
+    const int row = RowOf(*f.ListView2, id);
+    ASSERT_GE(row, 0) << id;
+    MouseOn(*f.ListView2, row, true);
 }
 
 }  // namespace ncferry::app::testing

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -24,6 +25,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "ui/popup_menu.h"
 
 namespace ncferry::app::testing {
 
@@ -99,6 +102,22 @@ inline void KeyUp(QWidget* w, Qt::Key key, const QString& text) {
 
 inline void TypeKeys(QWidget* w, const QString& text) {
     for (const QChar c : text) Key(w, Qt::Key(c.toUpper().unicode()), QString(c));
+}
+
+// The popup menu open now, as a person sees it, or null.
+inline QMenu* OpenMenu() {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    return menu && menu->isVisible() ? menu : nullptr;
+}
+
+// The entry of an item of `menu` in the menu shown for it: the items, separators included,
+// in their order.
+inline QAction* ItemAction(QMenu* shown, const ui::PopupMenu& menu, const ui::MenuItem* item) {
+    const auto& items = menu.Items();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].get() == item) return shown->actions().value(static_cast<qsizetype>(i));
+    }
+    return nullptr;
 }
 
 // The button of a dialog with this caption (a standard button's text, "OK", "Cancel", ...).

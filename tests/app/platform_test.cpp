@@ -7,11 +7,14 @@
 #include <ostream>
 
 #include "app/options.h"
-#include "app/qt_platform.h"
 #include "app_support.h"
+#include "ui/qt/qt_platform.h"
 
 namespace ncferry::app::testing {
 namespace {
+
+using ui::qt::QtNameFilters;
+using ui::qt::QtPlatform;
 
 TEST(QtPlatformEscape, IsDownWhileHeldAndCountsATapOnce) {
     QtPlatform platform;
@@ -34,9 +37,9 @@ TEST(QtPlatformEscape, IsDownWhileHeldAndCountsATapOnce) {
 }
 
 TEST(QtPlatformFilters, BecomeQtNameFilters) {
-    EXPECT_EQ(QtNameFilters(QStringLiteral("*.*|*.*|*.cnc|*.cnc|*.nc|*.nc")),
+    EXPECT_EQ(QtNameFilters("*.*|*.*|*.cnc|*.cnc|*.nc|*.nc"),
               QStringLiteral("*.* (*);;*.cnc (*.cnc);;*.nc (*.nc)"));
-    EXPECT_EQ(QtNameFilters(QStringLiteral("Programs|*.cnc;*.nc")),
+    EXPECT_EQ(QtNameFilters("Programs|*.cnc;*.nc"),
               QStringLiteral("Programs (*.cnc *.nc)"));
 }
 

@@ -48,7 +48,7 @@ class SpeedChoice : public PortChoice, public ::testing::WithParamInterface<Spee
 
 TEST_P(SpeedChoice, ReopensAtTheChosenSpeed) {
     SelectItem(Form().CB2, GetParam().index);
-    EXPECT_EQ(Form().StatusBar1->PanelText(0), QString::fromUtf8(GetParam().panel0));
+    EXPECT_EQ(Form().StatusBar1->PanelText(0), std::string(GetParam().panel0));
     EXPECT_EQ(w.com3.Speed(), GetParam().speed);
     EXPECT_TRUE(State().serial.IsOpen());
 }
@@ -67,7 +67,7 @@ TEST_F(PortChoice, AnotherPortOpensThereAndComThreeIsLetGo) {
     // A fast line, as the engine waits as long as a reply takes at the line's speed.
     SelectItem(Form().CB2, 17);
     SelectItem(Form().CB1, 4);
-    EXPECT_EQ(Form().StatusBar1->PanelText(0), QStringLiteral("COM5 波特率:230400 数据位:8"));
+    EXPECT_EQ(Form().StatusBar1->PanelText(0), std::string("COM5 波特率:230400 数据位:8"));
     EXPECT_EQ(com5.Speed(), 230400u);
     EXPECT_EQ(ExchangeReaches(com5).substr(0, 5), ":0124");
     EXPECT_EQ(w.com3.Drain(), "");
@@ -75,7 +75,7 @@ TEST_F(PortChoice, AnotherPortOpensThereAndComThreeIsLetGo) {
 
 TEST_F(PortChoice, APortThatDoesNotExistFailsAndExchangesGetNoReply) {
     SelectItem(Form().CB1, 6);
-    EXPECT_EQ(Form().StatusBar1->PanelText(0), QStringLiteral("打开COM7错误"));
+    EXPECT_EQ(Form().StatusBar1->PanelText(0), std::string("打开COM7错误"));
     EXPECT_FALSE(State().serial.IsOpen());
     EXPECT_EQ(ExchangeReaches(w.com3), "");
     EXPECT_TRUE(w.platform.shown.empty());
@@ -83,43 +83,43 @@ TEST_F(PortChoice, APortThatDoesNotExistFailsAndExchangesGetNoReply) {
 
 TEST_F(PortChoice, APortThatFailsSaysWhyInPanelOne) {
     SelectItem(Form().CB1, 6);
-    EXPECT_EQ(Form().StatusBar1->PanelText(0), QStringLiteral("打开COM7错误"));
+    EXPECT_EQ(Form().StatusBar1->PanelText(0), std::string("打开COM7错误"));
     EXPECT_EQ(Form().StatusBar1->PanelText(1),
-              QString::fromStdString("COM7 (" + (scratch / "no-such-tty").string() +
+              ("COM7 (" + (scratch / "no-such-tty").string() +
                                      "): no such device"));
 }
 
 TEST_F(PortChoice, TypedTextNamingAnItemUsesItAndOtherTextFails) {
-    QLineEdit* edit = Form().CB1->lineEdit();
+    QLineEdit* edit = EditLine(Form().CB1);
     PressKey(edit, Qt::Key_A, Qt::ControlModifier);
     PasteText(edit, QStringLiteral("COM5"));
-    EXPECT_EQ(Form().StatusBar1->PanelText(0), QStringLiteral("COM5 波特率:115200 数据位:8"));
+    EXPECT_EQ(Form().StatusBar1->PanelText(0), std::string("COM5 波特率:115200 数据位:8"));
     EXPECT_TRUE(State().serial.IsOpen());
 
     PressKey(edit, Qt::Key_A, Qt::ControlModifier);
     PasteText(edit, QStringLiteral("COM12"));
-    EXPECT_EQ(Form().StatusBar1->PanelText(0), QStringLiteral("打开COM0错误"));
+    EXPECT_EQ(Form().StatusBar1->PanelText(0), std::string("打开COM0错误"));
     EXPECT_FALSE(State().serial.IsOpen());
 
-    QLineEdit* speed = Form().CB2->lineEdit();
+    QLineEdit* speed = EditLine(Form().CB2);
     SelectItem(Form().CB1, 2);
     PressKey(speed, Qt::Key_A, Qt::ControlModifier);
     PasteText(speed, QStringLiteral("12345"));
-    EXPECT_EQ(Form().StatusBar1->PanelText(0), QStringLiteral("打开COM3错误"));
+    EXPECT_EQ(Form().StatusBar1->PanelText(0), std::string("打开COM3错误"));
 }
 
 TEST_F(PortChoice, NetModeStillReopensTheSerialPort) {
-    Form().RB2->click();
+    Form().RB2->SetChecked(true);
     SelectItem(Form().CB2, 12);
-    EXPECT_EQ(Form().StatusBar1->PanelText(0), QStringLiteral("COM3 波特率:9600 数据位:8"));
+    EXPECT_EQ(Form().StatusBar1->PanelText(0), std::string("COM3 波特率:9600 数据位:8"));
     EXPECT_EQ(State().CurrentLinkMode(), protocol::LinkMode::Net);
 }
 
 TEST_F(PortChoice, ClosingTheWindowClosesThePort) {
     ASSERT_TRUE(State().serial.IsOpen());
-    Form().show();
-    Form().BitBtn1->click();
-    EXPECT_FALSE(Form().isVisible());
+    Form().Show();
+    Form().BitBtn1->Click();
+    EXPECT_FALSE(Form().Visible());
     EXPECT_FALSE(State().serial.IsOpen());
 }
 

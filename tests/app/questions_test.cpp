@@ -14,7 +14,6 @@
 #include <string>
 
 #include "app/form2.h"
-#include "app/gbk_text.h"
 #include "browser/gui/window_texts.h"
 #include "browser/remote_commands.h"
 #include "dnc/dnc_stream.h"
@@ -29,7 +28,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const std::string kPart = "O0001\r\nG0 X0 Y0\r\nG1 X10 F100\r\nM30\r\n";
-const QString kOk = QStringLiteral("Operation Successful");
+const std::string kOk = "Operation Successful";
 
 // The window on the simulated NC, shown, its dialogs real; the root holds PART.NC and the
 // listing of the root is on screen.
@@ -38,15 +37,18 @@ struct PersonWindow {
         : nc(Via::Udp, std::move(simArgs), {{1, "127.0.0.1"}}, true, dnc) {
         nc.Platform().UseRealDialogs();
         WriteBytes(nc.Nc("PART.NC"), kPart);
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form().windowHandle()));
-        Click(Form().BitBtn7);
-        EXPECT_EQ(RowNames(Form()), std::vector<QString>{QStringLiteral("PART.NC")});
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(Widget(Form())->windowHandle()));
+        Click(Widget(*Form().BitBtn7));
+        EXPECT_EQ(RowNames(Form()), std::vector<std::string>{"PART.NC"});
         nc.Requests();
     }
     TForm1& Form() { return nc.Form(); }
-    QWidget* Viewport() { return Form().ListView1->viewport(); }
-    QPoint RowAt(const QString& file) {
-        return Form().ListView1->visualItemRect(RowItem(Form(), file)).center();
+    QAbstractItemView* List() { return Widget<QAbstractItemView>(*Form().ListView1); }
+    QWidget* Viewport() { return List()->viewport(); }
+    // The middle of a file's row, in the viewport.
+    QPoint RowAt(const std::string& file) {
+        const ui::Rect r = Form().ListView1->RowRect(RowOf(*Form().ListView1, file));
+        return Viewport()->mapFrom(List(), QPoint(r.left + r.width / 2, r.top + r.height / 2));
     }
     // Requests of a file read among those the NC saw since the last look.
     int Reads() {
@@ -75,16 +77,16 @@ TEST_P(ReadQuestion, TakesThePersonsAnswer) {
     PersonWindow p;
     Answers answers;
     answers.Then(GetParam().answer);
-    DoubleClick(p.Viewport(), p.RowAt(QStringLiteral("PART.NC")));
+    DoubleClick(p.Viewport(), p.RowAt("PART.NC"));
     ASSERT_EQ(answers.Texts().size(), 1u);
-    EXPECT_EQ(answers.Texts()[0], FromUtf8(kReadQuestion) + QStringLiteral("\\PART.NC"));
+    EXPECT_EQ(answers.Texts()[0], QString::fromUtf8(std::string(kReadQuestion) + "\\PART.NC"));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     if (GetParam().read) {
-        EXPECT_EQ(p.Form().Memo1Text().toStdString(), kPart);
+        EXPECT_EQ(p.Form().Memo1Text(), kPart);
         EXPECT_EQ(p.Reads(), 1);
         EXPECT_EQ(p.nc.Panel1(), kOk);
     } else {
-        EXPECT_TRUE(p.Form().Memo1->toPlainText().isEmpty());
+        EXPECT_TRUE(p.Form().Memo1->Text().empty());
         EXPECT_EQ(p.Reads(), 0);
     }
     EXPECT_FALSE(p.nc.State().gate.Busy());
@@ -116,19 +118,20 @@ TEST(PersonAnswers, SendTakesTheFileDialogAndTheSavePathDialog) {
     const fs::path local = p.nc.tmp / "LOCAL.NC";
     WriteBytes(local, "G0 X1\r\nM30\r\n");
     Answers answers;
+    TForm2& form2 = p.nc.w->app->Form2();
     answers.Then([&](QWidget* dialog) { TypeFileName(dialog, local); }).Then([&](QWidget* dialog) {
-        auto* form2 = qobject_cast<TForm2*>(dialog);
-        ASSERT_NE(form2, nullptr);
-        EXPECT_EQ(form2->Edit1->text(), QStringLiteral("\\LOCAL.NC"));
-        Click(form2->BitBtn1);
+        ASSERT_EQ(dialog, Widget(form2));
+        EXPECT_EQ(form2.Edit1->Text(), "\\LOCAL.NC");
+        Click(Widget(*form2.BitBtn1));
     });
-    Click(p.Form().BitBtn4);
+    Click(Widget(*p.Form().BitBtn4));
     EXPECT_EQ(answers.Given(), 2);
     EXPECT_EQ(ReadBytes(p.nc.Nc("LOCAL.NC")), "G0 X1\r\nM30\r\n");
     EXPECT_EQ(p.nc.Panel1(), kOk);
     // Cancel in the save-path dialog, by Esc, sends nothing.
     answers.Then([&](QWidget* dialog) { TypeFileName(dialog, local); }).Then([&](QWidget* dialog) {
-        QLineEdit* edit = static_cast<TForm2*>(dialog)->Edit1;
+        auto* edit = Widget<QLineEdit>(*form2.Edit1);
+        ASSERT_NE(edit, nullptr);
         Click(edit);
         Key(edit, Qt::Key_End);
         for (int i = 0; i < 20 && !edit->text().isEmpty(); ++i)
@@ -137,7 +140,7 @@ TEST(PersonAnswers, SendTakesTheFileDialogAndTheSavePathDialog) {
         EXPECT_EQ(edit->text(), QStringLiteral("OTHER.NC"));
         Key(dialog, Qt::Key_Escape, QStringLiteral("\x1b"));
     });
-    Click(p.Form().BitBtn4);
+    Click(Widget(*p.Form().BitBtn4));
     EXPECT_EQ(answers.Given(), 4);
     EXPECT_FALSE(fs::exists(p.nc.Nc("OTHER.NC")));
 }
@@ -147,23 +150,25 @@ TEST(PersonAnswers, SendTakesTheFileDialogAndTheSavePathDialog) {
 TEST(PersonAnswers, DeleteQuestionTakesEnterAndCancel) {
     PersonWindow p;
     WriteBytes(p.nc.Nc("OLD.NC"), "M30\r\n");
-    Click(p.Form().BitBtn7);
-    const auto deleteByMenu = [&](const QString& file) {
+    Click(Widget(*p.Form().BitBtn7));
+    const auto deleteByMenu = [&](const std::string& file) {
         Click(p.Viewport(), p.RowAt(file), Qt::RightButton);
-        ASSERT_TRUE(PumpUntil([&] { return p.Form().PopupMenu1->isVisible(); }, 5000));
-        Click(p.Form().PopupMenu1, p.Form().PopupMenu1->actionGeometry(p.Form().N5).center());
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(PumpUntil([&] { return (menu = OpenMenu()) != nullptr; }, 5000));
+        Click(menu,
+              menu->actionGeometry(ItemAction(menu, p.Form().PopupMenu1, p.Form().N5)).center());
     };
     Answers answers;
     answers.Then(ClickButton(QStringLiteral("Cancel")));
-    deleteByMenu(QStringLiteral("OLD.NC"));
+    deleteByMenu("OLD.NC");
     EXPECT_EQ(answers.Given(), 1);
     EXPECT_TRUE(fs::exists(p.nc.Nc("OLD.NC")));
     answers.Then(KeyAnswer(Qt::Key_Return, QStringLiteral("\r")));
-    deleteByMenu(QStringLiteral("OLD.NC"));
+    deleteByMenu("OLD.NC");
     EXPECT_EQ(answers.Given(), 2);
-    EXPECT_EQ(answers.Texts()[1], FromUtf8(kDeleteFileQuestion));
+    EXPECT_EQ(answers.Texts()[1], QString::fromUtf8(kDeleteFileQuestion));
     EXPECT_FALSE(fs::exists(p.nc.Nc("OLD.NC")));
-    EXPECT_EQ(RowNames(p.Form()), std::vector<QString>{QStringLiteral("PART.NC")});
+    EXPECT_EQ(RowNames(p.Form()), std::vector<std::string>{"PART.NC"});
 }
 
 // The refusal "下载文件不能为空!!!" (nothing in the memo to send) goes with a click on OK, or
@@ -173,10 +178,10 @@ TEST(PersonAnswers, ErrorBoxTakesAClickAndEnter) {
     Answers answers;
     answers.Then(ClickButton(QStringLiteral("OK")))
         .Then(KeyAnswer(Qt::Key_Return, QStringLiteral("\r")));
-    Click(p.Form().BitBtn10);
-    Click(p.Form().BitBtn10);
+    Click(Widget(*p.Form().BitBtn10));
+    Click(Widget(*p.Form().BitBtn10));
     EXPECT_EQ(answers.Given(), 2);
-    EXPECT_EQ(answers.Texts()[0], FromUtf8(kEmptyMemoText));
+    EXPECT_EQ(answers.Texts()[0], QString::fromUtf8(kEmptyMemoText));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_FALSE(p.nc.State().gate.Busy());
 }
@@ -192,7 +197,7 @@ struct DncPerson {
     explicit DncPerson(std::vector<std::string> simArgs) : p(std::move(simArgs), true) {
         WriteBytes(program, std::string(246 * 40, 'G'));
         answers.Then(ChooseFile(program));
-        Click(p.Form().BitBtn11);
+        Click(Widget(*p.Form().BitBtn11));
         EXPECT_TRUE(PumpUntil([&] { return p.nc.sim->TraceLines().size() >= 4; }));
         EXPECT_TRUE(p.Form().Dnc().Running());
     }
@@ -207,16 +212,16 @@ TEST(PersonAnswers, CloseDuringARunAsksFirst) {
     DncPerson d({"--dnc-pace", "30"});
     TForm1& f = d.p.Form();
     d.answers.Then(KeyAnswer(Qt::Key_Return, QStringLiteral("\r")));
-    Click(f.BitBtn1);
+    Click(Widget(*f.BitBtn1));
     EXPECT_EQ(d.answers.Given(), 2);
-    EXPECT_EQ(d.answers.Texts()[1], FromUtf8(dnc::kCloseDuringRunText));
-    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(d.answers.Texts()[1], QString::fromUtf8(dnc::kCloseDuringRunText));
+    EXPECT_TRUE(f.Visible());
     EXPECT_TRUE(f.Dnc().Running());
 
     d.answers.Then(ClickButton(QStringLiteral("Yes")));
-    Click(f.BitBtn1);
+    Click(Widget(*f.BitBtn1));
     EXPECT_EQ(d.answers.Given(), 3);
-    EXPECT_FALSE(f.isVisible());
+    EXPECT_FALSE(f.Visible());
     EXPECT_FALSE(f.Dnc().Running());
     int aborts = 0;
     for (const Traced& t : d.p.nc.Requests()) aborts += t.block == kAbortBlock;
@@ -236,13 +241,14 @@ TEST(PersonAnswers, CloseAnywayDuringAFeedHold) {
             okAt = Clock::now();
             Click(ButtonOf(box, QStringLiteral("OK")));
         });
-    Click(f.BitBtn1);
+    Click(Widget(*f.BitBtn1));
     const auto closedAt = Clock::now();
     EXPECT_EQ(d.answers.Given(), 5);
     ASSERT_EQ(d.answers.Texts().size(), 5u);
     for (int i = 2; i < 5; ++i)
-        EXPECT_EQ(d.answers.Texts()[static_cast<std::size_t>(i)], FromUtf8(dnc::kCloseAnywayText));
-    EXPECT_FALSE(f.isVisible());
+        EXPECT_EQ(d.answers.Texts()[static_cast<std::size_t>(i)],
+                  QString::fromUtf8(dnc::kCloseAnywayText));
+    EXPECT_FALSE(f.Visible());
     EXPECT_FALSE(f.Dnc().Running());
     EXPECT_LT(closedAt - okAt, std::chrono::seconds(1));
     EXPECT_FALSE(d.p.nc.State().serial.IsOpen());
@@ -298,10 +304,11 @@ class HeldKey {
     QString text_;
 };
 
-void DeleteByMenu(PersonWindow& p, const QString& file) {
+void DeleteByMenu(PersonWindow& p, const std::string& file) {
     Click(p.Viewport(), p.RowAt(file), Qt::RightButton);
-    ASSERT_TRUE(PumpUntil([&] { return p.Form().PopupMenu1->isVisible(); }, 5000));
-    Click(p.Form().PopupMenu1, p.Form().PopupMenu1->actionGeometry(p.Form().N5).center());
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (menu = OpenMenu()) != nullptr; }, 5000));
+    Click(menu, menu->actionGeometry(ItemAction(menu, p.Form().PopupMenu1, p.Form().N5)).center());
 }
 
 // Enter held down: its first press answers the question; its repeats answer nothing else,
@@ -310,7 +317,7 @@ void DeleteByMenu(PersonWindow& p, const QString& file) {
 TEST(PersonHostile, EnterHeldDownOnAQuestion) {
     PersonWindow p;
     WriteBytes(p.nc.Nc("QRXROM.BIN"), "ROM");
-    Click(p.Form().BitBtn7);
+    Click(Widget(*p.Form().BitBtn7));
     HeldKey held;
     Answers answers;
     answers.Then([&](QWidget* box) { held.Press(box, Qt::Key_Return, QStringLiteral("\r")); })
@@ -322,21 +329,21 @@ TEST(PersonHostile, EnterHeldDownOnAQuestion) {
             PumpFor(50);  // a hand takes longer than that to press it again
             Key(box, Qt::Key_Return, QStringLiteral("\r"));
         });
-    DeleteByMenu(p, QStringLiteral("QRXROM.BIN"));
+    DeleteByMenu(p, "QRXROM.BIN");
     EXPECT_EQ(answers.Given(), 2);
-    EXPECT_EQ(answers.Texts()[1], FromUtf8(browser::kProtectedFileText));
+    EXPECT_EQ(answers.Texts()[1], QString::fromUtf8(browser::kProtectedFileText));
     EXPECT_TRUE(fs::exists(p.nc.Nc("QRXROM.BIN")));
 
     // On the read question, held through the read and a while after it.
     answers.Then([&](QWidget* box) { held.Press(box, Qt::Key_Return, QStringLiteral("\r")); });
     held.repeats = 0;
-    DoubleClick(p.Viewport(), p.RowAt(QStringLiteral("PART.NC")));
+    DoubleClick(p.Viewport(), p.RowAt("PART.NC"));
     PumpFor(400);
     held.Release();
     EXPECT_GT(held.repeats, 5);
     EXPECT_EQ(answers.Given(), 3);
     EXPECT_EQ(p.Reads(), 1);
-    EXPECT_EQ(p.Form().Memo1Text().toStdString(), kPart);
+    EXPECT_EQ(p.Form().Memo1Text(), kPart);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
@@ -360,17 +367,20 @@ TEST(PersonHostile, DoubleClickOnOk) {
     answers.Then([&](QWidget* box) {
         QAbstractButton* ok = ButtonOf(box, QStringLiteral("OK"));
         okAt = ok->mapToGlobal(ok->rect().center());
-        QWidget* under = f.childAt(f.mapFromGlobal(okAt));
+        QWidget* window = Widget(f);
+        QWidget* under = window->childAt(window->mapFromGlobal(okAt));
         ASSERT_NE(under, nullptr);
         under->installEventFilter(&counter);
         Click(ok);
         // Once the refusal's handler has returned and the window is open to input again.
-        QTimer::singleShot(50, &f, [&] {
-            SecondClick(&f, f.mapFromGlobal(okAt));
-            secondGiven = true;
-        });
+        f.Defer(
+            [&] {
+                SecondClick(Widget(f), Widget(f)->mapFromGlobal(okAt));
+                secondGiven = true;
+            },
+            50);
     });
-    Click(f.BitBtn10);  // the memo is empty: the refusal
+    Click(Widget(*f.BitBtn10));  // the memo is empty: the refusal
     ASSERT_TRUE(PumpUntil([&] { return secondGiven; }, 5000));
     PumpFor(100);
     EXPECT_EQ(answers.Given(), 1);
@@ -379,7 +389,7 @@ TEST(PersonHostile, DoubleClickOnOk) {
     // A double-click of its own, later, is a double-click again.
     Answers read;
     read.Then(KeyAnswer(Qt::Key_Return, QStringLiteral("\r")));
-    DoubleClick(p.Viewport(), p.RowAt(QStringLiteral("PART.NC")));
+    DoubleClick(p.Viewport(), p.RowAt("PART.NC"));
     EXPECT_EQ(read.Given(), 1);
     EXPECT_EQ(p.Reads(), 1);
 }
@@ -391,11 +401,11 @@ TEST(PersonHostile, AnEarlierEscapeStopsNoLaterRead) {
     Answers answers;
     answers.Then(KeyAnswer(Qt::Key_Escape, QStringLiteral("\x1b")))
         .Then(KeyAnswer(Qt::Key_Return, QStringLiteral("\r")));
-    DoubleClick(p.Viewport(), p.RowAt(QStringLiteral("PART.NC")));
-    Key(&p.Form(), Qt::Key_Escape, QStringLiteral("\x1b"));
-    DoubleClick(p.Viewport(), p.RowAt(QStringLiteral("PART.NC")));
+    DoubleClick(p.Viewport(), p.RowAt("PART.NC"));
+    Key(Widget(p.Form()), Qt::Key_Escape, QStringLiteral("\x1b"));
+    DoubleClick(p.Viewport(), p.RowAt("PART.NC"));
     EXPECT_EQ(answers.Given(), 2);
-    EXPECT_EQ(p.Form().Memo1Text().toStdString(), kPart);
+    EXPECT_EQ(p.Form().Memo1Text(), kPart);
     int aborts = 0;
     for (const Traced& t : p.nc.Requests()) aborts += t.block == kAbortBlock;
     EXPECT_EQ(aborts, 0);
@@ -408,30 +418,32 @@ TEST(PersonHostile, EscapeStopsAReadStartedFromTheKeyboard) {
     PersonWindow p({"--fault", "delay:1", "--fault-delay", "20"});
     WriteBytes(p.nc.Nc("BIG.NC"), std::string(246 * 300, 'r'));
     TForm1& f = p.Form();
-    Click(f.BitBtn7);
-    ASSERT_EQ(RowNames(f).front(), QStringLiteral("BIG.NC"));
-    Click(p.Viewport(), p.RowAt(QStringLiteral("PART.NC")));
-    Key(&f, Qt::Key_Up);
-    ASSERT_EQ(f.ListView1->currentItem()->text(0), QStringLiteral("BIG.NC"));
+    Click(Widget(*f.BitBtn7));
+    ASSERT_EQ(RowNames(f).front(), "BIG.NC");
+    Click(p.Viewport(), p.RowAt("PART.NC"));
+    Key(Widget(f), Qt::Key_Up);
+    ASSERT_EQ(p.List()->currentIndex().row(), RowOf(*f.ListView1, "BIG.NC"));
     p.nc.Requests();
     Answers answers;
     answers.Then([&](QWidget* box) {
         Key(box, Qt::Key_Return, QStringLiteral("\r"));
         // Some blocks into the read.
-        QTimer::singleShot(400, &f, [&] { Key(&f, Qt::Key_Escape, QStringLiteral("\x1b")); });
+        f.Defer([&] { Key(Widget(f), Qt::Key_Escape, QStringLiteral("\x1b")); }, 400);
     });
     // The menu key, as the window system hands it on: a context menu asked from the keyboard,
     // for the widget with the focus (its own plug-in does that on X11).
-    Key(&f, Qt::Key_Menu);
-    ASSERT_EQ(QApplication::focusWidget(), f.ListView1);
-    const QRect current = f.ListView1->visualItemRect(f.ListView1->currentItem());
-    const QPoint at = f.ListView1->viewport()->mapTo(f.ListView1, current.center());
-    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, at, f.ListView1->mapToGlobal(at));
-    QCoreApplication::sendEvent(f.ListView1, &menuKey);
-    ASSERT_TRUE(PumpUntil([&] { return f.PopupMenu1->isVisible(); }, 5000));
-    for (int i = 0; i < 3; ++i) Key(f.PopupMenu1, Qt::Key_Down);
-    ASSERT_EQ(f.PopupMenu1->activeAction(), f.N4);
-    Key(f.PopupMenu1, Qt::Key_Return, QStringLiteral("\r"));
+    Key(Widget(f), Qt::Key_Menu);
+    QAbstractItemView* list = p.List();
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    const QRect current = list->visualRect(list->currentIndex());
+    const QPoint at = list->viewport()->mapTo(list, current.center());
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, at, list->mapToGlobal(at));
+    QCoreApplication::sendEvent(list, &menuKey);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (menu = OpenMenu()) != nullptr; }, 5000));
+    for (int i = 0; i < 3; ++i) Key(menu, Qt::Key_Down);
+    ASSERT_EQ(menu->activeAction(), ItemAction(menu, f.PopupMenu1, f.N4));
+    Key(menu, Qt::Key_Return, QStringLiteral("\r"));
     ASSERT_TRUE(PumpUntil([&] { return !p.nc.State().gate.Busy(); }, 20000));
     EXPECT_EQ(answers.Given(), 1);
     const auto requests = p.nc.Requests();
@@ -440,7 +452,7 @@ TEST(PersonHostile, EscapeStopsAReadStartedFromTheKeyboard) {
     EXPECT_EQ(aborts, 1);
     EXPECT_LT(requests.size(), 250u);
     EXPECT_GT(requests.size(), 2u);
-    EXPECT_TRUE(f.isVisible());
+    EXPECT_TRUE(f.Visible());
 }
 
 // A close of the main window while a question of an operation is open: the question goes as
@@ -456,17 +468,17 @@ class CloseDuringAQuestion : public ::testing::TestWithParam<CloseCase> {};
 TEST_P(CloseDuringAQuestion, EndsTheOperationAndCloses) {
     PersonWindow p;
     WriteBytes(p.nc.Nc("OLD.NC"), "M30\r\n");
-    Click(p.Form().BitBtn7);
+    Click(Widget(*p.Form().BitBtn7));
     p.nc.Requests();
     bool refused = false;
     Answers answers;
     GetParam().ask(p, answers);
-    answers.Then([&](QWidget*) { refused = !p.Form().close(); });
+    answers.Then([&](QWidget*) { refused = !p.Form().Close(); });
     // The operation, asked, then closed under its question.
-    EXPECT_TRUE(PumpUntil([&] { return !p.Form().isVisible(); }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return !p.Form().Visible(); }, 10000));
     EXPECT_TRUE(refused) << "the window closed under its own question";
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_TRUE(p.Form().Memo1->toPlainText().isEmpty());
+    EXPECT_TRUE(p.Form().Memo1->Text().empty());
     EXPECT_TRUE(fs::exists(p.nc.Nc("OLD.NC")));
     EXPECT_FALSE(fs::exists(p.nc.Nc("NEW.NC")));
     for (const Traced& t : p.nc.Requests()) EXPECT_NE(t.block, 0) << t.text;
@@ -478,29 +490,26 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CloseCase{"ReadQuestion",
                   [](PersonWindow& p, Answers&) {
-                      QTimer::singleShot(0, &p.Form(), [&p] {
-                          DoubleClick(p.Viewport(), p.RowAt(QStringLiteral("OLD.NC")));
-                      });
+                      p.Form().Defer([&p] { DoubleClick(p.Viewport(), p.RowAt("OLD.NC")); });
                   }},
         CloseCase{"DeleteQuestion",
                   [](PersonWindow& p, Answers&) {
-                      QTimer::singleShot(0, &p.Form(),
-                                         [&p] { DeleteByMenu(p, QStringLiteral("OLD.NC")); });
+                      p.Form().Defer([&p] { DeleteByMenu(p, "OLD.NC"); });
                   }},
         CloseCase{"ErrorBox",
                   [](PersonWindow& p, Answers&) {
-                      QTimer::singleShot(0, &p.Form(), [&p] { Click(p.Form().BitBtn10); });
+                      p.Form().Defer([&p] { Click(Widget(*p.Form().BitBtn10)); });
                   }},
         CloseCase{"FileDialog",
                   [](PersonWindow& p, Answers&) {
-                      QTimer::singleShot(0, &p.Form(), [&p] { Click(p.Form().BitBtn4); });
+                      p.Form().Defer([&p] { Click(Widget(*p.Form().BitBtn4)); });
                   }},
         CloseCase{"SavePathDialog",
                   [](PersonWindow& p, Answers& answers) {
                       const fs::path local = p.nc.tmp / "NEW.NC";
                       WriteBytes(local, "M30\r\n");
                       answers.Then([local](QWidget* dialog) { TypeFileName(dialog, local); });
-                      QTimer::singleShot(0, &p.Form(), [&p] { Click(p.Form().BitBtn4); });
+                      p.Form().Defer([&p] { Click(Widget(*p.Form().BitBtn4)); });
                   }}),
     [](const auto& info) { return std::string(info.param.name); });
 
