@@ -22,7 +22,9 @@ void ComboBox::AddItems(const std::vector<std::string>& items) {
     SetItems(all);
 }
 
-std::string ComboBox::Text() const { return HasPeer() ? peer().Text() : std::string(); }
+std::string ComboBox::Text() const {
+    return HasPeer() ? peer().Text() : std::string();
+}
 
 void ComboBox::SetText(const std::string& text) {
     if (HasPeer()) peer().SetText(text);

@@ -7,7 +7,9 @@ Control::Control(Form& form, std::string name, ControlKind kind)
 
 Control::~Control() = default;
 
-void Control::Attach(std::unique_ptr<ControlPeer> peer) { peer_ = std::move(peer); }
+void Control::Attach(std::unique_ptr<ControlPeer> peer) {
+    peer_ = std::move(peer);
+}
 
 void Control::SetBounds(const Rect& bounds) {
     bounds_ = bounds;
@@ -43,12 +45,16 @@ void Control::SetFocus() {
     if (peer_) peer_->SetFocus();
 }
 
-bool Control::Focused() const { return peer_ && peer_->Focused(); }
+bool Control::Focused() const {
+    return peer_ && peer_->Focused();
+}
 
 void Control::Repaint() {
     if (peer_) peer_->Repaint();
 }
 
-Size Control::PreferredSize() const { return peer_ ? peer_->PreferredSize() : Size{}; }
+Size Control::PreferredSize() const {
+    return peer_ ? peer_->PreferredSize() : Size{};
+}
 
 }  // namespace ncferry::ui

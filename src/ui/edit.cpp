@@ -4,7 +4,9 @@ namespace ncferry::ui {
 
 Edit::Edit(Form& form, std::string name) : Control(form, std::move(name), ControlKind::Edit) {}
 
-std::string Edit::Text() const { return HasPeer() ? peer().Text() : std::string(); }
+std::string Edit::Text() const {
+    return HasPeer() ? peer().Text() : std::string();
+}
 
 void Edit::SetText(const std::string& text) {
     if (HasPeer()) peer().SetText(text);

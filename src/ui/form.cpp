@@ -134,9 +134,13 @@ void Form::SetCaption(const std::string& caption) {
     peer_->SetCaption(caption);
 }
 
-Rect Form::Bounds() const { return peer_->Bounds(); }
+Rect Form::Bounds() const {
+    return peer_->Bounds();
+}
 
-void Form::SetBounds(const Rect& bounds) { peer_->SetBounds(bounds); }
+void Form::SetBounds(const Rect& bounds) {
+    peer_->SetBounds(bounds);
+}
 
 Size Form::ClientSize() const {
     const Rect r = peer_->Bounds();
@@ -153,15 +157,25 @@ void Form::SetMinimumSize(Size size) {
     peer_->SetMinimumSize(size);
 }
 
-bool Form::Visible() const { return peer_->Visible(); }
+bool Form::Visible() const {
+    return peer_->Visible();
+}
 
-void Form::Show() { peer_->SetVisible(true); }
+void Form::Show() {
+    peer_->SetVisible(true);
+}
 
-void Form::Hide() { peer_->SetVisible(false); }
+void Form::Hide() {
+    peer_->SetVisible(false);
+}
 
-void Form::Activate() { peer_->Activate(); }
+void Form::Activate() {
+    peer_->Activate();
+}
 
-void Form::Repaint() { peer_->Repaint(); }
+void Form::Repaint() {
+    peer_->Repaint();
+}
 
 int Form::ShowModal() {
     modal_ = true;
@@ -221,7 +235,9 @@ void Form::Defer(std::function<void()> fn, int ms) {
         ms);
 }
 
-void Form::PersonClose() { Close(); }
+void Form::PersonClose() {
+    Close();
+}
 
 void Form::Shown() {
     if (OnShow) OnShow();

@@ -42,16 +42,20 @@ std::string Decimal(T value) {
 
 }  // namespace
 
-std::string Number(std::int64_t value) { return Decimal(value); }
-std::string Number(std::uint64_t value) { return Decimal(value); }
+std::string Number(std::int64_t value) {
+    return Decimal(value);
+}
+std::string Number(std::uint64_t value) {
+    return Decimal(value);
+}
 
 std::string Number(double value, int decimals) {
     // to_chars is the C locale's always: a Qt program sets the user's locale, whose point may
     // be a comma.
     decimals = std::clamp(decimals, 0, 17);
     char buffer[400];  // DBL_MAX in fixed form with 17 decimals fits
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                      std::chars_format::fixed, decimals);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     if (result.ec != std::errc()) return {};
     return std::string(buffer, result.ptr);
 }

@@ -5,7 +5,9 @@
 
 namespace ncferry::ui {
 
-void InputAdmission::Hold() { ++depth_; }
+void InputAdmission::Hold() {
+    ++depth_;
+}
 
 void InputAdmission::Release() {
     if (depth_ == 0) return;

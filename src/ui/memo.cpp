@@ -44,7 +44,9 @@ std::size_t MemoUnits(std::string_view utf8) {
 
 Memo::Memo(Form& form, std::string name) : Control(form, std::move(name), ControlKind::Memo) {}
 
-std::string Memo::Text() const { return HasPeer() ? peer().Text() : std::string(); }
+std::string Memo::Text() const {
+    return HasPeer() ? peer().Text() : std::string();
+}
 
 std::string Memo::TextCrLf() const {
     const std::string text = Text();
@@ -67,7 +69,9 @@ void Memo::SetText(const std::string& text) {
     if (HasPeer()) peer().SetText(text);
 }
 
-std::size_t Memo::Length() const { return HasPeer() ? peer().Length() : 0; }
+std::size_t Memo::Length() const {
+    return HasPeer() ? peer().Length() : 0;
+}
 
 void Memo::AppendLine(const std::string& text) {
     if (HasPeer()) peer().AppendLine(text);
@@ -81,9 +85,13 @@ void Memo::InsertAtCaret(const std::string& text) {
     if (HasPeer()) peer().InsertAtCaret(text);
 }
 
-std::size_t Memo::SelStart() const { return HasPeer() ? peer().SelStart() : 0; }
+std::size_t Memo::SelStart() const {
+    return HasPeer() ? peer().SelStart() : 0;
+}
 
-std::size_t Memo::SelLength() const { return HasPeer() ? peer().SelLength() : 0; }
+std::size_t Memo::SelLength() const {
+    return HasPeer() ? peer().SelLength() : 0;
+}
 
 void Memo::SetSelection(std::size_t start, std::size_t length) {
     if (HasPeer()) peer().SetSelection(start, length);
@@ -138,7 +146,9 @@ void Memo::SelectLine(std::int64_t line) {
     ScrollToCaret();
 }
 
-int Memo::LineAt(Point at) const { return HasPeer() ? peer().LineAt(at) : -1; }
+int Memo::LineAt(Point at) const {
+    return HasPeer() ? peer().LineAt(at) : -1;
+}
 
 void Memo::TextChanged() {
     if (OnChange) OnChange();

@@ -21,9 +21,13 @@ void StatusBar::SetPanels(const std::vector<int>& widths) {
     }
 }
 
-void StatusBar::SetPanelText(int panel, const std::string& text) { Set(panel, text, false); }
+void StatusBar::SetPanelText(int panel, const std::string& text) {
+    Set(panel, text, false);
+}
 
-void StatusBar::SetPanelAlarm(int panel, const std::string& text) { Set(panel, text, true); }
+void StatusBar::SetPanelAlarm(int panel, const std::string& text) {
+    Set(panel, text, true);
+}
 
 void StatusBar::Set(int panel, const std::string& text, bool alarm) {
     if (panel < 0 || panel >= PanelCount()) return;

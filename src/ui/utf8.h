@@ -20,7 +20,9 @@ struct CodePoint {
 CodePoint DecodeUtf8(std::string_view text, std::size_t at);
 
 // UTF-16 code units of a code point: 2 past the BMP, else 1.
-inline std::size_t Utf16Units(char32_t c) { return c > 0xFFFF ? 2 : 1; }
+inline std::size_t Utf16Units(char32_t c) {
+    return c > 0xFFFF ? 2 : 1;
+}
 
 std::u16string ToUtf16(std::string_view utf8);
 std::string ToUtf8(std::u16string_view utf16);

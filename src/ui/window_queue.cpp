@@ -5,8 +5,7 @@
 namespace ncferry::ui {
 
 WindowQueue::WindowQueue(Toolkit& toolkit)
-    : windowThread_(std::this_thread::get_id()),
-      wake_(toolkit.CreateWake([this] { Drain(); })) {}
+    : windowThread_(std::this_thread::get_id()), wake_(toolkit.CreateWake([this] { Drain(); })) {}
 
 WindowQueue::~WindowQueue() {
     // No wake after this; posts never run (none are left once the worker has ended).

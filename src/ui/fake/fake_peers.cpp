@@ -35,7 +35,9 @@ std::string Num(double v) {
     return buffer;
 }
 
-std::string Num(int v) { return std::to_string(v); }
+std::string Num(int v) {
+    return std::to_string(v);
+}
 
 std::string Pt(Point p) {
     std::string out = Num(p.x);
@@ -89,7 +91,9 @@ Rect FakeListViewPeer::RowRect(int row) const {
     return {0, top, bounds.width, kRowHeight};
 }
 
-std::string FakeMemoPeer::Text() const { return ToUtf8(text); }
+std::string FakeMemoPeer::Text() const {
+    return ToUtf8(text);
+}
 
 void FakeMemoPeer::SetText(const std::string& t) {
     text = EditorText(t);
@@ -105,7 +109,9 @@ void FakeMemoPeer::AppendLine(const std::string& line) {
     Replace(text.size(), 0, with);
 }
 
-void FakeMemoPeer::AppendText(const std::string& more) { Replace(text.size(), 0, EditorText(more)); }
+void FakeMemoPeer::AppendText(const std::string& more) {
+    Replace(text.size(), 0, EditorText(more));
+}
 
 void FakeMemoPeer::InsertAtCaret(const std::string& inserted) {
     const std::u16string with = EditorText(inserted);
@@ -186,7 +192,9 @@ void FakePainter::SetPen(Color c, double width, PenStyle style) {
     calls.push_back(Call({"pen", Rgba(c), Num(width), Num(static_cast<int>(style))}));
 }
 
-void FakePainter::SetBrush(Color c) { calls.push_back(Call({"brush", Rgba(c)})); }
+void FakePainter::SetBrush(Color c) {
+    calls.push_back(Call({"brush", Rgba(c)}));
+}
 
 void FakePainter::FillRect(const Rect& r, Color c) {
     calls.push_back(Call({"fill", Box(r), Rgba(c)}));
@@ -279,7 +287,9 @@ int FakeFormPeer::RunModal() {
     return kit_.Modal().RunModalForm(form_);
 }
 
-void FakeFormPeer::EndModal(int result) { kit_.Modal().EndModalForm(form_, result); }
+void FakeFormPeer::EndModal(int result) {
+    kit_.Modal().EndModalForm(form_, result);
+}
 
 void FakeMenuPeer::Popup(Control& control, Point point) {
     over = &control;

@@ -348,6 +348,8 @@ template <typename Peer>
 Peer& PeerOf(const Control& control) {
     return dynamic_cast<Peer&>(control.Peer());
 }
-inline FakeFormPeer& PeerOf(const Form& form) { return dynamic_cast<FakeFormPeer&>(form.Peer()); }
+inline FakeFormPeer& PeerOf(const Form& form) {
+    return dynamic_cast<FakeFormPeer&>(form.Peer());
+}
 
 }  // namespace ncferry::ui::fake

@@ -20,7 +20,15 @@ MouseEvent Mouse(Point at, MouseButton button) {
     return e;
 }
 
-bool Types(const KeyEvent& key) { return !key.text.empty() && !key.ctrl && !key.alt; }
+// A press and its release at one point.
+void Press(Canvas& canvas, Point at, MouseButton button) {
+    canvas.MouseDown(Mouse(at, button));
+    canvas.MouseUp(Mouse(at, button));
+}
+
+bool Types(const KeyEvent& key) {
+    return !key.text.empty() && !key.ctrl && !key.alt;
+}
 
 // Each code point of a text as the key that types it.
 std::vector<KeyEvent> KeysOf(const std::string& text) {
@@ -68,8 +76,8 @@ bool FakePerson::Admitted(const Form& form, bool isEscape) const {
 }
 
 bool FakePerson::PopupAdmitted() const {
-    return kit_.Admission().Admits(
-        platform_.Top() ? InputTarget::PopupOfModal : InputTarget::Popup, false);
+    return kit_.Admission().Admits(platform_.Top() ? InputTarget::PopupOfModal : InputTarget::Popup,
+                                   false);
 }
 
 bool FakePerson::Reaches(Control& control) const {
@@ -82,7 +90,9 @@ void FakePerson::Focus(Control& control) {
     if (control.TabStop() || control.Kind() == ControlKind::Canvas) control.SetFocus();
 }
 
-void FakePerson::Click(Control& control) { ClickAt(control, CentreOf(control)); }
+void FakePerson::Click(Control& control) {
+    ClickAt(control, CentreOf(control));
+}
 
 void FakePerson::ClickAt(Control& control, Point at) {
     if (!Reaches(control)) return;
@@ -109,12 +119,9 @@ void FakePerson::ClickAt(Control& control, Point at) {
             box.PersonClicked();
             break;
         }
-        case ControlKind::Canvas: {
-            auto& canvas = static_cast<Canvas&>(control);
-            canvas.MouseDown(Mouse(at, MouseButton::Left));
-            canvas.MouseUp(Mouse(at, MouseButton::Left));
+        case ControlKind::Canvas:
+            Press(static_cast<Canvas&>(control), at, MouseButton::Left);
             break;
-        }
         default:
             break;
     }
@@ -141,12 +148,9 @@ void FakePerson::DoubleClickAt(Control& control, Point at) {
                 static_cast<Memo&>(control).PersonMarginDoubleClicked();
             }
             break;
-        case ControlKind::Canvas: {
-            auto& canvas = static_cast<Canvas&>(control);
-            canvas.MouseDown(Mouse(at, MouseButton::Left));
-            canvas.MouseUp(Mouse(at, MouseButton::Left));
+        case ControlKind::Canvas:
+            Press(static_cast<Canvas&>(control), at, MouseButton::Left);
             break;
-        }
         default:
             break;
     }
@@ -165,9 +169,7 @@ void FakePerson::RightClickAt(Control& control, Point at) {
         }
         list.PersonContextMenu(at);
     } else if (control.Kind() == ControlKind::Canvas) {
-        auto& canvas = static_cast<Canvas&>(control);
-        canvas.MouseDown(Mouse(at, MouseButton::Right));
-        canvas.MouseUp(Mouse(at, MouseButton::Right));
+        Press(static_cast<Canvas&>(control), at, MouseButton::Right);
     }
 }
 
@@ -288,8 +290,8 @@ void FakePerson::Escape() {
         platform_.Escape(*top);
         return;
     }
-    if (Form* form = kit_.ActiveForm()) form->PersonKey(KeyEvent{Key::Escape, {}, false, false,
-                                                                  false, false});
+    if (Form* form = kit_.ActiveForm())
+        form->PersonKey(KeyEvent{Key::Escape, {}, false, false, false, false});
     platform_.PressEscape();
 }
 

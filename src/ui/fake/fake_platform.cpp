@@ -28,19 +28,16 @@ void FakePlatform::ErrorBox(Form*, const std::string& text) {
 }
 
 bool FakePlatform::ExecuteOpen(Form*, FileDialog& dialog) {
-    FakeModal modal;
-    modal.kind = FakeModal::Kind::Open;
-    modal.value = dialog.FileName;
-    modal.filter = dialog.Filter;
-    Run(modal);
-    if (modal.result != kModalOk) return false;
-    dialog.FileName = modal.value;
-    return true;
+    return RunFileDialog(FakeModal::Kind::Open, dialog);
 }
 
 bool FakePlatform::ExecuteSave(Form*, FileDialog& dialog) {
+    return RunFileDialog(FakeModal::Kind::Save, dialog);
+}
+
+bool FakePlatform::RunFileDialog(FakeModal::Kind kind, FileDialog& dialog) {
     FakeModal modal;
-    modal.kind = FakeModal::Kind::Save;
+    modal.kind = kind;
     modal.value = dialog.FileName;
     modal.filter = dialog.Filter;
     Run(modal);
@@ -62,9 +59,13 @@ bool FakePlatform::InputQuery(Form*, const std::string& caption, const std::stri
     return true;
 }
 
-int FakePlatform::ShowModal(Form& form) { return form.ShowModal(); }
+int FakePlatform::ShowModal(Form& form) {
+    return form.ShowModal();
+}
 
-bool FakePlatform::EscapePressed() { return std::exchange(escape_, false); }
+bool FakePlatform::EscapePressed() {
+    return std::exchange(escape_, false);
+}
 
 void FakePlatform::ProcessMessages() {
     if (kit_.RunOnce()) return;

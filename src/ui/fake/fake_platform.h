@@ -77,6 +77,7 @@ class FakePlatform final : public Platform {
 
   private:
     void Run(FakeModal& modal);
+    bool RunFileDialog(FakeModal::Kind kind, FileDialog& dialog);
     void ForceClose(FakeModal& modal);
 
     FakeToolkit& kit_;

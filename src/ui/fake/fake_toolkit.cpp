@@ -84,7 +84,9 @@ void FakeToolkit::Quit(int code) {
     quit_ = true;
 }
 
-Platform& FakeToolkit::RealPlatform() { return *platform_; }
+Platform& FakeToolkit::RealPlatform() {
+    return *platform_;
+}
 
 bool FakeToolkit::DrainWakes() {
     std::vector<FakeWake*> woken;
@@ -133,8 +135,8 @@ void FakeToolkit::RunWork(std::uint64_t seq) {
     }
     // A repeating timer's next tick is due before it runs, so its handler may stop it.
     if (!work.timer->singleShot) {
-        work_.push_back({work.due + std::max(work.intervalMs, 1), seq_++, {}, work.timer,
-                         work.intervalMs});
+        work_.push_back(
+            {work.due + std::max(work.intervalMs, 1), seq_++, {}, work.timer, work.intervalMs});
     }
     work.timer->Fire();
 }
