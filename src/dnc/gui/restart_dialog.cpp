@@ -9,26 +9,26 @@ namespace ncferry::dnc {
 
 namespace {
 
-constexpr int kMargin = 9;
+constexpr int kMargin = 11;
 constexpr int kSpacing = 6;
 constexpr int kWidth = 360;  // the least client width; a longer prompt widens it
-constexpr int kEditHeight = 21;
+constexpr int kEditHeight = 22;
 constexpr int kButtonWidth = 75;
-constexpr int kButtonHeight = 25;
+constexpr int kButtonHeight = 22;
 
 // The prompt, its line under it, the plunge feed's row, OK and Cancel on the right; Tab goes
 // from the line to the feed to the buttons.
 constexpr std::array<ui::ControlSpec, 6> kControls{{
     {"Label1", ui::ControlKind::Label, {kMargin, kMargin, kWidth - 2 * kMargin, 28}, {}, {},
      ui::kNoColor, ui::Glyph::None, false},
-    {"Edit1", ui::ControlKind::Edit, {kMargin, 43, kWidth - 2 * kMargin, kEditHeight}},
-    {"Label2", ui::ControlKind::Label, {kMargin, 74, 90, 14}, kRestartPlungePrompt, {},
+    {"Edit1", ui::ControlKind::Edit, {kMargin, 45, kWidth - 2 * kMargin, kEditHeight}},
+    {"Label2", ui::ControlKind::Label, {kMargin, 77, 90, 14}, kRestartPlungePrompt, {},
      ui::kNoColor, ui::Glyph::None, false},
-    {"Edit2", ui::ControlKind::Edit, {105, 70, kWidth - 105 - kMargin, kEditHeight}},
+    {"Edit2", ui::ControlKind::Edit, {107, 73, kWidth - 107 - kMargin, kEditHeight}},
     {"BitBtn1", ui::ControlKind::Button,
-     {kWidth - kMargin - 2 * kButtonWidth - kSpacing, 100, kButtonWidth, kButtonHeight}, "OK"},
+     {kWidth - kMargin - 2 * kButtonWidth - kSpacing, 101, kButtonWidth, kButtonHeight}, "OK"},
     {"BitBtn2", ui::ControlKind::Button,
-     {kWidth - kMargin - kButtonWidth, 100, kButtonWidth, kButtonHeight}, "Cancel"},
+     {kWidth - kMargin - kButtonWidth, 101, kButtonWidth, kButtonHeight}, "Cancel"},
 }};
 
 // The dialog shows in the system's own face, as the input boxes beside it do.
@@ -69,9 +69,10 @@ void RestartDialog::Place() {
     const ui::Size feedLabel = Asked(*Label2);
     const ui::Size ok = Asked(*BitBtn1);
     const ui::Size cancel = Asked(*BitBtn2);
-    const int buttonWidth = std::max({kButtonWidth, ok.width, cancel.width});
-    const int buttonHeight = std::max({kButtonHeight, ok.height, cancel.height});
-    const int editHeight = std::max(kEditHeight, Asked(*Edit1).height);
+    // The buttons as wide as the wider asks, the fields as tall as theirs.
+    const int buttonWidth = std::max(ok.width, cancel.width);
+    const int buttonHeight = std::max(ok.height, cancel.height);
+    const int editHeight = Asked(*Edit1).height;
     const int width = std::max(kWidth, prompt.width + 2 * kMargin);
     const int inner = width - 2 * kMargin;
 
@@ -85,7 +86,7 @@ void RestartDialog::Place() {
     Label2->SetBounds({kMargin, y + (editHeight - feedLabel.height) / 2, feedLabel.width,
                        feedLabel.height});
     Edit2->SetBounds({fieldLeft, y, width - kMargin - fieldLeft, editHeight});
-    y += editHeight + 2 * kSpacing;
+    y += editHeight + kSpacing;
     BitBtn2->SetBounds({width - kMargin - buttonWidth, y, buttonWidth, buttonHeight});
     BitBtn1->SetBounds(
         {width - kMargin - 2 * buttonWidth - kSpacing, y, buttonWidth, buttonHeight});
