@@ -210,6 +210,11 @@ FormSurface* SurfaceOf(QWidget* window) {
     return dynamic_cast<FormSurface*>(window);
 }
 
+Form* FormOf(const QWidget* window) {
+    const auto* surface = dynamic_cast<const FormSurface*>(window);
+    return surface ? &surface->TheForm() : nullptr;
+}
+
 QWidget* ParentFor(const Control& control) {
     QWidget* window = WidgetOf(control.Owner());
     if (!window) throw std::logic_error("a Qt control on a form of another toolkit");

@@ -102,7 +102,8 @@ bool KeyPreview::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
     // Once a key, at the widget it is for: Qt offers an unhandled key to each parent after.
     auto* widget = static_cast<QWidget*>(watched);
-    QWidget* focus = QApplication::focusWidget();
+    // The window hands a key to its focus widget, or takes it itself when it has none.
+    QWidget* focus = widget->window()->focusWidget();
     if (focus ? widget != focus : !widget->isWindow()) return false;
     FormSurface* surface = SurfaceOf(widget->window());
     if (!surface) return false;

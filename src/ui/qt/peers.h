@@ -2,7 +2,6 @@
 // window, and the common control state put onto it. Internal to the Qt backend.
 #pragma once
 
-#include <QApplication>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -63,9 +62,10 @@ class ControlPeerOf : public Interface, public WidgetPeer {
     void SetTextColor(Color color) override { ApplyTextColor(w(), color); }
     void SetToolTip(const std::string& text) override { w()->setToolTip(ToQString(text)); }
     void SetFocus() override { w()->setFocus(Qt::OtherFocusReason); }
-    // The widget or a part of it (a combo box's edit, a list's viewport) has the keyboard.
+    // The widget or a part of it (a combo box's edit, a list's viewport) is where its window
+    // sends the keys.
     bool Focused() const override {
-        const QWidget* focus = QApplication::focusWidget();
+        const QWidget* focus = w()->window()->focusWidget();
         return focus && (focus == w() || w()->isAncestorOf(focus));
     }
     void Repaint() override { w()->repaint(); }

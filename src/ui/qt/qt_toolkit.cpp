@@ -20,10 +20,13 @@ namespace ncferry::ui::qt {
 
 namespace {
 
+constexpr const char* kMenuProperty = "ncferryPopupMenu";
+
 class QtMenuPeer final : public PopupMenuPeer {
   public:
     explicit QtMenuPeer(PopupMenu& menu) : menu_(menu) {
         qmenu_.setObjectName(ToQString(menu.Name()));
+        qmenu_.setProperty(kMenuProperty, QVariant::fromValue(reinterpret_cast<quintptr>(&menu)));
     }
     void SetItems(const std::vector<const MenuItem*>& items) override {
         qmenu_.clear();
@@ -118,6 +121,15 @@ std::unique_ptr<KeyPreview> FirstFilter() {
 }
 
 }  // namespace
+
+QMenu* MenuOf(const PopupMenu& menu) {
+    const QVariant key = QVariant::fromValue(reinterpret_cast<quintptr>(&menu));
+    for (QWidget* w : QApplication::allWidgets()) {
+        auto* qmenu = qobject_cast<QMenu*>(w);
+        if (qmenu && qmenu->property(kMenuProperty) == key) return qmenu;
+    }
+    return nullptr;
+}
 
 QtToolkit::QtToolkit()
     : keys_(FirstFilter()),
