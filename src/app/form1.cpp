@@ -19,7 +19,7 @@ namespace ncferry::app {
 
 namespace {
 
-using ui::ControlKind;
+using K = ui::ControlKind;
 using ui::Glyph;
 using ui::kBlueText;
 using ui::kGreenText;
@@ -46,68 +46,55 @@ const ui::Font kButtonFace = SongTi(15);
 const ui::Font kBlueButtonFace = SongTi(14);
 const ui::Font kRadioFace = SongTi(16, true);
 
-// The window's layout, in tab order; the controls without a tab stop follow. The DNC and
-// diagnostics buttons are hidden unless the shop asked for them.
+// Positional flags of the table's last columns.
+constexpr bool kTabStop = true;
+constexpr bool kShown = true;
+constexpr bool kHidden = false;
+constexpr bool kDisabled = false;
+
+// The window's layout, in tab order; the controls without a tab stop follow (labels and the
+// status bar never take the focus). The DNC and diagnostics buttons are hidden unless the shop
+// asked for them.
+// clang-format off
 const ui::ControlSpec kForm1Controls[] = {
-    {"CB1", ControlKind::ComboBox, {418, 2, 89, 21}},
-    {"Memo1", ControlKind::Memo, {410, 40, 521, 531}, {}, kCaptionFace},
-    {"BitBtn1", ControlKind::Button, {847, 583, 75, 26}, "Close", {}, ui::kNoColor, Glyph::Close},
-    {"CB2", ControlKind::ComboBox, {613, 2, 75, 21}},
-    {"BitBtn4", ControlKind::Button, {289, 69, 122, 27}, "上传文件到NC", kButtonFace, kGreenText,
-     Glyph::Send},
-    {"ProgressBar1", ControlKind::ProgressBar, {0, 623, 889, 17}},
-    {"ListView1", ControlKind::ListView, {119, 99, 289, 469}, {}, kCaptionFace},
-    {"BitBtn7", ControlKind::Button, {25, 68, 139, 27}, "读远程NC根目录", kButtonFace, kGreenText,
-     Glyph::Root},
-    {"BitBtn8", ControlKind::Button, {164, 69, 126, 27}, "返回上级目录", kButtonFace, kGreenText,
-     Glyph::Up},
-    {"CB3", ControlKind::ComboBox, {111, 2, 63, 21}, "1"},
-    {"GroupBox1", ControlKind::GroupBox, {28, 23, 902, 9}},
-    {"BitBtn10", ControlKind::Button, {692, 0, 142, 26}, "另存NC文件为...", kButtonFace,
-     kGreenText, Glyph::SaveAs},
-    {"Button2", ControlKind::Button, {632, 262, 75, 25}, "Send", {}, ui::kNoColor, Glyph::None,
-     true, false},
-    {"Button3", ControlKind::Button, {736, 262, 75, 25}, "Read", {}, ui::kNoColor, Glyph::None,
-     true, false},
-    {"Edit1", ControlKind::Edit, {95, 579, 30, 21}, "1"},
-    {"Edit2", ControlKind::Edit, {157, 581, 31, 21}, "5"},
-    {"BitBtn2", ControlKind::Button, {193, 581, 118, 23}, "搜索设备ID", kBlueButtonFace,
-     kBlueText},
-    {"ListView2", ControlKind::ListView, {28, 103, 86, 464}, {}, kCaptionFace},
-    {"BitBtn3", ControlKind::Button, {529, 345, 87, 25}, "查询NC状态", kBlueButtonFace, kBlueText,
-     Glyph::None, true, false},
-    {"BitBtn5", ControlKind::Button, {524, 433, 87, 25}, "测试DNC加工", kBlueButtonFace,
-     kBlueText, Glyph::None, true, false},
-    {"BitBtn6", ControlKind::Button, {524, 386, 75, 23}, "测试延时", kBlueButtonFace, kBlueText,
-     Glyph::None, true, false},
-    {"CB4", ControlKind::ComboBox, {271, 2, 106, 21}, {}, {}, ui::kNoColor, Glyph::None, true,
-     true, false},
-    {"BitBtn9", ControlKind::Button, {836, 0, 79, 26}, "SetIPaddr", kButtonFace, kGreenText,
-     Glyph::None, true, true, false},
-    {"RB1", ControlKind::RadioButton, {305, 40, 49, 17}, "Com", kRadioFace, kBlueText},
-    {"RB2", ControlKind::RadioButton, {358, 42, 49, 17}, "Net", kRadioFace, kBlueText},
-    {"BitBtn11", ControlKind::Button, {572, 586, 84, 23}, "启动DNC加工", kBlueButtonFace,
-     kBlueText, Glyph::None, true, false},
-    {"BitBtn12", ControlKind::Button, {673, 586, 75, 23}, "停止DNC加工", kBlueButtonFace,
-     kBlueText, Glyph::None, true, false},
-    {"StatusBar1", ControlKind::StatusBar,
-     {0, kClientHeight - kStatusBarHeight, kClientWidth, kStatusBarHeight}, {}, {}, ui::kNoColor,
-     Glyph::None, false},
-    {"Label1", ControlKind::Label, {39, 36, 72, 16}, "当前目录:", kCaptionFace, kGreenText,
-     Glyph::None, false},
-    {"Label2", ControlKind::Label, {26, 2, 80, 16}, "设备ID号：", kCaptionFace, kGreenText,
-     Glyph::None, false},
-    {"Label3", ControlKind::Label, {381, 3, 64, 16}, "串口号：", kCaptionFace, kGreenText,
-     Glyph::None, false},
-    {"Label4", ControlKind::Label, {511, 2, 96, 16}, "串口波特率：", kCaptionFace, kGreenText,
-     Glyph::None, false},
-    {"Label5", ControlKind::Label, {31, 580, 56, 16}, "设备ID:", kCaptionFace, kBlueText,
-     Glyph::None, false},
-    {"Label6", ControlKind::Label, {129, 581, 24, 16}, "到:", kCaptionFace, kBlueText,
-     Glyph::None, false},
-    {"Label7", ControlKind::Label, {181, 3, 96, 16}, "NCDeviceIP：", kCaptionFace, kGreenText,
-     Glyph::None, false},
+    // name, kind, {left, top, width, height}, caption, face, colour, glyph, tab stop, shown, enabled
+    {"CB1",          K::ComboBox,    {418,   2,  89,  21}},
+    {"Memo1",        K::Memo,        {410,  40, 521, 531}, {},                 kCaptionFace},
+    {"BitBtn1",      K::Button,      {847, 583,  75,  26}, "Close",            {},              ui::kNoColor, Glyph::Close},
+    {"CB2",          K::ComboBox,    {613,   2,  75,  21}},
+    {"BitBtn4",      K::Button,      {289,  69, 122,  27}, "上传文件到NC",     kButtonFace,     kGreenText, Glyph::Send},
+    {"ProgressBar1", K::ProgressBar, {  0, 623, 889,  17}},
+    {"ListView1",    K::ListView,    {119,  99, 289, 469}, {},                 kCaptionFace},
+    {"BitBtn7",      K::Button,      { 25,  68, 139,  27}, "读远程NC根目录",   kButtonFace,     kGreenText, Glyph::Root},
+    {"BitBtn8",      K::Button,      {164,  69, 126,  27}, "返回上级目录",     kButtonFace,     kGreenText, Glyph::Up},
+    {"CB3",          K::ComboBox,    {111,   2,  63,  21}, "1"},
+    {"GroupBox1",    K::GroupBox,    { 28,  23, 902,   9}},
+    {"BitBtn10",     K::Button,      {692,   0, 142,  26}, "另存NC文件为...",  kButtonFace,     kGreenText, Glyph::SaveAs},
+    {"Button2",      K::Button,      {632, 262,  75,  25}, "Send",             {},              ui::kNoColor, Glyph::None, kTabStop, kHidden},
+    {"Button3",      K::Button,      {736, 262,  75,  25}, "Read",             {},              ui::kNoColor, Glyph::None, kTabStop, kHidden},
+    {"Edit1",        K::Edit,        { 95, 579,  30,  21}, "1"},
+    {"Edit2",        K::Edit,        {157, 581,  31,  21}, "5"},
+    {"BitBtn2",      K::Button,      {193, 581, 118,  23}, "搜索设备ID",       kBlueButtonFace, kBlueText},
+    {"ListView2",    K::ListView,    { 28, 103,  86, 464}, {},                 kCaptionFace},
+    {"BitBtn3",      K::Button,      {529, 345,  87,  25}, "查询NC状态",       kBlueButtonFace, kBlueText,  Glyph::None, kTabStop, kHidden},
+    {"BitBtn5",      K::Button,      {524, 433,  87,  25}, "测试DNC加工",      kBlueButtonFace, kBlueText,  Glyph::None, kTabStop, kHidden},
+    {"BitBtn6",      K::Button,      {524, 386,  75,  23}, "测试延时",         kBlueButtonFace, kBlueText,  Glyph::None, kTabStop, kHidden},
+    {"CB4",          K::ComboBox,    {271,   2, 106,  21}, {},                 {},              ui::kNoColor, Glyph::None, kTabStop, kShown, kDisabled},
+    {"BitBtn9",      K::Button,      {836,   0,  79,  26}, "SetIPaddr",        kButtonFace,     kGreenText, Glyph::None, kTabStop, kShown, kDisabled},
+    {"RB1",          K::RadioButton, {305,  40,  49,  17}, "Com",              kRadioFace,      kBlueText},
+    {"RB2",          K::RadioButton, {358,  42,  49,  17}, "Net",              kRadioFace,      kBlueText},
+    {"BitBtn11",     K::Button,      {572, 586,  84,  23}, "启动DNC加工",      kBlueButtonFace, kBlueText,  Glyph::None, kTabStop, kHidden},
+    {"BitBtn12",     K::Button,      {673, 586,  75,  23}, "停止DNC加工",      kBlueButtonFace, kBlueText,  Glyph::None, kTabStop, kHidden},
+    {"StatusBar1",   K::StatusBar,   {  0, kClientHeight - kStatusBarHeight, kClientWidth, kStatusBarHeight}},
+    {"Label1",       K::Label,       { 39,  36,  72,  16}, "当前目录:",        kCaptionFace,    kGreenText},
+    {"Label2",       K::Label,       { 26,   2,  80,  16}, "设备ID号：",       kCaptionFace,    kGreenText},
+    {"Label3",       K::Label,       {381,   3,  64,  16}, "串口号：",         kCaptionFace,    kGreenText},
+    {"Label4",       K::Label,       {511,   2,  96,  16}, "串口波特率：",     kCaptionFace,    kGreenText},
+    {"Label5",       K::Label,       { 31, 580,  56,  16}, "设备ID:",          kCaptionFace,    kBlueText},
+    {"Label6",       K::Label,       {129, 581,  24,  16}, "到:",              kCaptionFace,    kBlueText},
+    {"Label7",       K::Label,       {181,   3,  96,  16}, "NCDeviceIP：",     kCaptionFace,    kGreenText},
 };
+// clang-format on
 
 const ui::FormSpec kForm1{
     .name = "Form1",
@@ -298,9 +285,9 @@ void TForm1::CloseQuery(bool& canClose) {
     // Close sits beside the DNC buttons: one click on it must not break off a machining job.
     if (!closed_ && dncWorker_ && dncWorker_->Running()) {
         askingClose_ = true;
-        const int answer =
-            Plat().MessageBox(this, std::string(dnc::kCloseDuringRunText),
-                              std::string(dnc::kCloseDuringRunCaption), ui::Platform::Buttons::YesNo);
+        const int answer = Plat().MessageBox(this, std::string(dnc::kCloseDuringRunText),
+                                             std::string(dnc::kCloseDuringRunCaption),
+                                             ui::Platform::Buttons::YesNo);
         askingClose_ = false;
         if (answer != ui::kModalYes) canClose = false;
     }

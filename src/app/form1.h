@@ -186,7 +186,7 @@ class TForm1 : public ui::Form {
     std::int64_t restartLine_ = 0;      // ... and the line its NC got to
     std::unique_ptr<gcode::PreviewWindow> preview_;
     std::unique_ptr<ui::Timer> previewTimer_;  // redraws a while after Memo1's text changed
-    bool previewOfDnc_ = false;  // the preview shows a DNC run's program, not Memo1
+    bool previewOfDnc_ = false;                // the preview shows a DNC run's program, not Memo1
 };
 
 }  // namespace ncferry::app

@@ -11,20 +11,21 @@ namespace ncferry::app {
 
 namespace {
 
-using ui::ControlKind;
+using K = ui::ControlKind;
 
 const ui::Font kFace = ui::SongTi(16);
 
 // In tab order: Edit1, OK, Cancel; the label and the flat button take no focus.
+// clang-format off
 const ui::ControlSpec kForm2Controls[] = {
-    {"Edit1", ControlKind::Edit, {11, 56, 238, 21}},
-    {"SpeedButton1", ControlKind::SpeedButton, {258, 54, 23, 22}, {}, {}, ui::kNoColor,
-     ui::Glyph::LocalSave, false},
-    {"BitBtn1", ControlKind::Button, {59, 102, 75, 25}, "OK", kFace, ui::kGreenText},
-    {"BitBtn2", ControlKind::Button, {163, 102, 75, 25}, "Cancel", kFace, ui::kGreenText},
-    {"Label2", ControlKind::Label, {7, 28, 144, 16}, "NC File Save Path:", kFace, ui::kGreenText,
-     ui::Glyph::None, false},
+    // name, kind, {left, top, width, height}, caption, face, colour, glyph
+    {"Edit1",        K::Edit,        { 11,  56, 238,  21}},
+    {"SpeedButton1", K::SpeedButton, {258,  54,  23,  22}, {},                   {},    ui::kNoColor,   ui::Glyph::LocalSave},
+    {"BitBtn1",      K::Button,      { 59, 102,  75,  25}, "OK",                 kFace, ui::kGreenText},
+    {"BitBtn2",      K::Button,      {163, 102,  75,  25}, "Cancel",             kFace, ui::kGreenText},
+    {"Label2",       K::Label,       {  7,  28, 144,  16}, "NC File Save Path:", kFace, ui::kGreenText},
 };
+// clang-format on
 
 // The design's 304 by 188 less frame and title bar.
 const ui::FormSpec kForm2{

@@ -113,8 +113,9 @@ WindowSettings LoadWindowSettings(const std::string& path) {
     WindowSettings s = ParseWindowSettings(file.text, path);
     // A command the window runs is taken only from a file that no one else could have put it in.
     if (!s.onStall.empty() && !file.ownerOnly) {
-        s.notes.push_back(path + ": on-stall ignored: the file must belong to you (or root) and be "
-                                 "writable by no one else");
+        s.notes.push_back(path +
+                          ": on-stall ignored: the file must belong to you (or root) and be "
+                          "writable by no one else");
         s.onStall.clear();
     }
     return s;

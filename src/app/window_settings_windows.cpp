@@ -51,9 +51,9 @@ bool OwnerOnly(HANDLE file) {
     }
     std::vector<unsigned char> user = CurrentUserSid();
     const PSID me = user.empty() ? nullptr : static_cast<PSID>(user.data());
-    bool ok = owner && ((me && ::EqualSid(owner, me)) ||
-                        IsWellKnown(owner, WinBuiltinAdministratorsSid) ||
-                        IsWellKnown(owner, WinLocalSystemSid));
+    bool ok = owner &&
+              ((me && ::EqualSid(owner, me)) || IsWellKnown(owner, WinBuiltinAdministratorsSid) ||
+               IsWellKnown(owner, WinLocalSystemSid));
     // No access list at all lets everyone write.
     if (!dacl) ok = false;
     constexpr ACCESS_MASK kWrites = FILE_WRITE_DATA | FILE_APPEND_DATA | WRITE_DAC | WRITE_OWNER |

@@ -7,17 +7,16 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
 #include <QApplication>
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QtTest/QTest>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <thread>
 
 #include "protocol/serial_speed.h"
 #include "ui/qt/qt_toolkit.h"
@@ -52,8 +51,8 @@ class QtEnvironment final : public ::testing::Environment {
     std::unique_ptr<ui::qt::QtToolkit> toolkit_;
 };
 
-QtEnvironment* const kQtEnvironment = static_cast<QtEnvironment*>(
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment));
+QtEnvironment* const kQtEnvironment =
+    static_cast<QtEnvironment*>(::testing::AddGlobalTestEnvironment(new QtEnvironment));
 
 }  // namespace
 

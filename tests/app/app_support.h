@@ -24,7 +24,6 @@ namespace ncferry::app::testing {
 
 namespace fs = std::filesystem;
 
-using ui::Platform;
 using ui::kDeviceImage;
 using ui::kDirectoryImage;
 using ui::kFileImage;
@@ -32,6 +31,7 @@ using ui::kModalCancel;
 using ui::kModalNo;
 using ui::kModalOk;
 using ui::kModalYes;
+using ui::Platform;
 
 // The test program's toolkit: Qt's, on the offscreen platform.
 ui::Toolkit& Kit();
@@ -77,7 +77,7 @@ class ScriptedPlatform final : public Platform {
     std::vector<Shown> Of(Shown::Kind kind) const;
 
     std::vector<Shown> shown;
-    std::deque<int> messageAnswers;                  // OK when empty
+    std::deque<int> messageAnswers;                       // OK when empty
     std::deque<std::optional<std::string>> fileAnswers;   // cancelled when empty
     std::deque<std::optional<std::string>> inputAnswers;  // cancelled when empty
     std::deque<ModalScript> modalScripts;

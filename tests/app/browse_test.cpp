@@ -149,8 +149,8 @@ TEST(Browse, EnteringPastTheNcsLongestPathIsRefused) {
     DoubleClickRow(f, std::string("D0000028"));
     const auto errors = nc.Platform().Of(Shown::Kind::Error);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].text, (remotePath + "D0000028") +
-                                  std::string(": longer than the NC's 255 characters"));
+    EXPECT_EQ(errors[0].text,
+              (remotePath + "D0000028") + std::string(": longer than the NC's 255 characters"));
     EXPECT_TRUE(nc.Requests().empty());
     EXPECT_EQ(nc.State().directory.RemotePath(), remotePath);
     EXPECT_EQ(RowNames(f), std::vector<std::string>{std::string("D0000028")});
@@ -288,32 +288,31 @@ const std::vector<std::vector<std::uint8_t>> kThreeKinds = {
 
 INSTANTIATE_TEST_SUITE_P(
     Browse, ListingRows,
-    ::testing::Values(RowsCase{"Attributes16And32And33",
-                               kThreeKinds,
-                               0,
-                               60,
-                               {Dir("PRG"),
-                                File("DROPGLUE.CNC", "0 KB"),
-                                {std::string("A.B"), std::string("1 KB"),
-                                 std::string("33"), kFileImage}}},
-                      RowsCase{"FortyFiveBytesGiveTwoRows",
-                               {Record(16, "PRG", "", 0), Record(32, "X", "NC", 2047)},
-                               5,
-                               45,
-                               {Dir("PRG"), File("X.NC", "1 KB")}},
-                      RowsCase{"TotalSizeCountsNotTheBytes",
-                               kThreeKinds,
-                               0,
-                               45,
-                               {Dir("PRG"), File("DROPGLUE.CNC", "0 KB")}},
-                      // Below 16 a record shows the directory image and its name alone.
-                      RowsCase{"AttributeBelowSixteen",
-                               {Record(1, "VOL", "X", 5000)},
-                               0,
-                               20,
-                               {{std::string("VOL"), std::string("4 KB"), std::string("1"),
-                                 kDirectoryImage}}},
-                      RowsCase{"Empty", {}, 0, 0, {}}),
+    ::testing::Values(
+        RowsCase{"Attributes16And32And33",
+                 kThreeKinds,
+                 0,
+                 60,
+                 {Dir("PRG"),
+                  File("DROPGLUE.CNC", "0 KB"),
+                  {std::string("A.B"), std::string("1 KB"), std::string("33"), kFileImage}}},
+        RowsCase{"FortyFiveBytesGiveTwoRows",
+                 {Record(16, "PRG", "", 0), Record(32, "X", "NC", 2047)},
+                 5,
+                 45,
+                 {Dir("PRG"), File("X.NC", "1 KB")}},
+        RowsCase{"TotalSizeCountsNotTheBytes",
+                 kThreeKinds,
+                 0,
+                 45,
+                 {Dir("PRG"), File("DROPGLUE.CNC", "0 KB")}},
+        // Below 16 a record shows the directory image and its name alone.
+        RowsCase{"AttributeBelowSixteen",
+                 {Record(1, "VOL", "X", 5000)},
+                 0,
+                 20,
+                 {{std::string("VOL"), std::string("4 KB"), std::string("1"), kDirectoryImage}}},
+        RowsCase{"Empty", {}, 0, 0, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -73,8 +73,7 @@ TEST(Busy, OtherControlsWaitForTheExchangeOnTheSerialLink) {
              Trigger(n.Form().N7);
          }},
         {"Search", [](SimWindow& n) { n.Form().BitBtn2->Click(); }},
-        {"ChooseDevice", [](SimWindow& n) { DoubleClickDevice(n.Form(), std::string("1")); },
-         true},
+        {"ChooseDevice", [](SimWindow& n) { DoubleClickDevice(n.Form(), std::string("1")); }, true},
         {"Net", [](SimWindow& n) { n.Form().RB2->SetChecked(true); }},
         {"Port", [](SimWindow& n) { SelectItem(n.Form().CB1, 4); }},
         {"Speed", [](SimWindow& n) { SelectItem(n.Form().CB2, 12); }},

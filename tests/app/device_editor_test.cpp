@@ -109,8 +109,7 @@ TEST_F(Editor, ClosingByTheFrameKeepsTheEditUnsaved) {
     // Esc closes nothing.
     EXPECT_EQ(ShowAnd([&](TForm3& f) {
                   QWidget* window = Widget(f);
-                  PressKey(window->focusWidget() ? window->focusWidget() : window,
-                           Qt::Key_Escape);
+                  PressKey(window->focusWidget() ? window->focusWidget() : window, Qt::Key_Escape);
                   EXPECT_TRUE(f.Visible());
                   Widget(f)->close();
               }),

@@ -103,8 +103,8 @@ TEST_P(MainWindowLayout, MinimumSizeShowsEveryControl) {
         EXPECT_FALSE(Overlap(r, bar)) << r.left << "," << r.top;
         EXPECT_EQ(Widget(*c)->geometry(), QRect(r.left, r.top, r.width, r.height));
     }
-    for (ui::Control* c : {static_cast<ui::Control*>(f.BitBtn1),
-                           static_cast<ui::Control*>(f.ProgressBar1)}) {
+    for (ui::Control* c :
+         {static_cast<ui::Control*>(f.BitBtn1), static_cast<ui::Control*>(f.ProgressBar1)}) {
         EXPECT_TRUE(Widget(*c)->isVisible());
     }
     // Larger again: nothing moves but the bar.

@@ -19,8 +19,8 @@ TEST(MainWindowPicture, IsDrawn) {
     WriteBytes(w.TableFile(), TableImage(1, {{1, "127.0.0.1"}}));
     TForm1& f = w.Start().Form1();
     // A few rows, so the list views' images show as well.
-    f.ListView1->SetRows({{{"PRG", "0 KB", "16"}, kDirectoryImage},
-                          {{"DROPGLUE.CNC", "3 KB", "32"}, kFileImage}});
+    f.ListView1->SetRows(
+        {{{"PRG", "0 KB", "16"}, kDirectoryImage}, {{"DROPGLUE.CNC", "3 KB", "32"}, kFileImage}});
     f.ListView2->SetRows({{{"1"}, kDeviceImage}});
     f.Memo1->SetText("O0001\nG90 G54 G00 X0 Y0\nM30");
     f.Show();

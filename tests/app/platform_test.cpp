@@ -39,8 +39,7 @@ TEST(QtPlatformEscape, IsDownWhileHeldAndCountsATapOnce) {
 TEST(QtPlatformFilters, BecomeQtNameFilters) {
     EXPECT_EQ(QtNameFilters("*.*|*.*|*.cnc|*.cnc|*.nc|*.nc"),
               QStringLiteral("*.* (*);;*.cnc (*.cnc);;*.nc (*.nc)"));
-    EXPECT_EQ(QtNameFilters("Programs|*.cnc;*.nc"),
-              QStringLiteral("Programs (*.cnc *.nc)"));
+    EXPECT_EQ(QtNameFilters("Programs|*.cnc;*.nc"), QStringLiteral("Programs (*.cnc *.nc)"));
 }
 
 struct ArgsCase {

@@ -85,8 +85,7 @@ TEST_F(PortChoice, APortThatFailsSaysWhyInPanelOne) {
     SelectItem(Form().CB1, 6);
     EXPECT_EQ(Form().StatusBar1->PanelText(0), std::string("打开COM7错误"));
     EXPECT_EQ(Form().StatusBar1->PanelText(1),
-              ("COM7 (" + (scratch / "no-such-tty").string() +
-                                     "): no such device"));
+              ("COM7 (" + (scratch / "no-such-tty").string() + "): no such device"));
 }
 
 TEST_F(PortChoice, TypedTextNamingAnItemUsesItAndOtherTextFails) {

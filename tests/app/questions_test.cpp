@@ -487,30 +487,31 @@ TEST_P(CloseDuringAQuestion, EndsTheOperationAndCloses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Person, CloseDuringAQuestion,
-    ::testing::Values(
-        CloseCase{"ReadQuestion",
-                  [](PersonWindow& p, Answers&) {
-                      p.Form().Defer([&p] { DoubleClick(p.Viewport(), p.RowAt("OLD.NC")); });
-                  }},
-        CloseCase{"DeleteQuestion",
-                  [](PersonWindow& p, Answers&) {
-                      p.Form().Defer([&p] { DeleteByMenu(p, "OLD.NC"); });
-                  }},
-        CloseCase{"ErrorBox",
-                  [](PersonWindow& p, Answers&) {
-                      p.Form().Defer([&p] { Click(Widget(*p.Form().BitBtn10)); });
-                  }},
-        CloseCase{"FileDialog",
-                  [](PersonWindow& p, Answers&) {
-                      p.Form().Defer([&p] { Click(Widget(*p.Form().BitBtn4)); });
-                  }},
-        CloseCase{"SavePathDialog",
-                  [](PersonWindow& p, Answers& answers) {
-                      const fs::path local = p.nc.tmp / "NEW.NC";
-                      WriteBytes(local, "M30\r\n");
-                      answers.Then([local](QWidget* dialog) { TypeFileName(dialog, local); });
-                      p.Form().Defer([&p] { Click(Widget(*p.Form().BitBtn4)); });
-                  }}),
+    ::testing::Values(CloseCase{"ReadQuestion",
+                                [](PersonWindow& p, Answers&) {
+                                    p.Form().Defer(
+                                        [&p] { DoubleClick(p.Viewport(), p.RowAt("OLD.NC")); });
+                                }},
+                      CloseCase{"DeleteQuestion",
+                                [](PersonWindow& p, Answers&) {
+                                    p.Form().Defer([&p] { DeleteByMenu(p, "OLD.NC"); });
+                                }},
+                      CloseCase{"ErrorBox",
+                                [](PersonWindow& p, Answers&) {
+                                    p.Form().Defer([&p] { Click(Widget(*p.Form().BitBtn10)); });
+                                }},
+                      CloseCase{"FileDialog",
+                                [](PersonWindow& p, Answers&) {
+                                    p.Form().Defer([&p] { Click(Widget(*p.Form().BitBtn4)); });
+                                }},
+                      CloseCase{"SavePathDialog",
+                                [](PersonWindow& p, Answers& answers) {
+                                    const fs::path local = p.nc.tmp / "NEW.NC";
+                                    WriteBytes(local, "M30\r\n");
+                                    answers.Then(
+                                        [local](QWidget* dialog) { TypeFileName(dialog, local); });
+                                    p.Form().Defer([&p] { Click(Widget(*p.Form().BitBtn4)); });
+                                }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -60,10 +60,9 @@ TEST_P(Search, ListsTheIdsThatAnswerAndBindsTheNormalSettingsAfter) {
         return ids;
     };
     // What the bar shows, step by step.
-    QObject::connect(Widget<QProgressBar>(*f.ProgressBar1), &QProgressBar::valueChanged,
-                     [&](int value) {
-        progress.emplace_back(value, static_cast<int>(asked().size()));
-    });
+    QObject::connect(
+        Widget<QProgressBar>(*f.ProgressBar1), &QProgressBar::valueChanged,
+        [&](int value) { progress.emplace_back(value, static_cast<int>(asked().size())); });
 
     f.BitBtn2->Click();
     EXPECT_EQ(Devices(f), (std::vector<std::string>{"2", "4"}));
@@ -159,8 +158,7 @@ TEST(Search, DoubleClickOnAFoundDeviceMakesItCurrent) {
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests[0].id, 4);
     EXPECT_EQ(requests[0].text, "%DirList%%\\");
-    EXPECT_EQ(RowNames(f),
-              (std::vector<std::string>{"PRG", "FOUR.NC"}));
+    EXPECT_EQ(RowNames(f), (std::vector<std::string>{"PRG", "FOUR.NC"}));
     EXPECT_EQ(nc->Panel1(), std::string("Operation Successful"));
     EXPECT_EQ(f.CB3->Text(), std::string("4"));
     EXPECT_EQ(f.CB4->Text(), std::string("127.0.0.1"));

@@ -106,8 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
 // character.
 TEST(ReadFile, CutsAtAPaintLeaveLinesAndCharactersWhole) {
     const ui::ControlSpec controls[] = {{"Memo1", ui::ControlKind::Memo, {0, 0, 200, 100}}};
-    ui::Form form(Kit(), {.name = "Memo", .caption = "", .bounds = {0, 0, 200, 100},
-                          .controls = controls});
+    ui::Form form(
+        Kit(), {.name = "Memo", .caption = "", .bounds = {0, 0, 200, 100}, .controls = controls});
     ui::Memo& memo = form.Get<ui::Memo>("Memo1");
     memo.SetText("before");
     {
@@ -205,8 +205,7 @@ TEST(ReadFile, ShortReadIsNotReportedAsSuccess) {
     f.BitBtn7->Click();
     DoubleClickRow(f, std::string("SHORT.NC"));
     EXPECT_EQ(f.Memo1->Text(), std::string(300, 'x'));
-    EXPECT_EQ(f.StatusBar1->PanelText(1),
-              std::string("Read incomplete: 300 of 400 bytes arrived"));
+    EXPECT_EQ(f.StatusBar1->PanelText(1), std::string("Read incomplete: 300 of 400 bytes arrived"));
 }
 
 // A local file sent through the file-open dialog and the save-path dialog.

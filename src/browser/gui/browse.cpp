@@ -27,8 +27,8 @@ void TForm1::ListView1DblClick() {
     if (row->IsDirectory()) {
         browser::DirectoryState probe = s.directory;
         if (!probe.Enter(name)) {
-            Plat().ErrorBox(this, GbkDisplayText(s.directory.RemotePath() + name) +
-                                      std::string(kLongDirText));
+            Plat().ErrorBox(
+                this, GbkDisplayText(s.directory.RemotePath() + name) + std::string(kLongDirText));
             return;
         }
         // A failed listing puts both texts back.
@@ -40,8 +40,8 @@ void TForm1::ListView1DblClick() {
 
     const std::optional<std::string> path = browser::RemoteFileName(s.directory.RemotePath(), name);
     if (!path) {
-        Plat().ErrorBox(this, GbkDisplayText(s.directory.RemotePath() + name) +
-                                  std::string(kLongNameText));
+        Plat().ErrorBox(
+            this, GbkDisplayText(s.directory.RemotePath() + name) + std::string(kLongNameText));
         return;
     }
     const int answer =

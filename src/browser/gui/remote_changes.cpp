@@ -44,7 +44,8 @@ void SendAndRelist(TForm1& f, const std::string& command, const char* operation,
 }
 
 void RefuseLong(TForm1& f, std::string_view prefix, const std::string& name) {
-    f.Plat().ErrorBox(&f, std::string(prefix) + GbkDisplayText(f.State().directory.RemotePath() + name) +
+    f.Plat().ErrorBox(&f, std::string(prefix) +
+                              GbkDisplayText(f.State().directory.RemotePath() + name) +
                               std::string(kLongNameText));
 }
 

@@ -8,19 +8,21 @@ namespace ncferry::app {
 
 namespace {
 
-using ui::ControlKind;
+using K = ui::ControlKind;
 
 const ui::Font kFace = ui::FormFont();
 
+// The Read and Save buttons are hidden: OK saves, Cancel reads.
+// clang-format off
 const ui::ControlSpec kForm3Controls[] = {
-    {"ValueList1", ControlKind::ValueList, {53, 34, 361, 435}},
-    {"BitBtn1", ControlKind::Button, {130, 475, 75, 25}, "OK", kFace, ui::kBlueText},
-    {"BitBtn2", ControlKind::Button, {226, 475, 75, 25}, "Cancel", kFace, ui::kBlueText},
-    {"BitBtn3", ControlKind::Button, {316, 475, 75, 25}, "Read", kFace, ui::kBlueText,
-     ui::Glyph::None, true, false},
-    {"BitBtn4", ControlKind::Button, {395, 476, 75, 25}, "Save", kFace, ui::kBlueText,
-     ui::Glyph::None, true, false},
+    // name, kind, {left, top, width, height}, caption, face, colour, glyph, tab stop, shown
+    {"ValueList1", K::ValueList, { 53,  34, 361, 435}},
+    {"BitBtn1",    K::Button,    {130, 475,  75,  25}, "OK",     kFace, ui::kBlueText},
+    {"BitBtn2",    K::Button,    {226, 475,  75,  25}, "Cancel", kFace, ui::kBlueText},
+    {"BitBtn3",    K::Button,    {316, 475,  75,  25}, "Read",   kFace, ui::kBlueText, ui::Glyph::None, true, false},
+    {"BitBtn4",    K::Button,    {395, 476,  75,  25}, "Save",   kFace, ui::kBlueText, ui::Glyph::None, true, false},
 };
+// clang-format on
 
 // The design's 483 by 538 less frame and title bar.
 const ui::FormSpec kForm3{
