@@ -1,6 +1,7 @@
 // The peers of the simple controls: buttons, radio buttons, labels, edits, combo boxes, the
 // progress bar, the status bar and the key/value table.
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -28,6 +29,22 @@ WidgetPeer::~WidgetPeer() {
 }
 
 namespace {
+
+// A push button takes Enter while it has the focus, as the design's buttons do; the form's
+// default button takes it otherwise (the form sees the key first).
+class PushButton final : public QPushButton {
+  public:
+    using QPushButton::QPushButton;
+
+  protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && isEnabled()) {
+            click();
+            return;
+        }
+        QPushButton::keyPressEvent(e);
+    }
+};
 
 class ButtonPeerQt final : public ControlPeerOf<ButtonPeer> {
   public:
@@ -245,7 +262,7 @@ std::unique_ptr<ControlPeer> MakeButtonPeer(Control& control) {
         tool->setFocusPolicy(Qt::NoFocus);
         return std::make_unique<ButtonPeerQt>(button, tool);
     }
-    auto* push = new QPushButton(parent);
+    auto* push = new PushButton(parent);
     // Enter clicks the form's default button, never the one that merely has the focus.
     push->setAutoDefault(false);
     return std::make_unique<ButtonPeerQt>(button, push);

@@ -99,15 +99,26 @@ KeyPreview::~KeyPreview() {
 }
 
 bool KeyPreview::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
-    // Once a key, at the widget it is for: Qt offers an unhandled key to each parent after.
-    auto* widget = static_cast<QWidget*>(watched);
-    // The window hands a key to its focus widget, or takes it itself when it has none.
-    QWidget* focus = widget->window()->focusWidget();
-    if (focus ? widget != focus : !widget->isWindow()) return false;
-    FormSurface* surface = SurfaceOf(widget->window());
-    if (!surface) return false;
-    return surface->TheForm().PersonKey(FromQtKey(*static_cast<QKeyEvent*>(event)));
+    if (event->type() != QEvent::KeyPress) return false;
+    // Once a key, before the widget it is for. A key from the window system reaches the
+    // native window first, which hands it to its focus widget (and Qt offers it to each parent
+    // after); a key sent to a widget by the program goes to that widget alone.
+    QWidget* window = nullptr;
+    if (watched->isWindowType()) {
+        QWidget* w = InputWidget(watched);
+        // A popup or a grab takes the keys from every window meanwhile.
+        if (!w || QApplication::activePopupWidget() || QWidget::keyboardGrabber()) return false;
+        window = w;
+    } else if (watched->isWidgetType() && !event->spontaneous()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        QWidget* focus = widget->window()->focusWidget();
+        if (focus ? widget != focus : !widget->isWindow()) return false;
+        window = widget->window();
+    } else {
+        return false;
+    }
+    Form* form = FormOf(window);
+    return form && form->PersonKey(FromQtKey(*static_cast<QKeyEvent*>(event)));
 }
 
 }  // namespace ncferry::ui::qt

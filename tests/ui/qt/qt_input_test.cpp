@@ -57,6 +57,40 @@ TEST_F(QtBackendTest, AComboChangesOnceForAChoiceByMouseOrArrowKey) {
     }
 }
 
+TEST_F(QtBackendTest, EnterGoesToTheFocusedButtonElseToTheDefaultOne) {
+    const ControlSpec controls[] = {
+        {.name = "Edit1", .kind = ControlKind::Edit, .bounds = {11, 56, 238, 21}},
+        {.name = "BitBtn1", .kind = ControlKind::Button, .bounds = {59, 102, 75, 25},
+         .caption = "OK"},
+        {.name = "BitBtn2", .kind = ControlKind::Button, .bounds = {163, 102, 75, 25},
+         .caption = "Cancel"},
+    };
+    const FormSpec spec{.name = "Form2", .caption = "File Save AS....",
+                        .bounds = {476, 165, 296, 154}, .dialog = true, .controls = controls};
+    const struct {
+        const char* what;
+        const char* focused;
+        ui::Key key;
+        std::vector<std::string> clicked;
+    } cases[] = {
+        {"Enter in the edit", "Edit1", ui::Key::Enter, {"OK"}},
+        {"Enter on Cancel", "BitBtn2", ui::Key::Enter, {"Cancel"}},
+        {"Space on Cancel", "BitBtn2", ui::Key::Space, {"Cancel"}},
+        {"Enter on OK", "BitBtn1", ui::Key::Enter, {"OK"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto form = Shown(spec);
+        auto& ok = form->Get<Button>("BitBtn1");
+        form->SetDefaultButton(&ok);
+        std::vector<std::string> clicked;
+        ok.OnClick = [&] { clicked.push_back("OK"); };
+        form->Get<Button>("BitBtn2").OnClick = [&] { clicked.push_back("Cancel"); };
+        who.Key(*form->Find(c.focused), KeyEvent{.key = c.key, .text = c.key == ui::Key::Space ? " " : ""});
+        EXPECT_EQ(clicked, c.clicked);
+    }
+}
+
 TEST_F(QtBackendTest, TheRealMessageBoxTakesItsAnswerByClickOrKey) {
     using Buttons = Platform::Buttons;
     const auto enter = [](Person&, const ModalSeen&) {
