@@ -133,8 +133,8 @@ class ComboPeerQt final : public ControlPeerOf<ComboBoxPeer> {
         if (box_->isEditable()) {
             box_->setEditText(ToQString(text));
         } else {
-            box_->setCurrentIndex(box_->findText(ToQString(text), Qt::MatchExactly |
-                                                                      Qt::MatchCaseSensitive));
+            box_->setCurrentIndex(
+                box_->findText(ToQString(text), Qt::MatchExactly | Qt::MatchCaseSensitive));
         }
     }
     void SetItemIndex(int index) override { box_->setCurrentIndex(index); }
@@ -153,9 +153,9 @@ class ProgressPeerQt final : public ControlPeerOf<ProgressBarPeer> {
     }
     void SetRange(std::int64_t minimum, std::int64_t maximum) override {
         minimum_ = minimum;
-        span_ = maximum > minimum ? static_cast<std::uint64_t>(maximum) -
-                                        static_cast<std::uint64_t>(minimum)
-                                  : 0;
+        span_ = maximum > minimum
+                    ? static_cast<std::uint64_t>(maximum) - static_cast<std::uint64_t>(minimum)
+                    : 0;
         // An empty range would make Qt's bar a busy indicator: it shows as an empty bar.
         top_ = span_ == 0 ? 1 : static_cast<int>(std::min<std::uint64_t>(span_, kTop));
         Show([&] { bar_->setRange(0, top_); });
@@ -170,9 +170,9 @@ class ProgressPeerQt final : public ControlPeerOf<ProgressBarPeer> {
         int value = 0;
         if (span_ != 0) {
             from = std::min(from, span_);
-            value = span_ <= kTop ? static_cast<int>(from)
-                                  : static_cast<int>(static_cast<unsigned __int128>(from) *
-                                                     kTop / span_);
+            value = span_ <= kTop
+                        ? static_cast<int>(from)
+                        : static_cast<int>(static_cast<unsigned __int128>(from) * kTop / span_);
         }
         Show([&] { bar_->setValue(value); });
     }
@@ -269,8 +269,7 @@ std::unique_ptr<ControlPeer> MakeButtonPeer(Control& control) {
 }
 
 std::unique_ptr<ControlPeer> MakeRadioPeer(Control& control) {
-    return std::make_unique<RadioPeerQt>(static_cast<RadioButton&>(control),
-                                         new QRadioButton(ParentFor(control)));
+    return MakePeer<RadioPeerQt, RadioButton, QRadioButton>(control);
 }
 
 std::unique_ptr<ControlPeer> MakeLabelPeer(Control& control) {
@@ -286,28 +285,23 @@ std::unique_ptr<ControlPeer> MakeLabelPeer(Control& control) {
 }
 
 std::unique_ptr<ControlPeer> MakeEditPeer(Control& control) {
-    return std::make_unique<EditPeerQt>(static_cast<Edit&>(control),
-                                        new QLineEdit(ParentFor(control)));
+    return MakePeer<EditPeerQt, Edit, QLineEdit>(control);
 }
 
 std::unique_ptr<ControlPeer> MakeComboPeer(Control& control) {
-    return std::make_unique<ComboPeerQt>(static_cast<ui::ComboBox&>(control),
-                                         new qt::ComboBox(ParentFor(control)));
+    return MakePeer<ComboPeerQt, ui::ComboBox, qt::ComboBox>(control);
 }
 
 std::unique_ptr<ControlPeer> MakeProgressPeer(Control& control) {
-    return std::make_unique<ProgressPeerQt>(static_cast<ProgressBar&>(control),
-                                            new QProgressBar(ParentFor(control)));
+    return MakePeer<ProgressPeerQt, ProgressBar, QProgressBar>(control);
 }
 
 std::unique_ptr<ControlPeer> MakeStatusBarPeer(Control& control) {
-    return std::make_unique<StatusBarPeerQt>(static_cast<ui::StatusBar&>(control),
-                                             new qt::StatusBar(ParentFor(control)));
+    return MakePeer<StatusBarPeerQt, ui::StatusBar, qt::StatusBar>(control);
 }
 
 std::unique_ptr<ControlPeer> MakeValueListPeer(Control& control) {
-    return std::make_unique<ValueListPeerQt>(static_cast<ValueList&>(control),
-                                             new ValueListEditor(ParentFor(control)));
+    return MakePeer<ValueListPeerQt, ValueList, ValueListEditor>(control);
 }
 
 }  // namespace ncferry::ui::qt

@@ -46,47 +46,39 @@ void PersonClose(QWidget& window, Form& form, QCloseEvent* event) {
     if (!window.isVisible()) event->accept();
 }
 
-class FormWidget final : public QWidget, public FormSurface {
+// What a form's window does whatever its frame: it tells the form of its showing, resizing,
+// painting and closing.
+template <typename Base>
+class FormWindow : public Base, public FormSurface {
   public:
-    explicit FormWidget(Form& form) : FormSurface(form) { Prepare(*this, form); }
+    explicit FormWindow(Form& form) : FormSurface(form) { Prepare(*this, form); }
 
   protected:
     void showEvent(QShowEvent* e) override {
-        QWidget::showEvent(e);
+        Base::showEvent(e);
         if (!e->spontaneous()) TheForm().Shown();
     }
     void resizeEvent(QResizeEvent* e) override {
-        QWidget::resizeEvent(e);
+        Base::resizeEvent(e);
         TheForm().Resized();
     }
     void paintEvent(QPaintEvent* e) override {
-        QWidget::paintEvent(e);
+        Base::paintEvent(e);
         if (OwnSurfacePainted(*this, *e)) TheForm().Painted();
     }
     void closeEvent(QCloseEvent* e) override { PersonClose(*this, TheForm(), e); }
 };
 
-class FormDialog final : public QDialog, public FormSurface {
+using FormWidget = FormWindow<QWidget>;
+
+class FormDialog final : public FormWindow<QDialog> {
   public:
-    explicit FormDialog(Form& form) : FormSurface(form) { Prepare(*this, form); }
+    using FormWindow::FormWindow;
 
     // Esc and the close box go through the form's close sequence, never straight to a result.
     void reject() override { TheForm().PersonClose(); }
 
   protected:
-    void showEvent(QShowEvent* e) override {
-        QDialog::showEvent(e);
-        if (!e->spontaneous()) TheForm().Shown();
-    }
-    void resizeEvent(QResizeEvent* e) override {
-        QDialog::resizeEvent(e);
-        TheForm().Resized();
-    }
-    void paintEvent(QPaintEvent* e) override {
-        QDialog::paintEvent(e);
-        if (OwnSurfacePainted(*this, *e)) TheForm().Painted();
-    }
-    void closeEvent(QCloseEvent* e) override { PersonClose(*this, TheForm(), e); }
     void keyPressEvent(QKeyEvent* e) override {
         // The form had Esc and Enter first (its cancel and default buttons); what it left is
         // nobody's, rather than Qt's dialog's own reject and default button.

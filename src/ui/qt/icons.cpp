@@ -57,7 +57,6 @@ void Floppy(QPainter& p) {
     p.drawRect(4, 9, 7, 5);
 }
 
-
 QIcon CloseGlyph() {
     return Draw(16, [](QPainter& p) {
         p.setRenderHint(QPainter::Antialiasing);
@@ -150,16 +149,26 @@ QList<QIcon> MakeImageList() {
 
 QIcon GlyphIcon(Glyph glyph) {
     switch (glyph) {
-        case Glyph::None: break;
-        case Glyph::Close: return CloseGlyph();
-        case Glyph::Send: return SendGlyph();
-        case Glyph::Root: return RootGlyph();
-        case Glyph::Up: return UpGlyph();
-        case Glyph::SaveAs: return SaveAsGlyph();
-        case Glyph::LocalSave: return LocalSaveGlyph();
-        case Glyph::Ok: return OkGlyph();
-        case Glyph::Cancel: return CancelGlyph();
-        case Glyph::Open: return OpenGlyph();
+        case Glyph::None:
+            break;
+        case Glyph::Close:
+            return CloseGlyph();
+        case Glyph::Send:
+            return SendGlyph();
+        case Glyph::Root:
+            return RootGlyph();
+        case Glyph::Up:
+            return UpGlyph();
+        case Glyph::SaveAs:
+            return SaveAsGlyph();
+        case Glyph::LocalSave:
+            return LocalSaveGlyph();
+        case Glyph::Ok:
+            return OkGlyph();
+        case Glyph::Cancel:
+            return CancelGlyph();
+        case Glyph::Open:
+            return OpenGlyph();
     }
     return {};
 }

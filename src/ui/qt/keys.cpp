@@ -17,13 +17,20 @@ struct Named {
 };
 
 constexpr std::array kNamed{
-    Named{Key::Escape, Qt::Key_Escape, "\x1b"},  Named{Key::Enter, Qt::Key_Return, "\r"},
-    Named{Key::Space, Qt::Key_Space, " "},       Named{Key::Tab, Qt::Key_Tab, "\t"},
-    Named{Key::Backspace, Qt::Key_Backspace, "\b"}, Named{Key::Delete, Qt::Key_Delete, "\x7f"},
-    Named{Key::Left, Qt::Key_Left, ""},          Named{Key::Right, Qt::Key_Right, ""},
-    Named{Key::Up, Qt::Key_Up, ""},              Named{Key::Down, Qt::Key_Down, ""},
-    Named{Key::Home, Qt::Key_Home, ""},          Named{Key::End, Qt::Key_End, ""},
-    Named{Key::PageUp, Qt::Key_PageUp, ""},      Named{Key::PageDown, Qt::Key_PageDown, ""},
+    Named{Key::Escape, Qt::Key_Escape, "\x1b"},
+    Named{Key::Enter, Qt::Key_Return, "\r"},
+    Named{Key::Space, Qt::Key_Space, " "},
+    Named{Key::Tab, Qt::Key_Tab, "\t"},
+    Named{Key::Backspace, Qt::Key_Backspace, "\b"},
+    Named{Key::Delete, Qt::Key_Delete, "\x7f"},
+    Named{Key::Left, Qt::Key_Left, ""},
+    Named{Key::Right, Qt::Key_Right, ""},
+    Named{Key::Up, Qt::Key_Up, ""},
+    Named{Key::Down, Qt::Key_Down, ""},
+    Named{Key::Home, Qt::Key_Home, ""},
+    Named{Key::End, Qt::Key_End, ""},
+    Named{Key::PageUp, Qt::Key_PageUp, ""},
+    Named{Key::PageDown, Qt::Key_PageDown, ""},
     Named{Key::F1, Qt::Key_F1, ""},
 };
 

@@ -1,8 +1,8 @@
 // The list views (report style with columns, or icon style) and the plain list box.
 #include <QHeaderView>
-#include <algorithm>
 #include <QListWidget>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "ui/list_view.h"
 #include "ui/qt/icons.h"
@@ -15,18 +15,24 @@ namespace {
 
 Qt::Alignment QtAlign(Align align) {
     switch (align) {
-        case Align::Left: break;
-        case Align::Center: return Qt::AlignCenter;
-        case Align::Right: return Qt::AlignRight | Qt::AlignVCenter;
+        case Align::Left:
+            break;
+        case Align::Center:
+            return Qt::AlignCenter;
+        case Align::Right:
+            return Qt::AlignRight | Qt::AlignVCenter;
     }
     return Qt::AlignLeft | Qt::AlignVCenter;
 }
 
 QHeaderView::ResizeMode QtFit(ListColumn::Fit fit) {
     switch (fit) {
-        case ListColumn::Fit::Fixed: break;
-        case ListColumn::Fit::Stretch: return QHeaderView::Stretch;
-        case ListColumn::Fit::Content: return QHeaderView::ResizeToContents;
+        case ListColumn::Fit::Fixed:
+            break;
+        case ListColumn::Fit::Stretch:
+            return QHeaderView::Stretch;
+        case ListColumn::Fit::Content:
+            return QHeaderView::ResizeToContents;
     }
     return QHeaderView::Fixed;
 }
@@ -50,7 +56,8 @@ Rect RowRectOf(QAbstractItemView* view, const QModelIndex& index) {
 
 void WireItemView(QAbstractItemView* view, std::function<void()> clicked,
                   std::function<void()> doubleClicked) {
-    QObject::connect(view, &QAbstractItemView::clicked, [clicked](const QModelIndex&) { clicked(); });
+    QObject::connect(view, &QAbstractItemView::clicked,
+                     [clicked](const QModelIndex&) { clicked(); });
     QObject::connect(view, &QAbstractItemView::doubleClicked,
                      [doubleClicked](const QModelIndex&) { doubleClicked(); });
 }
@@ -84,9 +91,8 @@ class ListViewPeerQt final : public ControlPeerOf<ListViewPeer> {
             QListWidget* l = icons();
             l->clear();
             for (const ListRow& row : rows) {
-                auto* item = new QListWidgetItem(Image(row.image),
-                                                 row.texts.empty() ? QString()
-                                                                   : ToQString(row.texts.front()));
+                auto* item = new QListWidgetItem(
+                    Image(row.image), row.texts.empty() ? QString() : ToQString(row.texts.front()));
                 l->addItem(item);
             }
             return;
@@ -127,8 +133,8 @@ class ListViewPeerQt final : public ControlPeerOf<ListViewPeer> {
             const QModelIndex index = v->model()->index(row, 0);
             if (index.isValid()) selection.select(index, index);
         }
-        v->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect |
-                                                   QItemSelectionModel::Rows);
+        v->selectionModel()->select(
+            selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
 
     int RowAt(Point at) const override {
@@ -172,7 +178,8 @@ class ListViewPeerQt final : public ControlPeerOf<ListViewPeer> {
         v->setEditTriggers(QAbstractItemView::NoEditTriggers);
         v->setContextMenuPolicy(Qt::CustomContextMenu);
         ListView& list = list_;
-        WireItemView(v, [&list] { list.PersonClicked(); }, [&list] { list.PersonDoubleClicked(); });
+        WireItemView(
+            v, [&list] { list.PersonClicked(); }, [&list] { list.PersonDoubleClicked(); });
         QObject::connect(v, &QWidget::customContextMenuRequested, [&list, v](const QPoint& at) {
             const QPoint in = at + ViewportOffset(v);
             list.PersonContextMenu({static_cast<double>(in.x()), static_cast<double>(in.y())});
@@ -209,7 +216,8 @@ class ListBoxPeerQt final : public ControlPeerOf<ListBoxPeer> {
     ListBoxPeerQt(ListBox& box, QListWidget* widget) : ControlPeerOf(box, widget), list_(widget) {
         list_->setSelectionMode(QAbstractItemView::SingleSelection);
         list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        WireItemView(list_, [&box] { box.PersonClicked(); }, [&box] { box.PersonDoubleClicked(); });
+        WireItemView(
+            list_, [&box] { box.PersonClicked(); }, [&box] { box.PersonDoubleClicked(); });
     }
     void SetItems(const std::vector<std::string>& items) override {
         list_->clear();
@@ -239,8 +247,7 @@ std::unique_ptr<ControlPeer> MakeListViewPeer(Control& control) {
 }
 
 std::unique_ptr<ControlPeer> MakeListBoxPeer(Control& control) {
-    return std::make_unique<ListBoxPeerQt>(static_cast<ListBox&>(control),
-                                           new QListWidget(ParentFor(control)));
+    return MakePeer<ListBoxPeerQt, ListBox, QListWidget>(control);
 }
 
 }  // namespace ncferry::ui::qt

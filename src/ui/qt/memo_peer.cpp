@@ -65,9 +65,7 @@ class MemoPeerQt final : public ControlPeerOf<MemoPeer> {
         // The document counts one more: the end of its last block.
         return static_cast<std::size_t>(std::max(0, edit_->document()->characterCount() - 1));
     }
-    void AppendLine(const std::string& text) override {
-        edit_->appendPlainText(ToQString(text));
-    }
+    void AppendLine(const std::string& text) override { edit_->appendPlainText(ToQString(text)); }
     void AppendText(const std::string& text) override {
         QTextCursor end(edit_->document());
         end.movePosition(QTextCursor::End);
@@ -109,8 +107,7 @@ class MemoPeerQt final : public ControlPeerOf<MemoPeer> {
 }  // namespace
 
 std::unique_ptr<ControlPeer> MakeMemoPeer(Control& control) {
-    return std::make_unique<MemoPeerQt>(static_cast<Memo&>(control),
-                                        new QPlainTextEdit(ParentFor(control)));
+    return MakePeer<MemoPeerQt, Memo, QPlainTextEdit>(control);
 }
 
 }  // namespace ncferry::ui::qt

@@ -79,6 +79,12 @@ class ControlPeerOf : public Interface, public WidgetPeer {
     Control& control_;
 };
 
+// A peer of class P for a control of class C, over a new widget of class W on its form.
+template <typename P, typename C, typename W>
+std::unique_ptr<ControlPeer> MakePeer(Control& control) {
+    return std::make_unique<P>(static_cast<C&>(control), new W(ParentFor(control)));
+}
+
 std::unique_ptr<ControlPeer> MakeButtonPeer(Control& control);
 std::unique_ptr<ControlPeer> MakeRadioPeer(Control& control);
 std::unique_ptr<ControlPeer> MakeLabelPeer(Control& control);

@@ -23,11 +23,13 @@ namespace ncferry::ui::qt {
 QString QtNameFilters(const std::string& filter) {
     QStringList out;
     for (const FilterEntry& entry : ParseFilter(filter)) {
-        QStringList patterns = ToQString(entry.patterns).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        QStringList patterns =
+            ToQString(entry.patterns).split(QLatin1Char(';'), Qt::SkipEmptyParts);
         for (QString& p : patterns) {
             if (p == QLatin1String("*.*")) p = QStringLiteral("*");
         }
-        out << QStringLiteral("%1 (%2)").arg(ToQString(entry.text), patterns.join(QLatin1Char(' ')));
+        out << QStringLiteral("%1 (%2)").arg(ToQString(entry.text),
+                                             patterns.join(QLatin1Char(' ')));
     }
     return out.join(QStringLiteral(";;"));
 }
@@ -78,8 +80,8 @@ void QtPlatform::Closed(QWidget* window) {
 
 int QtPlatform::MessageBox(Form* parent, const std::string& text, const std::string& caption,
                            Buttons buttons) {
-    QMessageBox box(QMessageBox::NoIcon, ToQString(caption), ToQString(text),
-                    QMessageBox::NoButton, ParentOf(parent));
+    QMessageBox box(QMessageBox::NoIcon, ToQString(caption), ToQString(text), QMessageBox::NoButton,
+                    ParentOf(parent));
     switch (buttons) {
         case Buttons::Ok:
             box.setStandardButtons(QMessageBox::Ok);

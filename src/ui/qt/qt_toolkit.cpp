@@ -40,7 +40,8 @@ class QtMenuPeer final : public PopupMenuPeer {
             action->setEnabled(item.enabled);
             const int index = static_cast<int>(i);
             PopupMenu& menu = menu_;
-            QObject::connect(action, &QAction::triggered, [&menu, index] { menu.PersonChose(index); });
+            QObject::connect(action, &QAction::triggered,
+                             [&menu, index] { menu.PersonChose(index); });
         }
     }
     void Popup(Control& over, Point at) override {
@@ -149,19 +150,31 @@ std::unique_ptr<FormPeer> QtToolkit::CreateFormPeer(Form& form, bool dialog) {
 std::unique_ptr<ControlPeer> QtToolkit::CreatePeer(Control& control) {
     switch (control.Kind()) {
         case ControlKind::Button:
-        case ControlKind::SpeedButton: return MakeButtonPeer(control);
+        case ControlKind::SpeedButton:
+            return MakeButtonPeer(control);
         case ControlKind::Label:
-        case ControlKind::GroupBox: return MakeLabelPeer(control);
-        case ControlKind::Edit: return MakeEditPeer(control);
-        case ControlKind::ComboBox: return MakeComboPeer(control);
-        case ControlKind::RadioButton: return MakeRadioPeer(control);
-        case ControlKind::ListView: return MakeListViewPeer(control);
-        case ControlKind::ListBox: return MakeListBoxPeer(control);
-        case ControlKind::Memo: return MakeMemoPeer(control);
-        case ControlKind::ProgressBar: return MakeProgressPeer(control);
-        case ControlKind::StatusBar: return MakeStatusBarPeer(control);
-        case ControlKind::ValueList: return MakeValueListPeer(control);
-        case ControlKind::Canvas: return MakeCanvasPeer(control);
+        case ControlKind::GroupBox:
+            return MakeLabelPeer(control);
+        case ControlKind::Edit:
+            return MakeEditPeer(control);
+        case ControlKind::ComboBox:
+            return MakeComboPeer(control);
+        case ControlKind::RadioButton:
+            return MakeRadioPeer(control);
+        case ControlKind::ListView:
+            return MakeListViewPeer(control);
+        case ControlKind::ListBox:
+            return MakeListBoxPeer(control);
+        case ControlKind::Memo:
+            return MakeMemoPeer(control);
+        case ControlKind::ProgressBar:
+            return MakeProgressPeer(control);
+        case ControlKind::StatusBar:
+            return MakeStatusBarPeer(control);
+        case ControlKind::ValueList:
+            return MakeValueListPeer(control);
+        case ControlKind::Canvas:
+            return MakeCanvasPeer(control);
     }
     throw std::logic_error("no Qt peer for control " + control.Name());
 }

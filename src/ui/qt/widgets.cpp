@@ -91,8 +91,7 @@ void StatusBar::SetPanels(const std::vector<int>& widths) {
 }
 
 QLabel* StatusBar::Panel(int panel) const {
-    return panel >= 0 && panel < PanelCount() ? panels_[static_cast<std::size_t>(panel)]
-                                              : nullptr;
+    return panel >= 0 && panel < PanelCount() ? panels_[static_cast<std::size_t>(panel)] : nullptr;
 }
 
 void StatusBar::SetPanel(int panel, const QString& text, bool alarm) {

@@ -3,8 +3,8 @@
 // while the rest of the person's input waits, and keys held or clicks doubled from before a
 // question answer none of it.
 #include <QAbstractButton>
-#include <QApplication>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QMessageBox>
 #include <QWindow>
@@ -20,14 +20,12 @@ namespace {
 const ControlSpec kControls[] = {
     {.name = "CB1", .kind = ControlKind::ComboBox, .bounds = {8, 8, 89, 21}},
     {.name = "Edit2", .kind = ControlKind::Edit, .bounds = {8, 100, 60, 21}},
-    {.name = "Button1", .kind = ControlKind::Button, .bounds = {8, 40, 75, 25},
-     .caption = "Get"},
+    {.name = "Button1", .kind = ControlKind::Button, .bounds = {8, 40, 75, 25}, .caption = "Get"},
     {.name = "Edit1", .kind = ControlKind::Edit, .bounds = {8, 70, 60, 21}},
-    {.name = "Label1", .kind = ControlKind::Label, .bounds = {100, 70, 40, 16},
-     .caption = "ID"},
+    {.name = "Label1", .kind = ControlKind::Label, .bounds = {100, 70, 40, 16}, .caption = "ID"},
 };
-const FormSpec kMain{.name = "Form1", .caption = "ncferry", .bounds = {100, 100, 300, 200},
-                     .controls = kControls};
+const FormSpec kMain{
+    .name = "Form1", .caption = "ncferry", .bounds = {100, 100, 300, 200}, .controls = kControls};
 
 KeyEvent Pressed(ui::Key key) {
     return KeyEvent{.key = key};
@@ -40,8 +38,8 @@ TEST_F(QtBackendTest, AComboChangesOnceForAChoiceByMouseOrArrowKey) {
         std::string text;
     } cases[] = {
         {"chosen from the list", [](ComboBox& b, Person& p) { p.ChooseItem(b, 2); }, "COM3"},
-        {"the next by the arrow key", [](ComboBox& b, Person& p) { p.Key(b, Pressed(ui::Key::Down)); },
-         "COM2"},
+        {"the next by the arrow key",
+         [](ComboBox& b, Person& p) { p.Key(b, Pressed(ui::Key::Down)); }, "COM2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -60,13 +58,20 @@ TEST_F(QtBackendTest, AComboChangesOnceForAChoiceByMouseOrArrowKey) {
 TEST_F(QtBackendTest, EnterGoesToTheFocusedButtonElseToTheDefaultOne) {
     const ControlSpec controls[] = {
         {.name = "Edit1", .kind = ControlKind::Edit, .bounds = {11, 56, 238, 21}},
-        {.name = "BitBtn1", .kind = ControlKind::Button, .bounds = {59, 102, 75, 25},
+        {.name = "BitBtn1",
+         .kind = ControlKind::Button,
+         .bounds = {59, 102, 75, 25},
          .caption = "OK"},
-        {.name = "BitBtn2", .kind = ControlKind::Button, .bounds = {163, 102, 75, 25},
+        {.name = "BitBtn2",
+         .kind = ControlKind::Button,
+         .bounds = {163, 102, 75, 25},
          .caption = "Cancel"},
     };
-    const FormSpec spec{.name = "Form2", .caption = "File Save AS....",
-                        .bounds = {476, 165, 296, 154}, .dialog = true, .controls = controls};
+    const FormSpec spec{.name = "Form2",
+                        .caption = "File Save AS....",
+                        .bounds = {476, 165, 296, 154},
+                        .dialog = true,
+                        .controls = controls};
     const struct {
         const char* what;
         const char* focused;
@@ -86,7 +91,8 @@ TEST_F(QtBackendTest, EnterGoesToTheFocusedButtonElseToTheDefaultOne) {
         std::vector<std::string> clicked;
         ok.OnClick = [&] { clicked.push_back("OK"); };
         form->Get<Button>("BitBtn2").OnClick = [&] { clicked.push_back("Cancel"); };
-        who.Key(*form->Find(c.focused), KeyEvent{.key = c.key, .text = c.key == ui::Key::Space ? " " : ""});
+        who.Key(*form->Find(c.focused),
+                KeyEvent{.key = c.key, .text = c.key == ui::Key::Space ? " " : ""});
         EXPECT_EQ(clicked, c.clicked);
     }
 }
@@ -108,9 +114,11 @@ TEST_F(QtBackendTest, TheRealMessageBoxTakesItsAnswerByClickOrKey) {
         {"Esc on OK/Cancel", Buttons::OkCancel, [](Person& p, const ModalSeen&) { p.Escape(); },
          kModalCancel},
         {"Enter on OK/Cancel", Buttons::OkCancel, enter, kModalOk},
-        {"Yes", Buttons::YesNo, [](Person& p, const ModalSeen&) { p.ClickButton("Yes"); }, kModalYes},
+        {"Yes", Buttons::YesNo, [](Person& p, const ModalSeen&) { p.ClickButton("Yes"); },
+         kModalYes},
         {"No", Buttons::YesNo, [](Person& p, const ModalSeen&) { p.ClickButton("No"); }, kModalNo},
-        {"Esc on Yes/No", Buttons::YesNo, [](Person& p, const ModalSeen&) { p.Escape(); }, kModalNo},
+        {"Esc on Yes/No", Buttons::YesNo, [](Person& p, const ModalSeen&) { p.Escape(); },
+         kModalNo},
         {"Enter on Yes/No keeps what runs", Buttons::YesNo, enter, kModalNo},
     };
     auto main = Shown(kMain);
@@ -210,10 +218,13 @@ TEST_F(QtBackendTest, AKeyHeldFromBeforeAQuestionAnswersNothing) {
 }
 
 TEST_F(QtBackendTest, TheSecondClickOfADoubleClickThatAnsweredAQuestionIsTakenByNoOne) {
-    const ControlSpec controls[] = {
-        {.name = "Button1", .kind = ControlKind::Button, .bounds = {0, 0, 400, 300},
-         .caption = "Under the question"}};
-    const FormSpec spec{.name = "Form1", .caption = "ncferry", .bounds = {100, 100, 400, 300},
+    const ControlSpec controls[] = {{.name = "Button1",
+                                     .kind = ControlKind::Button,
+                                     .bounds = {0, 0, 400, 300},
+                                     .caption = "Under the question"}};
+    const FormSpec spec{.name = "Form1",
+                        .caption = "ncferry",
+                        .bounds = {100, 100, 400, 300},
                         .controls = controls};
     auto main = Shown(spec);
     auto& under = main->Get<Button>("Button1");

@@ -30,25 +30,37 @@ namespace ncferry::ui::qt::testing {
 namespace {
 
 const ControlSpec kLookControls[] = {
-    {.name = "Label1", .kind = ControlKind::Label, .bounds = {8, 8, 72, 16},
-     .caption = "当前目录:", .font = SongTi(16), .color = kGreenText},
+    {.name = "Label1",
+     .kind = ControlKind::Label,
+     .bounds = {8, 8, 72, 16},
+     .caption = "当前目录:",
+     .font = SongTi(16),
+     .color = kGreenText},
     // Over the label's right end: the label lies under it.
     {.name = "Edit1", .kind = ControlKind::Edit, .bounds = {60, 4, 100, 21}},
-    {.name = "BitBtn4", .kind = ControlKind::Button, .bounds = {8, 40, 122, 27},
-     .caption = "上传文件到NC", .font = SongTi(15), .color = kGreenText, .glyph = Glyph::Send},
-    {.name = "Button2", .kind = ControlKind::Button, .bounds = {140, 40, 75, 25},
+    {.name = "BitBtn4",
+     .kind = ControlKind::Button,
+     .bounds = {8, 40, 122, 27},
+     .caption = "上传文件到NC",
+     .font = SongTi(15),
+     .color = kGreenText,
+     .glyph = Glyph::Send},
+    {.name = "Button2",
+     .kind = ControlKind::Button,
+     .bounds = {140, 40, 75, 25},
      .caption = "Send"},
-    {.name = "SpeedButton1", .kind = ControlKind::SpeedButton, .bounds = {220, 40, 23, 22},
+    {.name = "SpeedButton1",
+     .kind = ControlKind::SpeedButton,
+     .bounds = {220, 40, 23, 22},
      .glyph = Glyph::LocalSave},
     {.name = "GroupBox1", .kind = ControlKind::GroupBox, .bounds = {8, 70, 300, 9}},
     {.name = "CB1", .kind = ControlKind::ComboBox, .bounds = {8, 84, 89, 21}},
-    {.name = "Memo1", .kind = ControlKind::Memo, .bounds = {8, 110, 300, 120},
-     .font = SongTi(16)},
+    {.name = "Memo1", .kind = ControlKind::Memo, .bounds = {8, 110, 300, 120}, .font = SongTi(16)},
     {.name = "ProgressBar1", .kind = ControlKind::ProgressBar, .bounds = {8, 236, 300, 17}},
     {.name = "StatusBar1", .kind = ControlKind::StatusBar, .bounds = {0, 281, 400, 19}},
 };
-const FormSpec kLook{.name = "Form1", .caption = "ncferry", .bounds = {61, 39, 400, 300},
-                     .controls = kLookControls};
+const FormSpec kLook{
+    .name = "Form1", .caption = "ncferry", .bounds = {61, 39, 400, 300}, .controls = kLookControls};
 
 TEST_F(QtBackendTest, TheTableGivesEachWidgetTodaysFaceColourGlyphAndPlace) {
     auto form = Shown(kLook);
@@ -104,8 +116,11 @@ TEST_F(QtBackendTest, AFormWithoutAFaceShowsInTheApplicationsFont) {
     const ControlSpec controls[] = {
         {.name = "Label1", .kind = ControlKind::Label, .bounds = {8, 8, 60, 16}, .caption = "Fit"},
     };
-    const FormSpec spec{.name = "Preview", .caption = "Toolpath", .bounds = {0, 0, 200, 100},
-                        .font = Font{}, .controls = controls};
+    const FormSpec spec{.name = "Preview",
+                        .caption = "Toolpath",
+                        .bounds = {0, 0, 200, 100},
+                        .font = Font{},
+                        .controls = controls};
     auto form = Shown(spec);
     EXPECT_EQ(QFontInfo(WidgetOf(form->Get<Label>("Label1"))->font()).family(),
               QFontInfo(QApplication::font()).family());
@@ -114,8 +129,8 @@ TEST_F(QtBackendTest, AFormWithoutAFaceShowsInTheApplicationsFont) {
 struct Files {
     ControlSpec controls[1] = {
         {.name = "ListView1", .kind = ControlKind::ListView, .bounds = {8, 8, 289, 200}}};
-    FormSpec spec{.name = "Form1", .caption = "Files", .bounds = {100, 100, 320, 220},
-                  .controls = controls};
+    FormSpec spec{
+        .name = "Form1", .caption = "Files", .bounds = {100, 100, 320, 220}, .controls = controls};
 };
 
 TEST_F(QtBackendTest, AReportKeepsTodaysHeaderModesAlignmentsAndImages) {
@@ -125,8 +140,8 @@ TEST_F(QtBackendTest, AReportKeepsTodaysHeaderModesAlignmentsAndImages) {
     list.SetColumns({{"File", 0, ListColumn::Fit::Stretch},
                      {"Size", 0, ListColumn::Fit::Content, Align::Center},
                      {"Type", 50, ListColumn::Fit::Fixed, Align::Center}});
-    list.SetRows({{{"PRG", "0 KB", "16"}, kDirectoryImage},
-                  {{"DROPGLUE.CNC", "3 KB", "32"}, kFileImage}});
+    list.SetRows(
+        {{{"PRG", "0 KB", "16"}, kDirectoryImage}, {{"DROPGLUE.CNC", "3 KB", "32"}, kFileImage}});
     auto* tree = As<QTreeWidget>(list);
     ASSERT_EQ(tree->columnCount(), 3);
     EXPECT_EQ(tree->headerItem()->text(1), QStringLiteral("Size"));
@@ -214,8 +229,8 @@ TEST_F(QtBackendTest, AnAlarmPanelIsDrawnInRedUntilThePlainText) {
 TEST_F(QtBackendTest, TheCanvasPaintsThroughQPainterAndHearsTheWheelAndADrag) {
     const ControlSpec controls[] = {
         {.name = "Canvas1", .kind = ControlKind::Canvas, .bounds = {0, 0, 200, 100}}};
-    const FormSpec spec{.name = "Preview", .caption = "Toolpath", .bounds = {0, 0, 200, 100},
-                        .controls = controls};
+    const FormSpec spec{
+        .name = "Preview", .caption = "Toolpath", .bounds = {0, 0, 200, 100}, .controls = controls};
     auto form = Shown(spec);
     auto& canvas = form->Get<Canvas>("Canvas1");
     canvas.OnPaint = [](Painter& p) {
@@ -279,9 +294,9 @@ TEST_F(QtBackendTest, TheProgressBarShowsPositionOverRangeAtAnyScale) {
         bar.SetPosition(c.position);
         // An empty range is an empty bar, never Qt's busy indicator.
         ASSERT_GT(widget->maximum(), widget->minimum());
-        EXPECT_NEAR(double(widget->value() - widget->minimum()) /
-                        (widget->maximum() - widget->minimum()),
-                    c.shown, 1e-6);
+        EXPECT_NEAR(
+            double(widget->value() - widget->minimum()) / (widget->maximum() - widget->minimum()),
+            c.shown, 1e-6);
     }
 }
 

@@ -1,5 +1,3 @@
-#include "ui/qt/qt_person.h"
-
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -20,6 +18,7 @@
 
 #include "ui/qt/keys.h"
 #include "ui/qt/native.h"
+#include "ui/qt/qt_person.h"
 #include "ui/qt/qt_text.h"
 #include "ui/utf8.h"
 
@@ -188,7 +187,8 @@ void QtPerson::ChooseMenuItem(const std::string& caption) {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     if (!menu) return;
     for (QAction* action : menu->actions()) {
-        if (action->isSeparator() || action->text().remove(QLatin1Char('&')) != ToQString(caption)) {
+        if (action->isSeparator() ||
+            action->text().remove(QLatin1Char('&')) != ToQString(caption)) {
             continue;
         }
         const QPoint at = menu->actionGeometry(action).center();
