@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ui/controls.h"
+#include "ui/utf8.h"
 
 namespace ncferry::ui::testing {
 
@@ -74,6 +75,23 @@ class Person {
 
     static Point Middle(const Rect& r) {
         return {r.left + r.width / 2.0, r.top + r.height / 2.0};
+    }
+
+    // The keys that type a text, one a code point; a line break is Enter, " " Space, "\t" Tab.
+    static std::vector<KeyEvent> KeysOf(const std::string& text) {
+        std::vector<KeyEvent> keys;
+        for (std::size_t i = 0; i < text.size();) {
+            const CodePoint cp = DecodeUtf8(text, i);
+            KeyEvent key;
+            key.text = text.substr(i, cp.bytes);
+            key.key = key.text == "\n" || key.text == "\r" ? Key::Enter
+                      : key.text == " "                    ? Key::Space
+                      : key.text == "\t"                   ? Key::Tab
+                                                           : Key::Other;
+            keys.push_back(key);
+            i += cp.bytes;
+        }
+        return keys;
     }
 };
 

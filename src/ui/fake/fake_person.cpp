@@ -30,23 +30,6 @@ bool Types(const KeyEvent& key) {
     return !key.text.empty() && !key.ctrl && !key.alt;
 }
 
-// Each code point of a text as the key that types it.
-std::vector<KeyEvent> KeysOf(const std::string& text) {
-    std::vector<KeyEvent> keys;
-    for (std::size_t i = 0; i < text.size();) {
-        const CodePoint cp = DecodeUtf8(text, i);
-        KeyEvent key;
-        key.text = text.substr(i, cp.bytes);
-        key.key = key.text == "\n" || key.text == "\r" ? Key::Enter
-                  : key.text == " "                    ? Key::Space
-                  : key.text == "\t"                   ? Key::Tab
-                                                       : Key::Other;
-        keys.push_back(key);
-        i += cp.bytes;
-    }
-    return keys;
-}
-
 // One code point off the end of a UTF-8 text.
 void DropLast(std::string& text) {
     std::size_t at = text.size();

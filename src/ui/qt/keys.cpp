@@ -66,7 +66,8 @@ QtKey ToQtKey(const KeyEvent& key) {
     for (const Named& n : kNamed) {
         if (n.key != key.key) continue;
         out.key = n.qt;
-        out.text = key.text.empty() ? QString::fromLatin1(n.text) : ToQString(key.text);
+        // What the window system says these keys type, whatever text came with them.
+        out.text = QString::fromLatin1(n.text);
         if (key.key == Key::Tab && key.shift) out.key = Qt::Key_Backtab;
         return out;
     }

@@ -20,7 +20,6 @@
 #include "ui/qt/native.h"
 #include "ui/qt/qt_person.h"
 #include "ui/qt/qt_text.h"
-#include "ui/utf8.h"
 
 namespace ncferry::ui::qt::testing {
 
@@ -47,24 +46,6 @@ QWidget* Required(Control& control) {
 bool Blocked(QWidget* w) {
     QWidget* modal = QApplication::activeModalWidget();
     return modal && w->window() != modal && !modal->isAncestorOf(w);
-}
-
-// The key each code point of a text is typed with.
-std::vector<KeyEvent> KeysOf(const std::string& text) {
-    std::vector<KeyEvent> keys;
-    for (std::size_t i = 0; i < text.size();) {
-        const CodePoint cp = DecodeUtf8(text, i);
-        KeyEvent key;
-        key.text = text.substr(i, cp.bytes);
-        key.key = key.text == "\n" || key.text == "\r" ? ui::Key::Enter
-                  : key.text == " "                    ? ui::Key::Space
-                  : key.text == "\t"                   ? ui::Key::Tab
-                                                       : ui::Key::Other;
-        if (key.key == ui::Key::Enter) key.text = "\r";
-        keys.push_back(key);
-        i += cp.bytes;
-    }
-    return keys;
 }
 
 QString TextOf(QWidget* modal) {
@@ -212,7 +193,7 @@ void QtPerson::Type(Control& control, const std::string& text) {
     QWidget* w = Required(control);
     if (!w) return;
     Focus(control);
-    for (const KeyEvent& key : KeysOf(text)) KeyTo(w->window()->windowHandle(), key);
+    for (const KeyEvent& key : Person::KeysOf(text)) KeyTo(w->window()->windowHandle(), key);
 }
 
 void QtPerson::Key(Control& control, const KeyEvent& key) {
@@ -358,7 +339,7 @@ void QtPerson::TypeAndEnter(const std::string& text) {
     QWindow* window = modal->windowHandle();
     // What the box offers goes: all of it selected, then typed over.
     KeyTo(window, KeyEvent{ui::Key::Other, "a", true, false, false, false});
-    for (const KeyEvent& key : KeysOf(text)) KeyTo(window, key);
+    for (const KeyEvent& key : Person::KeysOf(text)) KeyTo(window, key);
     KeyTo(window, KeyEvent{ui::Key::Enter, {}, false, false, false, false});
 }
 
@@ -376,7 +357,7 @@ void QtPerson::ChooseFile(const std::string& path) {
     ClickWidget(name, name->rect().center());
     QWindow* window = dialog->windowHandle();
     KeyTo(window, KeyEvent{ui::Key::Other, "a", true, false, false, false});
-    for (const KeyEvent& key : KeysOf(path)) {
+    for (const KeyEvent& key : Person::KeysOf(path)) {
         if (key.key != ui::Key::Enter) KeyTo(window, key);
     }
     // A completion that shows meanwhile is dismissed first, as a person would.
