@@ -198,10 +198,6 @@ class QtFormPeer final : public FormPeer {
 
 }  // namespace
 
-FormSurface* SurfaceOf(QWidget* window) {
-    return dynamic_cast<FormSurface*>(window);
-}
-
 Form* FormOf(const QWidget* window) {
     const auto* surface = dynamic_cast<const FormSurface*>(window);
     return surface ? &surface->TheForm() : nullptr;

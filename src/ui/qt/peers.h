@@ -43,7 +43,6 @@ class FormSurface {
     Form& form_;
 };
 
-FormSurface* SurfaceOf(QWidget* window);
 // The widget a control's widget is a child of.
 QWidget* ParentFor(const Control& control);
 // Puts the form's tab order onto its widgets again (a control's widget was replaced).
