@@ -2,6 +2,7 @@
 // person neither adds nor deletes rows.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ class ValueList final : public Control {
     // The value of the row with this key; empty when there is none.
     std::string Values(const std::string& key) const;
     void CommitPendingEdit();
+
+    // Whether a value may stand as a person types it (null: any): a keystroke that would make
+    // the value fail is refused as it is typed.
+    std::function<bool(const std::string& value)> Accepts;
 
   private:
     ValueListPeer& peer() const { return static_cast<ValueListPeer&>(Peer()); }

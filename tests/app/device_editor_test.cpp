@@ -147,6 +147,7 @@ TEST_F(Editor, ValuesPast39CharactersAreRefusedOrCut) {
         // The editor takes no more than an entry holds.
         Type(0, (full39 + "12345"));
         f.ValueList1->CommitPendingEdit();
+        EXPECT_EQ(f.ValueList1->Rows().at(0).value, full39);
         // A value put there some other way is cut, at a whole character.
         std::vector<ui::ValueRow> rows = f.ValueList1->Rows();
         rows.at(1).value = std::string(38, 'a') + "车";

@@ -45,6 +45,8 @@ TForm3::TForm3(Application& app)
       BitBtn4(&Get<ui::Button>("BitBtn4")),
       app_(app) {
     ValueList1->SetTitles("NCDeviceID", "NCDeviceIPAddr");
+    // A value is refused as it is typed when an entry of the table could not hold it.
+    ValueList1->Accepts = devices::FitsEntry;
 
     WireForm3(*this);
     // The editor has no cancel button of the keyboard: Esc closes nothing here. Its close box

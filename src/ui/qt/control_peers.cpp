@@ -221,7 +221,11 @@ QTableWidgetItem* KeyItem(const QString& key) {
 class ValueListPeerQt final : public ControlPeerOf<ValueListPeer> {
   public:
     ValueListPeerQt(ValueList& list, ValueListEditor* widget)
-        : ControlPeerOf(list, widget), table_(widget) {}
+        : ControlPeerOf(list, widget), table_(widget) {
+        table_->SetAccepts([&list](const QString& value) {
+            return !list.Accepts || list.Accepts(ToStdString(value));
+        });
+    }
     void SetTitles(const std::string& keyTitle, const std::string& valueTitle) override {
         table_->SetTitles(ToQString(keyTitle), ToQString(valueTitle));
     }
