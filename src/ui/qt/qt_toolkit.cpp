@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 #include "ui/controls.h"
 #include "ui/qt/fonts.h"
@@ -70,23 +71,26 @@ class QtTimerPeer final : public TimerPeer {
     QTimer qtimer_;
 };
 
-// Wakes the window's thread from any other. Nothing of ours is made on the waking thread:
-// Qt's own event is posted under our mutex and read only after the window's thread has taken
-// the mutex, so the thread checker sees every hand-over; many wakes before the loop comes
-// round make one call.
+// Wakes the window's thread from any other. Nothing the window's thread reads is made on the
+// waking thread: the event a wake posts was made on the window's thread beforehand, and the
+// hand-over of it passes our mutex, so the thread checker sees every one (the application's
+// filters look at each event before its receiver does). Many wakes before the loop comes round
+// make one call.
 class QtWake final : public WakePeer {
   public:
-    explicit QtWake(std::function<void()> onWake) : receiver_(*this), onWake_(std::move(onWake)) {}
+    explicit QtWake(std::function<void()> onWake)
+        : next_(new QEvent(kWakeEvent)), receiver_(*this), onWake_(std::move(onWake)) {}
     ~QtWake() override {
-        // Wakes still under way are ordered before the receiver goes with its events.
+        // Wakes still under way are ordered before the receiver goes with its posted event.
         std::lock_guard lock(mutex_);
+        delete next_;
     }
 
     void Wake() override {
         std::lock_guard lock(mutex_);
         if (pending_) return;
         pending_ = true;
-        QCoreApplication::postEvent(&receiver_, new QEvent(kWakeEvent));
+        QCoreApplication::postEvent(&receiver_, std::exchange(next_, nullptr));
     }
 
   private:
@@ -96,11 +100,12 @@ class QtWake final : public WakePeer {
       public:
         explicit Receiver(QtWake& wake) : wake_(wake) {}
         bool event(QEvent* e) override {
-            // The mutex first: the event came from another thread.
             {
                 std::lock_guard lock(wake_.mutex_);
                 if (e->type() != kWakeEvent) return QObject::event(e);
+                // The next wake's event, made here; Qt deletes this one after.
                 wake_.pending_ = false;
+                wake_.next_ = new QEvent(kWakeEvent);
             }
             wake_.onWake_();
             return true;
@@ -111,7 +116,8 @@ class QtWake final : public WakePeer {
     };
 
     std::mutex mutex_;
-    bool pending_ = false;
+    bool pending_ = false;    // under mutex_
+    QEvent* next_ = nullptr;  // under mutex_; null while a wake is posted
     Receiver receiver_;
     std::function<void()> onWake_;
 };
