@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The window layer's Win32 backend under Wine, on an X display of its own: the layer's
+# contract and the backend's own tests, with real windows, common controls and the system's
+# modal loops. A fresh Wine prefix in the build folder maps SimSun and the dialogs' faces to
+# WenQuanYi Zen Hei, so that the Chinese texts show; the tests' screenshots stay in the build
+# folder (window-test/shots).
+# Usage: tests/windows/window_test.sh WINDOWS_BUILD
+set -euo pipefail
+windows=$(cd "$1" && pwd)
+work="$windows/window-test"
+rm -rf "$work"
+mkdir -p "$work/shots"
+cd "$work"
+export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine reads its arguments (the Chinese face name among them) in the locale's encoding.
+export LC_ALL=C.UTF-8
+export NCFERRY_SHOTS="$work/shots"
+
+# Xvfb picks a display number nobody uses and writes it when it is ready.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
+for _ in $(seq 1 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+if [ ! -s "$work/display" ]; then
+  echo "Xvfb did not start" >&2
+  cat "$work/xvfb.log" >&2
+  exit 1
+fi
+export DISPLAY=":$(head -n 1 "$work/display")"
+
+wineboot --init >/dev/null 2>&1
+substitutes='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
+for face in SimSun 宋体 "MS Shell Dlg" "MS Shell Dlg 2"; do
+  wine reg add "$substitutes" /v "$face" /t REG_SZ /d "WenQuanYi Zen Hei" /f >/dev/null 2>&1
+done
+wineserver -w
+
+status=0
+for program in "$windows"/tests/ui_win32_tests.exe; do
+  echo "== $(basename "$program") (display $DISPLAY)"
+  wine "$program" --gtest_brief=1 "${@:2}" || status=1
+done
+exit $status
