@@ -11,7 +11,7 @@
 namespace ncferry::bench {
 
 class BenchPlatform final : public ncferry::ui::Platform {
-public:
+  public:
     BenchPlatform(ncferry::ui::Platform& real, std::string program)
         : real_(real), program_(std::move(program)) {}
     int MessageBox(ncferry::ui::Form*, const std::string& text, const std::string&,
@@ -35,7 +35,7 @@ public:
     bool EscapePressed() override { return false; }
     void ProcessMessages() override { real_.ProcessMessages(); }
 
-private:
+  private:
     ncferry::ui::Platform& real_;
     std::string program_;
 };

@@ -94,10 +94,12 @@ int main(int argc, char** argv) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         const double windowSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-        std::printf("round %d: raw %.0f round trips/s; ncferry dnc %.2f s, %.0f blocks/s (exit %d);"
-                    " window %.2f s, %.0f blocks/s (%s), peak so far %.1f MiB, now %.1f MiB\n",
-                    round, raw, tool.seconds, blocks / tool.seconds, tool.status, windowSeconds,
-                    blocks / windowSeconds, form.StatusBar1->PanelText(1).c_str(), PeakMiB(), PeakMiB("VmRSS:"));
+        std::printf(
+            "round %d: raw %.0f round trips/s; ncferry dnc %.2f s, %.0f blocks/s (exit %d);"
+            " window %.2f s, %.0f blocks/s (%s), peak so far %.1f MiB, now %.1f MiB\n",
+            round, raw, tool.seconds, blocks / tool.seconds, tool.status, windowSeconds,
+            blocks / windowSeconds, form.StatusBar1->PanelText(1).c_str(), PeakMiB(),
+            PeakMiB("VmRSS:"));
         toolRatios.push_back(blocks / tool.seconds / raw);
         windowRatios.push_back(blocks / windowSeconds / raw);
     }

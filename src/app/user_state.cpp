@@ -11,8 +11,8 @@ namespace {
 bool IsKey(std::string_view key) {
     if (key.empty() || key.size() > 64) return false;
     for (const char c : key) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                        c == '-';
+        const bool ok =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
         if (!ok) return false;
     }
     return true;
@@ -27,7 +27,8 @@ bool IsValue(std::string_view value) {
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -121,6 +122,8 @@ bool UserState::Save(const std::string& path, std::string& error) const {
     return ReplaceUserFile(path, Text(), error);
 }
 
-std::string UserStatePath() { return UserConfigFile(kUserStateFileName); }
+std::string UserStatePath() {
+    return UserConfigFile(kUserStateFileName);
+}
 
 }  // namespace ncferry::app

@@ -23,7 +23,9 @@ std::string AbsoluteFolder(const char* name) {
     return dir == "/" ? "" : dir;
 }
 
-std::string Reason(const std::string& path, int err) { return path + ": " + std::strerror(err); }
+std::string Reason(const std::string& path, int err) {
+    return path + ": " + std::strerror(err);
+}
 
 // The folder and those above it, as mkdir -p makes them; private to the user, as the
 // configuration folders are meant to be.

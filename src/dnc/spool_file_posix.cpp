@@ -44,6 +44,8 @@ bool WriteSpoolFile(std::string_view prefix, const std::string& stream, std::str
     return true;
 }
 
-void RemoveSpoolFile(const std::string& path) { ::unlink(path.c_str()); }
+void RemoveSpoolFile(const std::string& path) {
+    ::unlink(path.c_str());
+}
 
 }  // namespace ncferry::dnc

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/form1.h"
 #include "app/form2.h"
 #include "app/gbk_text.h"
-#include "app/form1.h"
 #include "app_support.h"
 #include "dnc/dnc_stream.h"
 #include "dnc/gui/dnc_worker.h"
@@ -459,8 +459,7 @@ TEST(DncShopRestart, RefusedLineThenProposedLineRuns) {
     EXPECT_EQ(r.asked[1].line, "7");  // proposed by the refusal
     const auto boxes = r.d.Platform().Of(Shown::Kind::Message);
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_TRUE(boxes[0].text.starts_with("No restart at line 8: "))
-        << boxes[0].text;
+    EXPECT_TRUE(boxes[0].text.starts_with("No restart at line 8: ")) << boxes[0].text;
     EXPECT_TRUE(boxes[0].text.ends_with("Proposed line: 7"));
     const dnc::RestartPlan plan = dnc::PlanRestart(r.program, 7);
     ASSERT_TRUE(plan.ok);
@@ -506,14 +505,12 @@ TEST(DncShopRestart, UnknownZAsksForASafeHeight) {
     for (int i = 1; i <= 250; ++i)
         text += "G1 X" + std::to_string(i) + ".5 Y" + std::to_string(i % 7) + ".25\r\n";
     text += "M30\r\n";
-    StoppedRun r({"9", "9"}, {}, text,
-                 {"high", "60"});
+    StoppedRun r({"9", "9"}, {}, text, {"high", "60"});
 
     EXPECT_EQ(r.asked.size(), 2u);
     const auto inputs = r.d.Platform().Of(Shown::Kind::Input);
     ASSERT_EQ(inputs.size(), 2u);
-    EXPECT_TRUE(Contains(inputs[0].caption, "Safe Z height"))
-        << inputs[0].caption;
+    EXPECT_TRUE(Contains(inputs[0].caption, "Safe Z height")) << inputs[0].caption;
     EXPECT_TRUE(Contains(inputs[0].caption, "before line 9"));
     const auto boxes = r.d.Platform().Of(Shown::Kind::Message);
     ASSERT_EQ(boxes.size(), 2u);
@@ -545,9 +542,9 @@ TEST(DncShopRestart, PlungesAtTheProgramsOrTheOperatorsFeed) {
         if (given) {
             EXPECT_EQ(boxes[0].text, "Not a feed above 0 (at most 1000000): fast");
         }
-        EXPECT_TRUE(Contains(boxes.back().text,
-            given ? "G1 Z-1.0 F35.0 (RESTART)\r\nF600.0 (RESTART)"
-                  : "G1 Z-1.0 F150.0 (RESTART)\r\nF600.0 (RESTART)"))
+        EXPECT_TRUE(
+            Contains(boxes.back().text, given ? "G1 Z-1.0 F35.0 (RESTART)\r\nF600.0 (RESTART)"
+                                              : "G1 Z-1.0 F150.0 (RESTART)\r\nF600.0 (RESTART)"))
             << boxes.back().text;
         dnc::RestartOptions options;
         if (given) options.plungeFeed = 35.0;
@@ -576,8 +573,8 @@ TEST(DncShopStall, SilentNcTurnsPanel1RedAndRunsTheCommand) {
     EXPECT_EQ(d.Panel1(), expected);
     EXPECT_EQ(d.Form().StatusBar1->PanelTextColor(1), ui::kAlarmRed);
     // The link's counts as the tooltip, the time-outs of the silence among them.
-    EXPECT_TRUE(std::regex_search(d.Form().StatusBar1->PanelToolTip(1),
-                                  std::regex("time-outs [1-9]")))
+    EXPECT_TRUE(
+        std::regex_search(d.Form().StatusBar1->PanelToolTip(1), std::regex("time-outs [1-9]")))
         << d.Form().StatusBar1->PanelToolTip(1);
 
     ASSERT_TRUE(PumpUntil([&] { return ReadBytes(told).find("NCFERRY_PORT") != std::string::npos; }));
@@ -624,8 +621,7 @@ TEST(DncShopStall, NcSilentFromTheFirstRequest) {
     EXPECT_TRUE(PumpUntil([&] { return !own.Records("dnc-alarm").empty(); }, 5000));
     d.Form().BitBtn12->Click();
     ASSERT_TRUE(d.AwaitEnd());
-    EXPECT_TRUE(
-        d.Panel1().starts_with("DNC run stopped by the operator at line 1; "))
+    EXPECT_TRUE(d.Panel1().starts_with("DNC run stopped by the operator at line 1; "))
         << d.Panel1();
     const auto alarms = own.Records("dnc-alarm");
     ASSERT_EQ(alarms.size(), 1u);

@@ -194,7 +194,8 @@ TEST(DncToolAndWindow, RestartDialogTakesThePersonsKeys) {
     options.plungeFeed = 90.0;
     const dnc::RestartPlan plan = dnc::PlanRestart(program, 7, options);
     ASSERT_TRUE(plan.ok) << plan.refusal;
-    EXPECT_TRUE(w.answers.Texts()[4].contains(QString::fromStdString(GbkDisplayText(plan.preamble))))
+    EXPECT_TRUE(
+        w.answers.Texts()[4].contains(QString::fromStdString(GbkDisplayText(plan.preamble))))
         << w.answers.Texts()[4].toStdString();
     const auto restarts = w.Records("dnc-restart");
     ASSERT_EQ(restarts.size(), 1u);

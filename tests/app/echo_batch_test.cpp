@@ -1,6 +1,8 @@
 // The DNC echo handed to the memo a batch at a time must leave the memo as the block-by-block
 // inserts would, however much of a long batch it dropped before it went in; the limit counts
 // the memo's units, whatever the text's bytes.
+#include "dnc/gui/echo_batch.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 #include <vector>
 
 #include "app_support.h"
-#include "dnc/gui/echo_batch.h"
 #include "ui/controls.h"
 
 namespace ncferry::dnc {
@@ -23,8 +24,8 @@ using BlockSource = std::function<std::string(std::size_t added)>;
 
 constexpr std::array<ui::ControlSpec, 1> kMemoOnly{
     {{"Memo", ui::ControlKind::Memo, {0, 0, 400, 300}}}};
-const ui::FormSpec kMemoForm{"EchoMemo", "Echo", {0, 0, 400, 300}, ui::FormFont(), false,
-                             kMemoOnly};
+const ui::FormSpec kMemoForm{"EchoMemo",     "Echo", {0, 0, 400, 300},
+                             ui::FormFont(), false,  kMemoOnly};
 
 // A memo holding `prefill` units, the last `selected` of them selected, takes batches of
 // `batches` units each (whole blocks from `next`, the last one may run over); after each one it
@@ -98,7 +99,9 @@ struct Case {
     bool wide;  // Chinese comments among the lines
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class EchoAtTheMemoLimit : public ::testing::TestWithParam<Case> {};
 
@@ -113,12 +116,12 @@ constexpr std::size_t L = kMemoLimit;
 
 INSTANTIATE_TEST_SUITE_P(
     Echo, EchoAtTheMemoLimit,
-    ::testing::Values(Case{"SmallBatchesIntoAnEmptyMemo", 0, 0, {3000, 50000, 1}, 8, false},
-                      Case{"FullMemoAtTheLimit", L, 0, {2 * L + 5}, 6, false},
-                      Case{"FullMemoPastTheLimitWithSelection", L + 1, 300, {L / 2, 2 * L}, 3,
-                           false},
-                      Case{"BlocksOfManyLines", L / 3, 0, {4 * L}, 40, false},
-                      Case{"ChineseCommentsCountAsUnits", L - 100, 0, {L / 2, 2 * L}, 6, true}),
+    ::testing::Values(
+        Case{"SmallBatchesIntoAnEmptyMemo", 0, 0, {3000, 50000, 1}, 8, false},
+        Case{"FullMemoAtTheLimit", L, 0, {2 * L + 5}, 6, false},
+        Case{"FullMemoPastTheLimitWithSelection", L + 1, 300, {L / 2, 2 * L}, 3, false},
+        Case{"BlocksOfManyLines", L / 3, 0, {4 * L}, 40, false},
+        Case{"ChineseCommentsCountAsUnits", L - 100, 0, {L / 2, 2 * L}, 6, true}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // Small limits reach every way a clear can fall against what a batch dropped; characters of
@@ -129,7 +132,8 @@ TEST(EchoBatch, AnyLimitAnyBlocksAnyPrefill) {
     for (int trial = 0; trial < 3000; ++trial) {
         const bool wide = trial % 2 == 1;
         const std::size_t limit = std::uniform_int_distribution<std::size_t>(1, 40)(rng);
-        const std::size_t prefill = std::uniform_int_distribution<std::size_t>(0, 2 * limit + 2)(rng);
+        const std::size_t prefill =
+            std::uniform_int_distribution<std::size_t>(0, 2 * limit + 2)(rng);
         const std::size_t selected =
             std::uniform_int_distribution<std::size_t>(0, std::min<std::size_t>(prefill, 3))(rng);
         std::vector<std::size_t> batches(std::uniform_int_distribution<std::size_t>(1, 3)(rng));

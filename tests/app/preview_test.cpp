@@ -28,7 +28,9 @@ const std::string kSquare =
     "%\nO0001 (SQUARE 50)\nG21 G90 G17\nT1 M06\nG00 X0 Y0 Z5.0\nM03 S3000\nG01 Z-2.0 F150\n"
     "G01 X50.0 F400\nY50.0\nX0\nY0\nG00 Z50.0\nM30\n%";
 
-QPointF At(ui::Point p) { return {p.x, p.y}; }
+QPointF At(ui::Point p) {
+    return {p.x, p.y};
+}
 
 // Where a line (from 1) of an ASCII text starts, in the memo's units.
 std::size_t LineStart(const std::string& text, int line) {
@@ -62,8 +64,8 @@ struct PreviewWindowFixture {
                           Qt::NoModifier);
         QApplication::sendEvent(target, &press);
         if (type != QEvent::MouseButtonPress) return;
-        QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at),
-                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(target, &release);
     }
 

@@ -78,9 +78,9 @@ void ApplyBatch(app::TForm1& form, const WindowBatch& batch) {
 // in the order they were made.
 //
 // Inserting the echo costs the window's thread per line, and the toolkit does more of that
-// work after the insert. The echo goes only while the window's thread has spent at most a twentieth of
-// the run's time (the bar and panel 1 go regardless): on two cores, the NC's and the
-// worker's turns wait for a window thread that inserts more. A fast stream's echo then
+// work after the insert. The echo goes only while the window's thread has spent at most a
+// twentieth of the run's time (the bar and panel 1 go regardless): on two cores, the NC's and
+// the worker's turns wait for a window thread that inserts more. A fast stream's echo then
 // comes in larger batches, and the text that the memo's limit would clear within a batch is
 // never inserted. An NC that machines as it takes blocks never comes near the share.
 // A batch that has taken in a few memos' worth goes in any case, which bounds the block

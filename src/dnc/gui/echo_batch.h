@@ -50,8 +50,8 @@ class EchoBatch {
     End EndOf(std::size_t blocks) const { return blocks == 0 ? End{0, 0} : ends_[blocks - 1]; }
 
     std::size_t limit_;
-    std::string text_;               // the added text from the dropped part on
-    std::size_t droppedUnits_ = 0;   // dropped from the front
+    std::string text_;              // the added text from the dropped part on
+    std::size_t droppedUnits_ = 0;  // dropped from the front
     std::size_t droppedBytes_ = 0;
     std::vector<End> ends_;
     std::size_t kept_ = 0;  // the text of blocks from this one on is kept

@@ -25,7 +25,9 @@ namespace ncferry::app {
 
 namespace {
 
-void ShowBusy(TForm1& f) { f.StatusBar1->SetPanelText(1, std::string(kBusyText)); }
+void ShowBusy(TForm1& f) {
+    f.StatusBar1->SetPanelText(1, std::string(kBusyText));
+}
 
 }  // namespace
 
@@ -81,10 +83,7 @@ namespace {
 class WindowRestartAsk final : public dnc::RestartAsk {
   public:
     WindowRestartAsk(TForm1& form, const std::string& shownName, std::int64_t reached)
-        : form_(form),
-          shownName_(shownName),
-          caption_(dnc::kRestartCaption),
-          dialog_(form.Kit()) {
+        : form_(form), shownName_(shownName), caption_(dnc::kRestartCaption), dialog_(form.Kit()) {
         dialog_.SetPrompt(ui::Format(dnc::kRestartPrompt, {shownName, ui::Number(reached)}));
     }
 
@@ -100,9 +99,8 @@ class WindowRestartAsk final : public dnc::RestartAsk {
     }
     Reply AskSafeZ(std::int64_t line, std::string& height) override {
         std::string text;
-        if (!form_.Plat().InputQuery(&form_, caption_,
-                                     ui::Format(dnc::kRestartSafeZPrompt, {ui::Number(line)}),
-                                     text))
+        if (!form_.Plat().InputQuery(
+                &form_, caption_, ui::Format(dnc::kRestartSafeZPrompt, {ui::Number(line)}), text))
             return Reply::Cancelled;
         height = text;
         return Reply::Given;
@@ -121,9 +119,8 @@ class WindowRestartAsk final : public dnc::RestartAsk {
                     return Say(ui::Format(dnc::kRestartRefusedNoLine,
                                           {ui::Number(line), GbkDisplayText(what)}));
                 }
-                return Say(ui::Format(dnc::kRestartRefused,
-                                      {ui::Number(line), GbkDisplayText(what),
-                                       ui::Number(*plan.proposedLine)}));
+                return Say(ui::Format(dnc::kRestartRefused, {ui::Number(line), GbkDisplayText(what),
+                                                             ui::Number(*plan.proposedLine)}));
             case dnc::RestartProblem::Unreadable:
                 Failed(what);
                 return false;
@@ -224,7 +221,8 @@ void TForm1::BitBtn5Click() {
             ProgressBar1->SetPosition(0);
         };
         hooks.progressStep = [this] {
-            ProgressBar1->SetPosition(std::min(ProgressBar1->Max(), ProgressBar1->Position() + 246));
+            ProgressBar1->SetPosition(
+                std::min(ProgressBar1->Max(), ProgressBar1->Position() + 246));
         };
         hooks.progressFull = [this] { ProgressBar1->SetPosition(ProgressBar1->Max()); };
         hooks.beforeAttempt = [this] { Repaint(); };
@@ -251,11 +249,11 @@ void TForm1::BitBtn5Click() {
                 return;
             case dnc::DncEnd::ReadError:
             case dnc::DncEnd::TooLarge:
-                Plat().MessageBox(this,
-                                  std::string(out.end == dnc::DncEnd::TooLarge
-                                                  ? dnc::kFileTooLargeText
-                                                  : dnc::ReadErrorText(out)),
-                                  std::string(dnc::kFileErrorCaption), ui::Platform::Buttons::Ok);
+                Plat().MessageBox(
+                    this,
+                    std::string(out.end == dnc::DncEnd::TooLarge ? dnc::kFileTooLargeText
+                                                                 : dnc::ReadErrorText(out)),
+                    std::string(dnc::kFileErrorCaption), ui::Platform::Buttons::Ok);
                 return;
         }
     }

@@ -18,6 +18,7 @@ constexpr int kButtonHeight = 22;
 
 // The prompt, its line under it, the plunge feed's row, OK and Cancel on the right; Tab goes
 // from the line to the feed to the buttons.
+// clang-format off
 constexpr std::array<ui::ControlSpec, 6> kControls{{
     {"Label1", ui::ControlKind::Label, {kMargin, kMargin, kWidth - 2 * kMargin, 28}, {}, {},
      ui::kNoColor, ui::Glyph::None, false},
@@ -34,6 +35,7 @@ constexpr std::array<ui::ControlSpec, 6> kControls{{
 // The dialog shows in the system's own face, as the input boxes beside it do.
 const ui::FormSpec kSpec{"RestartDialog", kRestartCaption, {200, 200, kWidth, 134}, ui::Font{},
                          true, kControls};
+// clang-format on
 
 // What a control's content asks for, or its place in the table where the toolkit cannot tell.
 ui::Size Asked(const ui::Control& c) {
@@ -83,8 +85,8 @@ void RestartDialog::Place() {
     y += editHeight + kSpacing;
     // The feed's label beside its field, on the field's middle.
     const int fieldLeft = kMargin + feedLabel.width + kSpacing;
-    Label2->SetBounds({kMargin, y + (editHeight - feedLabel.height) / 2, feedLabel.width,
-                       feedLabel.height});
+    Label2->SetBounds(
+        {kMargin, y + (editHeight - feedLabel.height) / 2, feedLabel.width, feedLabel.height});
     Edit2->SetBounds({fieldLeft, y, width - kMargin - fieldLeft, editHeight});
     y += editHeight + kSpacing;
     BitBtn2->SetBounds({width - kMargin - buttonWidth, y, buttonWidth, buttonHeight});

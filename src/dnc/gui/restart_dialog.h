@@ -16,10 +16,10 @@ class RestartDialog : public ui::Form {
     // What happened, and the question; the dialog grows to show it whole.
     void SetPrompt(const std::string& prompt);
 
-    ui::Label* Label1;   // what happened, and the question
-    ui::Edit* Edit1;     // the line
+    ui::Label* Label1;  // what happened, and the question
+    ui::Edit* Edit1;    // the line
     ui::Label* Label2;
-    ui::Edit* Edit2;     // the plunge feed
+    ui::Edit* Edit2;      // the plunge feed
     ui::Button* BitBtn1;  // OK
     ui::Button* BitBtn2;  // Cancel
 

@@ -24,6 +24,7 @@ constexpr ui::Size kLargest{8000, 8000};
 constexpr const char* kSizeKey = "preview-size";
 
 // The preview shows in the system's own face, not the design's forms' face.
+// clang-format off
 constexpr std::array<ui::ControlSpec, 4> kControls{{
     {"ViewBox", ui::ControlKind::ComboBox, {kMargin, kMargin, 64, 22}},
     {"FitButton", ui::ControlKind::Button, {kMargin + 64 + kSpacing, kMargin, 75, 23}, "Fit"},
@@ -35,6 +36,7 @@ constexpr std::array<ui::ControlSpec, 4> kControls{{
 
 const ui::FormSpec kSpec{"Preview", "Toolpath", {100, 100, kDefaultWidth, kDefaultHeight},
                          ui::Font{}, false, kControls};
+// clang-format on
 
 std::string Fixed(double v, int decimals) {
     // No "-0.000" for a value that shows as zero.
@@ -86,23 +88,23 @@ std::string FiguresText(const Toolpath& t) {
         const auto span = [&](float a, float b) {
             return Fixed(a, decimals) + " .. " + Fixed(b, decimals);
         };
-        text = ui::Format("X %1  Y %2  Z %3 %4",
-                          {span(t.extents.min.x, t.extents.max.x),
-                           span(t.extents.min.y, t.extents.max.y),
-                           span(t.extents.min.z, t.extents.max.z), unit});
+        text = ui::Format("X %1  Y %2  Z %3 %4", {span(t.extents.min.x, t.extents.max.x),
+                                                  span(t.extents.min.y, t.extents.max.y),
+                                                  span(t.extents.min.z, t.extents.max.z), unit});
     }
     const auto seconds = static_cast<long long>(std::llround(t.seconds));
     char clock[48];
     std::snprintf(clock, sizeof clock, "%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60,
                   seconds % 60);
     const int lengthDecimals = decimals == 4 ? 3 : 1;
-    text += ui::Format(" · feed %1 %3 · rapid %2 %3 · %4",
-                       {Fixed(t.feedLength, lengthDecimals), Fixed(t.rapidLength, lengthDecimals),
-                        unit, clock});
+    text += ui::Format(
+        " · feed %1 %3 · rapid %2 %3 · %4",
+        {Fixed(t.feedLength, lengthDecimals), Fixed(t.rapidLength, lengthDecimals), unit, clock});
     const long long problems = static_cast<long long>(t.problems.size()) + t.problemsNotKept;
-    text += problems == 0 ? std::string(" · no problems")
-                          : ui::Format(" · %1 problem%2", {ui::Number(static_cast<std::int64_t>(problems)),
-                                                          problems == 1 ? "" : "s"});
+    text += problems == 0
+                ? std::string(" · no problems")
+                : ui::Format(" · %1 problem%2", {ui::Number(static_cast<std::int64_t>(problems)),
+                                                 problems == 1 ? "" : "s"});
     return text;
 }
 
@@ -158,7 +160,9 @@ PreviewWindow::PreviewWindow(ui::Toolkit& toolkit) : ui::Form(toolkit, kSpec) {
     Relayout();
 }
 
-PreviewWindow::~PreviewWindow() { SaveSize(); }
+PreviewWindow::~PreviewWindow() {
+    SaveSize();
+}
 
 void PreviewWindow::ShowProgram(std::string_view program, const std::string& title) {
     auto path = std::make_shared<Toolpath>(Interpret(program));
@@ -208,7 +212,8 @@ void PreviewWindow::Relayout() {
     const int canvasTop = figuresTop + figuresHeight + kSpacing;
     ui::Canvas& surface = Canvas->Surface();
     const ui::Rect was = surface.Bounds();
-    surface.SetBounds({kMargin, canvasTop, width, std::max(0, client.height - canvasTop - kMargin)});
+    surface.SetBounds(
+        {kMargin, canvasTop, width, std::max(0, client.height - canvasTop - kMargin)});
     if (surface.Bounds().width != was.width || surface.Bounds().height != was.height) {
         Canvas->FollowSize();
     }

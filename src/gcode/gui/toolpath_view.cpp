@@ -31,25 +31,36 @@ struct Pen {
 
 Pen PenOf(Style s) {
     switch (s) {
-        case kRapid: return {{0x88, 0x88, 0x88}, 1, ui::PenStyle::Dash};
-        case kFeed: return {{0x0a, 0x5c, 0xc2}, 1.2};
-        case kBad: return {{0xd1, 0x11, 0x11}, 2};
-        case kDrill: return {{0x7a, 0x3d, 0xb8}, 1.5};
-        case kSent: return {{0x1f, 0x9d, 0x3a}, 2};
-        case kSelected: return {{0xff, 0x8c, 0x00}, 3};
-        case kStyleCount: break;
+        case kRapid:
+            return {{0x88, 0x88, 0x88}, 1, ui::PenStyle::Dash};
+        case kFeed:
+            return {{0x0a, 0x5c, 0xc2}, 1.2};
+        case kBad:
+            return {{0xd1, 0x11, 0x11}, 2};
+        case kDrill:
+            return {{0x7a, 0x3d, 0xb8}, 1.5};
+        case kSent:
+            return {{0x1f, 0x9d, 0x3a}, 2};
+        case kSelected:
+            return {{0xff, 0x8c, 0x00}, 3};
+        case kStyleCount:
+            break;
     }
     return {ui::kBlack, 1};
 }
 
-void Use(ui::Painter& painter, const Pen& pen) { painter.SetPen(pen.color, pen.width, pen.style); }
+void Use(ui::Painter& painter, const Pen& pen) {
+    painter.SetPen(pen.color, pen.width, pen.style);
+}
 
 bool IsMarker(const Move& m) {
     return m.kind == MoveKind::Home || m.kind == MoveKind::Machine || m.kind == MoveKind::SubCall ||
            m.kind == MoveKind::ToolChange;
 }
 
-double Distance(ui::Point a, ui::Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+double Distance(ui::Point a, ui::Point b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
 
 double SegmentDistance(ui::Point p, ui::Point a, ui::Point b) {
     const double abx = b.x - a.x, aby = b.y - a.y;
@@ -59,7 +70,9 @@ double SegmentDistance(ui::Point p, ui::Point a, ui::Point b) {
     return Distance(p, {a.x + t * abx, a.y + t * aby});
 }
 
-ui::Point PixelOf(const gcode::Fit& fit, const Flat& f) { return {fit.PixelX(f), fit.PixelY(f)}; }
+ui::Point PixelOf(const gcode::Fit& fit, const Flat& f) {
+    return {fit.PixelX(f), fit.PixelY(f)};
+}
 
 // Whether a line's box touches the visible area: a line that only crosses it, its ends
 // outside, is drawn too.
@@ -117,7 +130,9 @@ void ToolpathView::SetSentLine(std::int64_t line) {
     canvas_.Invalidate();
 }
 
-ui::Point ToolpathView::ToPixel(const Point& p) const { return PixelOf(fit_, Project(view_, p)); }
+ui::Point ToolpathView::ToPixel(const Point& p) const {
+    return PixelOf(fit_, Project(view_, p));
+}
 
 int ToolpathView::MoveAt(ui::Point pixel, double within) const {
     if (!path_) return -1;
@@ -188,11 +203,16 @@ void ToolpathView::Paint(ui::Painter& painter) {
             continue;
         }
         Style style = kFeed;
-        if (m.line == selectedLine_) style = kSelected;
-        else if (sentLine_ > 0 && m.line <= sentLine_) style = kSent;
-        else if (m.flags & (kBadArc | kNoFeed)) style = kBad;
-        else if (m.kind == MoveKind::Rapid) style = kRapid;
-        else if (m.kind == MoveKind::Drill) style = kDrill;
+        if (m.line == selectedLine_)
+            style = kSelected;
+        else if (sentLine_ > 0 && m.line <= sentLine_)
+            style = kSent;
+        else if (m.flags & (kBadArc | kNoFeed))
+            style = kBad;
+        else if (m.kind == MoveKind::Rapid)
+            style = kRapid;
+        else if (m.kind == MoveKind::Drill)
+            style = kDrill;
         const auto s = static_cast<std::size_t>(style);
         if (m.kind == MoveKind::Drill && view_ == View::XY) {
             holes.push_back(ToPixel(m.start));
