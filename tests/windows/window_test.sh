@@ -41,6 +41,9 @@ substitutes='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
 for face in SimSun 宋体 "MS Shell Dlg" "MS Shell Dlg 2"; do
   wine reg add "$substitutes" /v "$face" /t REG_SZ /d "WenQuanYi Zen Hei" /f >/dev/null 2>&1
 done
+# No window manager runs on this display: Wine places its windows itself, rather than
+# waiting at each hide for a manager that never answers.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
 wineserver -w
 
 status=0

@@ -357,9 +357,37 @@ LRESULT CALLBACK ValueListWindow::EditorProc(HWND hwnd, UINT msg, WPARAM wp, LPA
                 return 0;
             }
             break;
-        case WM_CHAR:
+        case WM_CHAR: {
             if (wp == L'\r' || wp == 0x1B) return 0;
+            const auto& accepts = static_cast<ValueList&>(self->control_).Accepts;
+            if (!accepts || (wp < 0x20 && wp != L'\b')) break;
+            // The value as this key would leave it: refused as it is typed when it would not do.
+            std::wstring text = WindowText(hwnd);
+            DWORD start = 0;
+            DWORD end = 0;
+            SendMessageW(hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+            start = std::min<DWORD>(start, static_cast<DWORD>(text.size()));
+            end = std::min<DWORD>(std::max(start, end), static_cast<DWORD>(text.size()));
+            if (wp == L'\b') {
+                if (start == end && start > 0) --start;
+                text.erase(start, end - start);
+            } else {
+                text.replace(start, end - start, 1, static_cast<wchar_t>(wp));
+            }
+            if (!accepts(Narrow(text))) {
+                MessageBeep(MB_OK);
+                return 0;
+            }
             break;
+        }
+        case WM_PASTE: {
+            const auto& accepts = static_cast<ValueList&>(self->control_).Accepts;
+            if (!accepts) break;
+            const std::wstring before = WindowText(hwnd);
+            const LRESULT result = DefSubclassProc(hwnd, msg, wp, lp);
+            if (!accepts(Narrow(WindowText(hwnd)))) SetWindowTextW(hwnd, before.c_str());
+            return result;
+        }
         case WM_KILLFOCUS:
             // Leaving the cell takes its value, once the focus has moved.
             self->control_.Owner().Defer([self, hwnd] {

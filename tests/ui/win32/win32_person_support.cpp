@@ -282,6 +282,19 @@ void Win32Person::Key(Control& control, const KeyEvent& key) {
     PostKeys(KeyTarget(), key);
 }
 
+void Win32Person::PressKey(const KeyEvent& key) { PostKeys(KeyTarget(), key); }
+
+void Win32Person::ClickValue(ValueList& list, int row) {
+    RECT cell{};
+    cell.top = 1;  // the value's column
+    cell.left = LVIR_BOUNDS;
+    if (!SendMessageW(HwndOf(list), LVM_GETSUBITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&cell))) {
+        return;
+    }
+    Press(HwndOf(list), {(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2}, WM_LBUTTONDOWN, WM_LBUTTONUP,
+          MK_LBUTTON, false);
+}
+
 void Win32Person::ChooseItem(ComboBox& box, int index) {
     const HWND hwnd = HwndOf(box);
     COMBOBOXINFO info{};
