@@ -138,11 +138,13 @@ CanvasWindow::CanvasWindow(Win32Toolkit& kit, Canvas& canvas) : Peer(kit, canvas
 }
 
 LRESULT CALLBACK CanvasWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    if (auto* self = static_cast<CanvasWindow*>(ControlWindow::From(hwnd))) {
-        LRESULT result = 0;
-        if (self->Intercept(msg, wp, lp, result)) return result;
-    }
-    return DefWindowProcW(hwnd, msg, wp, lp);
+    return Win32Toolkit::Guarded([&]() -> LRESULT {
+        if (auto* self = static_cast<CanvasWindow*>(ControlWindow::From(hwnd))) {
+            LRESULT result = 0;
+            if (self->Intercept(msg, wp, lp, result)) return result;
+        }
+        return DefWindowProcW(hwnd, msg, wp, lp);
+    });
 }
 
 void CanvasWindow::Invalidate() { InvalidateRect(hwnd_, nullptr, FALSE); }

@@ -49,9 +49,11 @@ void ControlWindow::Subclass() {
 LRESULT CALLBACK ControlWindow::SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
                                              DWORD_PTR data) {
     auto* self = reinterpret_cast<ControlWindow*>(data);
-    LRESULT result = 0;
-    if (self->Intercept(msg, wp, lp, result)) return result;
-    return DefSubclassProc(hwnd, msg, wp, lp);
+    return Win32Toolkit::Guarded([&]() -> LRESULT {
+        LRESULT result = 0;
+        if (self->Intercept(msg, wp, lp, result)) return result;
+        return DefSubclassProc(hwnd, msg, wp, lp);
+    });
 }
 
 HBRUSH ControlWindow::OnColor(HDC dc) {

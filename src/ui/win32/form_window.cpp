@@ -148,7 +148,9 @@ void FormWindow::EndModal(int result) {
 }
 
 LRESULT CALLBACK FormWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    if (FormWindow* self = From(hwnd)) return self->Handle(msg, wp, lp);
+    if (FormWindow* self = From(hwnd)) {
+        return Win32Toolkit::Guarded([&] { return self->Handle(msg, wp, lp); });
+    }
     return DefWindowProcW(hwnd, msg, wp, lp);
 }
 

@@ -350,6 +350,11 @@ void ValueListWindow::EndEdit(bool keep) {
 LRESULT CALLBACK ValueListWindow::EditorProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
                                              DWORD_PTR data) {
     auto* self = reinterpret_cast<ValueListWindow*>(data);
+    return Win32Toolkit::Guarded([&] { return self->Edited(hwnd, msg, wp, lp); });
+}
+
+LRESULT ValueListWindow::Edited(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    ValueListWindow* self = this;
     switch (msg) {
         case WM_KEYDOWN:
             if (wp == VK_RETURN || wp == VK_ESCAPE) {

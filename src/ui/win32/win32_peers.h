@@ -296,6 +296,7 @@ class ValueListWindow final : public Peer<ValueListPeer> {
     void EndEdit(bool keep);
     static LRESULT CALLBACK EditorProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
                                        DWORD_PTR data);
+    LRESULT Edited(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     std::vector<ValueRow> rows_;
     HWND editor_ = nullptr;
     int editedRow_ = -1;

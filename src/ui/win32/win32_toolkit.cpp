@@ -1,6 +1,8 @@
 #include "ui/win32/win32_toolkit.h"
 
 #include <algorithm>
+#include <exception>
+#include <string>
 
 #include "ui/form.h"
 #include "ui/win32/win32_peers.h"
@@ -496,9 +498,28 @@ void Win32Toolkit::Woken(std::uintptr_t id) {
     wake->onWake();
 }
 
+void Win32Toolkit::HandlerFailed() noexcept {
+    std::string text;
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        text = e.what();
+    } catch (...) {
+    }
+    try {
+        if (Win32Toolkit* kit = tCurrent) kit->RealPlatform().ErrorBox(kit->MainForm(), text);
+    } catch (...) {
+    }
+}
+
 LRESULT CALLBACK Win32Toolkit::MessageProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     auto* kit = reinterpret_cast<Win32Toolkit*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (!kit) return DefWindowProcW(hwnd, msg, wp, lp);
+    return Guarded([&]() -> LRESULT { return kit->Message(hwnd, msg, wp, lp); });
+}
+
+LRESULT Win32Toolkit::Message(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    Win32Toolkit* kit = this;
     switch (msg) {
         case kDeferMessage:
             kit->RunDeferred(wp);

@@ -90,6 +90,21 @@ class Win32Toolkit final : public Toolkit {
     int PendingMenus() const { return pendingMenus_; }
     HMENU OpenMenu() const { return openMenu_; }
 
+    // An error that escaped a handler: it goes no further than the window procedure (no
+    // exception crosses the system's frames); it is shown and the window goes on, as the
+    // window framework always did with them.
+    static void HandlerFailed() noexcept;
+    // Runs a window procedure's work under that rule.
+    template <typename F>
+    static LRESULT Guarded(F&& work) noexcept {
+        try {
+            return work();
+        } catch (...) {
+            HandlerFailed();
+            return 0;
+        }
+    }
+
     // Tests' person hears the loops through this.
     void SetObserver(LoopObserver* observer) { observer_ = observer; }
     LoopObserver* Observer() const { return observer_; }
@@ -106,6 +121,7 @@ class Win32Toolkit final : public Toolkit {
 
   private:
     static LRESULT CALLBACK MessageProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT Message(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     static LRESULT CALLBACK FilterHook(int code, WPARAM wp, LPARAM lp);
     void Deliver(MSG& msg);
     // A person's input: admitted or not, before any window sees it.
