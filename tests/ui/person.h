@@ -35,15 +35,18 @@ class Person {
     virtual void RightClickAt(Control& control, Point at) = 0;
     // A row of a list view: its rectangle's middle.
     void ClickRow(ListView& list, int row) { ClickAt(list, Middle(list.RowRect(row))); }
-    void DoubleClickRow(ListView& list, int row) {
-        DoubleClickAt(list, Middle(list.RowRect(row)));
-    }
+    void DoubleClickRow(ListView& list, int row) { DoubleClickAt(list, Middle(list.RowRect(row))); }
     void RightClickRow(ListView& list, int row) { RightClickAt(list, Middle(list.RowRect(row))); }
     // The item of the popup menu open now with this caption.
     virtual void ChooseMenuItem(const std::string& caption) = 0;
     // Keys to the control with the focus after a click on `control`: text typed key by key.
     virtual void Type(Control& control, const std::string& text) = 0;
     virtual void Key(Control& control, const KeyEvent& key) = 0;
+    // A key to the window that has the keyboard: the open popup, else the modal window open
+    // now (its focused button or field), else the active window's focused control.
+    virtual void PressKey(const KeyEvent& key) = 0;
+    // A click on a row's value in a value list: the cell that typing then edits.
+    virtual void ClickValue(ValueList& list, int row) = 0;
     // Chooses an item from a combo box's list, as a mouse selection does.
     virtual void ChooseItem(ComboBox& box, int index) = 0;
     // The close box of a form's frame.
@@ -73,9 +76,32 @@ class Person {
     // Lets the program work until `done` holds; false when `ms` passed first.
     virtual bool PumpUntil(const std::function<bool()>& done, int ms = 30000) = 0;
 
-    static Point Middle(const Rect& r) {
-        return {r.left + r.width / 2.0, r.top + r.height / 2.0};
+    // Keys by name: Enter, Space, Tab, Backspace, End...; Ctrl with a letter ("a").
+    static KeyEvent Named(ui::Key key) {
+        KeyEvent e;
+        e.key = key;
+        e.text = key == ui::Key::Enter   ? "\r"
+                 : key == ui::Key::Space ? " "
+                 : key == ui::Key::Tab   ? "\t"
+                                         : "";
+        return e;
     }
+    static KeyEvent Ctrl(const std::string& letter) {
+        KeyEvent e;
+        e.key = ui::Key::Other;
+        e.text = letter;
+        e.ctrl = true;
+        return e;
+    }
+    // A whole text in one key event, as a paste or an input method delivers it.
+    static KeyEvent Pasted(const std::string& text) {
+        KeyEvent e;
+        e.key = ui::Key::Other;
+        e.text = text;
+        return e;
+    }
+
+    static Point Middle(const Rect& r) { return {r.left + r.width / 2.0, r.top + r.height / 2.0}; }
 
     // The keys that type a text, one a code point; a line break is Enter, " " Space, "\t" Tab.
     static std::vector<KeyEvent> KeysOf(const std::string& text) {

@@ -99,6 +99,7 @@ void FakeMemoPeer::SetText(const std::string& t) {
     text = EditorText(t);
     selStart = 0;
     selLength = 0;
+    if (changed) changed();
     memo_.TextChanged();
     memo_.CaretMoved();
 }
@@ -133,6 +134,7 @@ void FakeMemoPeer::Replace(std::size_t start, std::size_t length, const std::u16
         selStart = std::min(selStart, text.size());
         selLength = 0;
     }
+    if (changed) changed();
     memo_.TextChanged();
 }
 
@@ -170,6 +172,40 @@ void FakeMemoPeer::PersonBackspace() {
     selStart -= n;
     selLength = n;
     InsertAtCaret({});
+}
+
+void FakeValueListPeer::CommitPendingEdit() {
+    ++commits;
+    if (!editing) return;
+    editing = false;
+    if (current >= 0 && current < static_cast<int>(rows.size())) {
+        rows[static_cast<std::size_t>(current)].value = edited;
+    }
+}
+
+void FakeValueListPeer::PersonKey(const KeyEvent& key,
+                                  const std::function<bool(const std::string&)>& accepts) {
+    if (current < 0 || current >= static_cast<int>(rows.size())) return;
+    if (key.key == Key::Enter) {
+        CommitPendingEdit();
+        return;
+    }
+    if (key.key == Key::Escape) {
+        editing = false;
+        return;
+    }
+    std::string value = editing ? edited : std::string();
+    if (key.key == Key::Backspace) {
+        if (!editing) return;
+        DropLastCodePoint(value);
+    } else if (!key.text.empty() && !key.ctrl && !key.alt && key.key != Key::Tab) {
+        value += key.text;
+    } else {
+        return;
+    }
+    if (accepts && !accepts(value)) return;
+    editing = true;
+    edited = value;
 }
 
 void FakeStatusBarPeer::SetPanels(const std::vector<int>& widths) {
@@ -276,6 +312,18 @@ void FakeFormPeer::SetVisible(bool v) {
     }
     kit_.SetActive(&form_);
     form_.Shown();
+    form_.Defer([this] {
+        if (!visible) return;
+        ++paints;
+        form_.Painted();
+    });
+}
+
+void FakeFormPeer::Repaint() {
+    ++repaints;
+    if (!visible) return;
+    ++paints;
+    form_.Painted();
 }
 
 void FakeFormPeer::Activate() {

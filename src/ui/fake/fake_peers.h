@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,16 @@
 #include "ui/window_queue.h"
 
 namespace ncferry::ui::fake {
+
+// One code point off the end of a UTF-8 text, as Backspace takes it.
+inline void DropLastCodePoint(std::string& text) {
+    std::size_t at = text.size();
+    while (at > 0) {
+        --at;
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) break;
+    }
+    text.resize(at);
+}
 
 template <typename Interface>
 class FakePeer : public Interface {
@@ -95,8 +106,12 @@ class FakeComboBoxPeer final : public FakePeer<ComboBoxPeer> {
     using FakePeer::FakePeer;
     void SetItems(const std::vector<std::string>& i) override { items = i; }
     std::string Text() const override { return text; }
-    void SetText(const std::string& t) override { text = t; }
+    void SetText(const std::string& t) override {
+        text = t;
+        allSelected = false;
+    }
     void SetItemIndex(int index) override {
+        allSelected = false;
         text = index >= 0 && index < static_cast<int>(items.size())
                    ? items[static_cast<std::size_t>(index)]
                    : std::string();
@@ -105,6 +120,7 @@ class FakeComboBoxPeer final : public FakePeer<ComboBoxPeer> {
     std::vector<std::string> items;
     std::string text;
     bool editable = true;
+    bool allSelected = false;  // Ctrl+A: the next typed text takes the place of all
 };
 
 class FakeListViewPeer final : public FakePeer<ListViewPeer> {
@@ -179,6 +195,7 @@ class FakeMemoPeer final : public FakePeer<MemoPeer> {
     bool readOnly = false;
     bool undo = true;
     int scrolls = 0;
+    std::function<void()> changed;  // each change of the text, as an editor's change signal
 
   private:
     void Replace(std::size_t start, std::size_t length, const std::u16string& with);
@@ -192,10 +209,15 @@ class FakeProgressBarPeer final : public FakePeer<ProgressBarPeer> {
         minimum = mn;
         maximum = mx;
     }
-    void SetPosition(std::int64_t p) override { position = p; }
+    void SetPosition(std::int64_t p) override {
+        if (p == position) return;
+        position = p;
+        if (changed) changed(p);
+    }
     std::int64_t minimum = 0;
     std::int64_t maximum = 100;
     std::int64_t position = 0;
+    std::function<void(std::int64_t)> changed;  // each new value, as a bar's change signal
 };
 
 class FakeStatusBarPeer final : public FakePeer<StatusBarPeer> {
@@ -220,13 +242,26 @@ class FakeValueListPeer final : public FakePeer<ValueListPeer> {
         keyTitle = k;
         valueTitle = v;
     }
-    void SetRows(const std::vector<ValueRow>& r) override { rows = r; }
+    void SetRows(const std::vector<ValueRow>& r) override {
+        rows = r;
+        editing = false;
+        if (current >= static_cast<int>(rows.size())) current = -1;
+    }
     std::vector<ValueRow> Rows() const override { return rows; }
-    void CommitPendingEdit() override { ++commits; }
+    void CommitPendingEdit() override;
+
+    // A person's keys to the cell picked last: the first text key opens its editor with
+    // that key's text in place of the value, as the table's any-key trigger does; Enter
+    // takes the value in, Esc drops it. `accepts` refuses a key that would spoil the value.
+    void PersonKey(const KeyEvent& key, const std::function<bool(const std::string&)>& accepts);
+
     std::string keyTitle;
     std::string valueTitle;
     std::vector<ValueRow> rows;
     int commits = 0;
+    int current = -1;  // the row whose value a person picked
+    bool editing = false;
+    std::string edited;  // the editor's text while editing
 };
 
 // What a paint drew, an entry a call ("line 0,0 10,10", "text 4,12 X0.000").
@@ -276,7 +311,9 @@ class FakeFormPeer final : public FormPeer {
     void SetVisible(bool visible) override;
     bool Visible() const override { return visible; }
     void Activate() override;
-    void Repaint() override { ++repaints; }
+    // A paint of the form's own surface: at once, and after each show, from the loop (as a
+    // window system paints a window it has just exposed).
+    void Repaint() override;
     void SetTabOrder(const std::vector<Control*>& order) override { tabOrder = order; }
     int RunModal() override;
     void EndModal(int result) override;
@@ -288,6 +325,7 @@ class FakeFormPeer final : public FormPeer {
     Font font;
     bool visible = false;
     int repaints = 0;
+    int paints = 0;  // of the surface, the show's own included
     std::vector<Control*> tabOrder;
 
   private:

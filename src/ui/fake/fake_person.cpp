@@ -30,16 +30,6 @@ bool Types(const KeyEvent& key) {
     return !key.text.empty() && !key.ctrl && !key.alt;
 }
 
-// One code point off the end of a UTF-8 text.
-void DropLast(std::string& text) {
-    std::size_t at = text.size();
-    while (at > 0) {
-        --at;
-        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) break;
-    }
-    text.resize(at);
-}
-
 }  // namespace
 
 FakePerson::FakePerson(FakeToolkit& kit) : kit_(kit), platform_(kit.Modal()) {}
@@ -69,6 +59,12 @@ bool FakePerson::Reaches(Control& control) const {
 }
 
 void FakePerson::Focus(Control& control) {
+    // A value being typed goes in as its cell loses the keyboard.
+    Control* before = kit_.FocusedControl();
+    if (before && before != &control && before->Kind() == ControlKind::ValueList) {
+        auto& list = PeerOf<FakeValueListPeer>(*before);
+        if (list.editing) list.CommitPendingEdit();
+    }
     kit_.SetActive(&control.Owner());
     if (control.TabStop() || control.Kind() == ControlKind::Canvas) control.SetFocus();
 }
@@ -187,17 +183,73 @@ void FakePerson::Key(Control& control, const KeyEvent& key) {
     Deliver(control, key);
 }
 
+void FakePerson::PressKey(const KeyEvent& key) {
+    if (key.key == Key::Escape) {
+        Escape();
+        return;
+    }
+    // An open menu's own keys are not modelled: it keeps them.
+    if (kit_.OpenMenu()) return;
+    if (FakeModal* top = platform_.Top()) {
+        if (!kit_.Admission().Admits(InputTarget::ModalWindow, false)) return;
+        if (top->kind == FakeModal::Kind::Form) {
+            Control* focus = kit_.FocusedControl();
+            if (focus && &focus->Owner() == top->form) {
+                Key(*focus, key);
+            } else {
+                top->form->PersonKey(key);
+            }
+            return;
+        }
+        const std::vector<int> results = top->Results();
+        if (!results.empty()) {
+            const int n = static_cast<int>(results.size());
+            if (key.key == Key::Tab) {
+                top->focus = (top->focus + (key.shift ? n - 1 : 1)) % n;
+            } else if (key.key == Key::Enter || key.key == Key::Space) {
+                platform_.End(*top, results[static_cast<std::size_t>(top->focus % n)]);
+            }
+            return;
+        }
+        // An input box or a file dialog: Enter takes what its field holds.
+        if (key.key == Key::Enter) platform_.End(*top, kModalOk);
+        return;
+    }
+    Form* form = kit_.ActiveForm();
+    if (!form || !form->Visible()) return;
+    Control* focus = kit_.FocusedControl();
+    if (focus && &focus->Owner() == form) {
+        Key(*focus, key);
+    } else if (Admitted(*form, false)) {
+        form->PersonKey(key);
+    }
+}
+
+void FakePerson::ClickValue(ValueList& list, int row) {
+    if (!Reaches(list)) return;
+    Focus(list);
+    auto& peer = PeerOf<FakeValueListPeer>(list);
+    if (row < 0 || row >= static_cast<int>(peer.rows.size())) return;
+    if (peer.editing && peer.current != row) peer.CommitPendingEdit();
+    peer.current = row;
+}
+
 void FakePerson::Deliver(Control& control, const KeyEvent& key) {
     if (!control.Visible() || !control.Enabled()) return;
+    const bool selectAll = key.ctrl && (key.text == "a" || key.text == "A");
     switch (control.Kind()) {
         case ControlKind::Edit: {
             auto& peer = PeerOf<FakeEditPeer>(control);
+            if (selectAll) {
+                peer.allSelected = true;
+                return;
+            }
             if (peer.readOnly) return;
             if (key.key == Key::Backspace) {
                 if (peer.allSelected) {
                     peer.text.clear();
                 } else {
-                    DropLast(peer.text);
+                    DropLastCodePoint(peer.text);
                 }
             } else if (Types(key) && key.key != Key::Enter && key.key != Key::Tab) {
                 if (peer.allSelected) peer.text.clear();
@@ -212,13 +264,23 @@ void FakePerson::Deliver(Control& control, const KeyEvent& key) {
         case ControlKind::ComboBox: {
             auto& peer = PeerOf<FakeComboBoxPeer>(control);
             if (!peer.editable) return;
+            if (selectAll) {
+                peer.allSelected = true;
+                return;
+            }
             if (key.key == Key::Backspace) {
-                DropLast(peer.text);
+                if (peer.allSelected) {
+                    peer.text.clear();
+                } else {
+                    DropLastCodePoint(peer.text);
+                }
             } else if (Types(key) && key.key != Key::Enter && key.key != Key::Tab) {
+                if (peer.allSelected) peer.text.clear();
                 peer.text += key.text;
             } else {
                 return;
             }
+            peer.allSelected = false;
             static_cast<ComboBox&>(control).PersonChanged();
             break;
         }
@@ -241,6 +303,10 @@ void FakePerson::Deliver(Control& control, const KeyEvent& key) {
         case ControlKind::RadioButton:
             if (key.key == Key::Space) static_cast<RadioButton&>(control).PersonClicked();
             break;
+        case ControlKind::ValueList:
+            PeerOf<FakeValueListPeer>(control).PersonKey(key,
+                                                         static_cast<ValueList&>(control).Accepts);
+            break;
         default:
             break;
     }
@@ -251,7 +317,9 @@ void FakePerson::ChooseItem(ComboBox& box, int index) {
     if (!Reaches(box) || !PopupAdmitted()) return;
     Focus(box);
     if (index < 0 || index >= static_cast<int>(box.Items().size())) return;
-    PeerOf<FakeComboBoxPeer>(box).text = box.Items()[static_cast<std::size_t>(index)];
+    auto& peer = PeerOf<FakeComboBoxPeer>(box);
+    peer.text = box.Items()[static_cast<std::size_t>(index)];
+    peer.allSelected = false;
     box.PersonChanged();
 }
 

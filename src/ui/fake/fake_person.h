@@ -21,6 +21,8 @@ class FakePerson final : public testing::Person {
     void ChooseMenuItem(const std::string& caption) override;
     void Type(Control& control, const std::string& text) override;
     void Key(Control& control, const KeyEvent& key) override;
+    void PressKey(const KeyEvent& key) override;
+    void ClickValue(ValueList& list, int row) override;
     void ChooseItem(ComboBox& box, int index) override;
     void CloseBox(Form& form) override;
     void Escape() override;

@@ -9,6 +9,19 @@
 
 namespace ncferry::ui::fake {
 
+std::vector<int> FakeModal::Results() const {
+    if (kind == Kind::Error) return {kModalOk};
+    if (kind != Kind::Message) return {};
+    switch (buttons) {
+        case Platform::Buttons::OkCancel:
+            return {kModalOk, kModalCancel};
+        case Platform::Buttons::YesNo:
+            return {kModalYes, kModalNo};
+        default:
+            return {kModalOk};
+    }
+}
+
 int FakePlatform::MessageBox(Form*, const std::string& text, const std::string& caption,
                              Buttons buttons) {
     FakeModal modal;
@@ -16,6 +29,8 @@ int FakePlatform::MessageBox(Form*, const std::string& text, const std::string& 
     modal.caption = caption;
     modal.text = text;
     modal.buttons = buttons;
+    // A question whose default is No has the keyboard on No.
+    if (buttons == Buttons::YesNo) modal.focus = 1;
     Run(modal);
     return modal.result;
 }

@@ -28,6 +28,10 @@ struct FakeModal {
     std::string filter;    // a file dialog's
     bool done = false;
     int result = kModalNone;
+    // A box's buttons as their results, in the order Tab goes through them; the one with the
+    // keyboard (the default one at first) takes Enter and Space.
+    std::vector<int> Results() const;
+    int focus = 0;
 };
 
 class FakePlatform final : public Platform {

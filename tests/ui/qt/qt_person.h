@@ -31,6 +31,8 @@ class QtPerson final : public ui::testing::Person {
     void ChooseMenuItem(const std::string& caption) override;
     void Type(Control& control, const std::string& text) override;
     void Key(Control& control, const KeyEvent& key) override;
+    void PressKey(const KeyEvent& key) override;
+    void ClickValue(ValueList& list, int row) override;
     void ChooseItem(ComboBox& box, int index) override;
     void CloseBox(Form& form) override;
     void Escape() override;
@@ -62,6 +64,7 @@ class QtPerson final : public ui::testing::Person {
     void Focus(Control& control);
 
     static constexpr int kPatienceMs = 8000;
+    static constexpr int kMenuMs = 200;
     QtToolkit& kit_;
     QTimer timer_;
     QElapsedTimer waiting_;

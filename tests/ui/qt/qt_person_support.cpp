@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTableWidget>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
@@ -112,6 +113,8 @@ void QtPerson::Shown(QWidget* modal) {
 }
 
 void QtPerson::Gone(QWidget* modal) {
+    // Shown again, even before the timer looks, it is a new question.
+    if (modal == last_) last_ = nullptr;
     const auto it = std::find(unanswered_.begin(), unanswered_.end(), modal);
     if (it == unanswered_.end()) return;
     unanswered_.erase(it);
@@ -165,8 +168,16 @@ void QtPerson::RightClickAt(Control& control, Point at) {
 }
 
 void QtPerson::ChooseMenuItem(const std::string& caption) {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu) return;
+    // A person gives the menu a moment to show before going for its item; with none open
+    // there is nothing to choose.
+    QMenu* menu = nullptr;
+    PumpUntil(
+        [&menu] {
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return menu && menu->isVisible();
+        },
+        kMenuMs);
+    if (!menu || !menu->isVisible()) return;
     for (QAction* action : menu->actions()) {
         if (action->isSeparator() ||
             action->text().remove(QLatin1Char('&')) != ToQString(caption)) {
@@ -218,7 +229,13 @@ void QtPerson::ChooseItem(ComboBox& box, int index) {
     ClickWidget(combo, arrow);
     QAbstractItemView* view = combo->view();
     if (!view->isVisible()) return;
-    const QRect row = view->visualRect(view->model()->index(index, combo->modelColumn()));
+    const QModelIndex item = view->model()->index(index, combo->modelColumn());
+    // A row below or above the list's window is scrolled to first, as with the wheel.
+    if (!view->viewport()->rect().contains(view->visualRect(item))) {
+        view->scrollTo(item);
+        QCoreApplication::processEvents();
+    }
+    const QRect row = view->visualRect(item);
     if (row.isEmpty()) return;
     // The pointer goes down the list to the row, away from where the list was opened, and
     // clicks it.
@@ -235,14 +252,25 @@ void QtPerson::CloseBox(Form& form) {
     w->windowHandle()->close();
 }
 
-void QtPerson::Escape() {
+void QtPerson::PressKey(const KeyEvent& key) {
     // An open popup has the keyboard, then a modal window, then the window last active.
     QWidget* to = QApplication::activePopupWidget();
     if (!to) to = QApplication::activeModalWidget();
     if (!to) to = QApplication::activeWindow();
     if (!to && kit_.MainForm()) to = WidgetOf(*kit_.MainForm());
-    QWindow* window = to ? to->window()->windowHandle() : QGuiApplication::focusWindow();
-    KeyTo(window, KeyEvent{ui::Key::Escape, {}, false, false, false, false});
+    KeyTo(to ? to->window()->windowHandle() : QGuiApplication::focusWindow(), key);
+}
+
+void QtPerson::Escape() {
+    PressKey(KeyEvent{.key = ui::Key::Escape});
+}
+
+void QtPerson::ClickValue(ValueList& list, int row) {
+    auto* table = qobject_cast<QAbstractItemView*>(Required(list));
+    if (!table) return;
+    const QRect cell = table->visualRect(table->model()->index(row, 1));
+    if (cell.isEmpty()) return;
+    ClickWidget(table->viewport(), cell.center());
 }
 
 void QtPerson::Wheel(Control& control, Point at, double steps) {
