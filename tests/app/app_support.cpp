@@ -7,57 +7,54 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <QApplication>
-#include <QComboBox>
-#include <QCoreApplication>
-#include <QKeyEvent>
-#include <QtTest/QTest>
-#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-#include <thread>
 
 #include "protocol/serial_speed.h"
-#include "ui/qt/qt_toolkit.h"
+#include "ui/contract.h"
 
 namespace ncferry::app::testing {
 
+// The program's backend (its support file).
+ui::contract::BackendFactory ProgramBackend();
+
 namespace {
 
-// One QApplication and one toolkit for the whole test program, on the offscreen platform
-// unless the caller asked for another.
-class QtEnvironment final : public ::testing::Environment {
+// A toolkit and a person of their own for every test, so nothing one test left behind (a
+// timer, an answer, the virtual clock) reaches the next.
+class FreshBackend final : public ::testing::EmptyTestEventListener {
   public:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        }
-        app_ = std::make_unique<QApplication>(argc_, argv_);
-        QApplication::setQuitOnLastWindowClosed(false);
-        toolkit_ = std::make_unique<ui::qt::QtToolkit>();
+    void OnTestStart(const ::testing::TestInfo&) override { backend_ = ProgramBackend().make(); }
+    void OnTestEnd(const ::testing::TestInfo&) override { backend_ = {}; }
+    ui::contract::Backend& Get() {
+        if (!backend_.toolkit) throw std::logic_error("no backend outside a test");
+        return backend_;
     }
-    void TearDown() override {
-        toolkit_.reset();
-        app_.reset();
-    }
-    ui::Toolkit& Kit() { return *toolkit_; }
 
   private:
-    int argc_ = 1;
-    char name_[16] = "app_tests";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> app_;
-    std::unique_ptr<ui::qt::QtToolkit> toolkit_;
+    ui::contract::Backend backend_;
 };
 
-QtEnvironment* const kQtEnvironment =
-    static_cast<QtEnvironment*>(::testing::AddGlobalTestEnvironment(new QtEnvironment));
+FreshBackend& Backend() {
+    static FreshBackend* const backend = [] {
+        auto* listener = new FreshBackend;
+        ::testing::UnitTest::GetInstance()->listeners().Append(listener);
+        return listener;
+    }();
+    return *backend;
+}
+
+[[maybe_unused]] FreshBackend& kRegistered = Backend();
 
 }  // namespace
 
 ui::Toolkit& Kit() {
-    return kQtEnvironment->Kit();
+    return *Backend().Get().toolkit;
+}
+
+Person& Who() {
+    return *Backend().Get().person;
 }
 
 ScriptedPlatform::ScriptedPlatform() = default;
@@ -128,10 +125,9 @@ int ScriptedPlatform::ShowModal(ui::Form& form) {
         modalScripts.pop_front();
     }
     // From inside the modal loop, once the form shows and has the keyboard.
-    form.Defer([&form, script] {
-        if (QWidget* window = Widget(form)) {
-            EXPECT_TRUE(QTest::qWaitForWindowActive(window)) << form.Name();
-        }
+    Who().Expect([&form, script](Person&, const ui::testing::ModalSeen& seen) {
+        EXPECT_EQ(seen.form, &form) << "another window came first: " << seen.title;
+        AwaitInput(form);
         if (script) {
             script(form);
         } else {
@@ -148,7 +144,7 @@ int ScriptedPlatform::ShowModal(ui::Form& form) {
 bool ScriptedPlatform::EscapePressed() {
     ++escapePolls;
     if (real_) return real_->EscapePressed();
-    QCoreApplication::processEvents();
+    Kit().RealPlatform().ProcessMessages();
     return escape || (escapeFromPoll > 0 && escapePolls >= escapeFromPoll);
 }
 
@@ -159,7 +155,7 @@ void ScriptedPlatform::ForgetEscape() {
 void ScriptedPlatform::ProcessMessages() {
     ++pumps;
     if (real_) return real_->ProcessMessages();
-    QCoreApplication::processEvents();
+    Kit().RealPlatform().ProcessMessages();
 }
 
 std::vector<Shown> ScriptedPlatform::Of(Shown::Kind kind) const {
@@ -269,6 +265,12 @@ Window::Window(std::vector<std::pair<int, std::string>> comPaths,
     options.ncPort = ncPort;
 }
 
+Window::~Window() {
+    // The window first: closing it may still take an answer.
+    app.reset();
+    EXPECT_TRUE(Who().AllAnswered()) << "an answer was left, or a modal window found none";
+}
+
 Application& Window::Start() {
     // The old one first: it holds the serial port exclusively.
     app.reset();
@@ -277,51 +279,18 @@ Application& Window::Start() {
     return *app;
 }
 
-void PressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers) {
-    QString text;
-    if (key == Qt::Key_Backspace) text = QStringLiteral("\b");
-    if (key == Qt::Key_Escape) text = QStringLiteral("\x1b");
-    if (key == Qt::Key_Return) text = QStringLiteral("\r");
-    if (key == Qt::Key_A && modifiers == Qt::ControlModifier) text = QStringLiteral("\x01");
-    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-    QCoreApplication::sendEvent(widget, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-    QCoreApplication::sendEvent(widget, &release);
+void Choose(ui::ComboBox* box, int index) {
+    box->SetItemIndex(index);
+    box->PersonChanged();
 }
 
-void TypeText(QWidget* widget, const QString& text) {
-    for (QChar c : text) {
-        const int key = c.isLetterOrNumber() && c.unicode() < 128 ? c.toUpper().unicode() : 0;
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(widget, &release);
-    }
-}
-
-void PasteText(QWidget* widget, const QString& text) {
-    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(widget, &press);
-}
-
-QLineEdit* EditLine(const ui::ComboBox* box) {
-    return Widget<QComboBox>(*box)->lineEdit();
-}
-
-void SelectItem(ui::ComboBox* control, int index) {
-    QComboBox* box = Widget<QComboBox>(*control);
-    box->setCurrentIndex(index);
-    emit box->activated(index);
+void Retype(ui::Control& box, const std::string& text) {
+    Who().Key(box, Person::Ctrl("a"));
+    Who().Type(box, text);
 }
 
 bool PumpUntil(const std::function<bool()>& done, int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return Who().PumpUntil(done, ms);
 }
 
 }  // namespace ncferry::app::testing

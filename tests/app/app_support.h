@@ -1,11 +1,9 @@
-// What the window tests share: the Qt application on the offscreen platform and the window
-// layer's Qt toolkit, a scripted stand-in for the modal pieces, temporary folders, device table
-// files, pseudo-terminals and a watch on the device table file's writes.
+// What the window tests share, on whichever backend the test program runs them: the test's
+// toolkit and person (made afresh for every test by the program's support file), a scripted
+// stand-in for the modal pieces, temporary folders, device table files, pseudo-terminals and
+// a watch on the device table file's writes.
 #pragma once
 
-#include <QComboBox>
-#include <QLineEdit>
-#include <QString>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -17,8 +15,8 @@
 
 #include "app/application.h"
 #include "ui/controls.h"
+#include "ui/person.h"
 #include "ui/platform.h"
-#include "ui/qt/native.h"
 
 namespace ncferry::app::testing {
 
@@ -33,8 +31,30 @@ using ui::kModalOk;
 using ui::kModalYes;
 using ui::Platform;
 
-// The test program's toolkit: Qt's, on the offscreen platform.
+using ui::testing::Person;
+
+// The test's toolkit, and the person at its screen.
 ui::Toolkit& Kit();
+Person& Who();
+
+// What only the program's backend knows (its support file).
+// Waits until the form shows and has the keyboard, as a person waits before using a window.
+void AwaitInput(ui::Form& form);
+// Whether a modal window is open now.
+bool ModalOpen();
+// Calls `changed` with each new value the bar shows.
+void WatchBar(ui::ProgressBar& bar, std::function<void(std::int64_t value)> changed);
+// Calls `changed` with each change of the memo's text, as its editor reports them.
+void WatchMemo(ui::Memo& memo, std::function<void()> changed);
+// Whether the memo's editor keeps undo steps.
+bool UndoKept(const ui::Memo& memo);
+// Whether the control, or the form, shows on the screen.
+bool OnScreen(const ui::Control& control);
+bool OnScreen(const ui::Form& form);
+// The form's size as a person drags its frame.
+void DragFrame(ui::Form& form, int width, int height);
+// Whether the status bar's panel shows its text red on the screen.
+bool ShowsRed(const ui::StatusBar& bar, int panel);
 
 // One thing the platform layer was asked to show.
 struct Shown {
@@ -47,8 +67,8 @@ struct Shown {
 };
 
 // Answers for the person at the screen, in order, and records everything shown. With
-// UseRealDialogs() the real dialogs of the window show instead, for a test to answer with real
-// mouse clicks and keys (see person.h); what was shown is recorded all the same.
+// UseRealDialogs() the toolkit's own modal windows show instead, for a test to answer through
+// the person (Who()); what was shown is recorded all the same.
 class ScriptedPlatform final : public Platform {
   public:
     using ModalScript = std::function<void(ui::Form&)>;
@@ -65,8 +85,9 @@ class ScriptedPlatform final : public Platform {
     // Answers with the next of inputAnswers (nullopt: Cancel); cancelled when there is none.
     bool InputQuery(ui::Form* parent, const std::string& caption, const std::string& prompt,
                     std::string& value) override;
-    // Shows the form modally, runs the next script on it from inside its modal loop (which
-    // should end it) and returns its result. Without a script the form is closed by its frame.
+    // Shows the form modally, runs the next script on it from inside its modal loop once it
+    // has the keyboard (which should end it) and returns its result. Without a script the
+    // form is closed.
     int ShowModal(ui::Form& form) override;
     // Esc is held from poll `escapeFromPoll` on (counted from 1), or all along when `escape`.
     // Like the real key poll, it lets the window handle its events.
@@ -155,6 +176,8 @@ class WriteCounter {
 struct Window {
     explicit Window(std::vector<std::pair<int, std::string>> comPaths = {},
                     std::optional<std::uint16_t> ncPort = std::nullopt);
+    // Every answer left for a modal window was taken, and every modal window found one.
+    ~Window();
     // Builds the application and runs its start-up (the table file is prepared before).
     Application& Start();
 
@@ -167,30 +190,15 @@ struct Window {
     std::unique_ptr<Application> app;
 };
 
-// The Qt widget behind a control or a form, for real input and pictures.
-template <typename W = QWidget>
-W* Widget(const ui::Control& control) {
-    return qobject_cast<W*>(ui::qt::WidgetOf(control));
-}
-template <typename W = QWidget>
-W* Widget(const ui::Form& form) {
-    return qobject_cast<W*>(ui::qt::WidgetOf(form));
-}
 // A menu item chosen from code, as the framework's Click of an item: nothing when disabled.
 inline void Trigger(ui::MenuItem* item) {
     if (item->enabled && item->OnClick) item->OnClick();
 }
-
-// The edit line of a combo box.
-QLineEdit* EditLine(const ui::ComboBox* box);
-
-// User input: typing into a widget (key events, as a person would), Ctrl+A, Backspace, Esc.
-void TypeText(QWidget* widget, const QString& text);
-// The whole text in one input event, as a paste or an input method delivers it.
-void PasteText(QWidget* widget, const QString& text);
-void PressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-// Picks an item of a combo box from its list, as a mouse selection does.
-void SelectItem(ui::ComboBox* box, int index);
+// An item of a combo box chosen from code, as the framework reports a selection: the handler
+// runs whatever holds the window's input.
+void Choose(ui::ComboBox* box, int index);
+// A combo box's or an edit's text typed anew: Ctrl+A, then the text key by key.
+void Retype(ui::Control& box, const std::string& text);
 
 // Lets the window work until `done` holds; false when `ms` passed first.
 bool PumpUntil(const std::function<bool()>& done, int ms = 30000);

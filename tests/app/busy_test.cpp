@@ -75,14 +75,9 @@ TEST(Busy, OtherControlsWaitForTheExchangeOnTheSerialLink) {
         {"Search", [](SimWindow& n) { n.Form().BitBtn2->Click(); }},
         {"ChooseDevice", [](SimWindow& n) { DoubleClickDevice(n.Form(), std::string("1")); }, true},
         {"Net", [](SimWindow& n) { n.Form().RB2->SetChecked(true); }},
-        {"Port", [](SimWindow& n) { SelectItem(n.Form().CB1, 4); }},
-        {"Speed", [](SimWindow& n) { SelectItem(n.Form().CB2, 12); }},
-        {"Device",
-         [](SimWindow& n) {
-             PressKey(EditLine(n.Form().CB3), Qt::Key_A, Qt::ControlModifier);
-             TypeText(EditLine(n.Form().CB3), QStringLiteral("2"));
-         },
-         true},
+        {"Port", [](SimWindow& n) { Choose(n.Form().CB1, 4); }},
+        {"Speed", [](SimWindow& n) { Choose(n.Form().CB2, 12); }},
+        {"Device", [](SimWindow& n) { Retype(*n.Form().CB3, "2"); }, true},
     };
     std::vector<std::string> panels;
     bool ran = false;

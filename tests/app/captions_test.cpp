@@ -68,7 +68,9 @@ TEST(Captions, DeviceChangeLeavesEveryCaptionAsItWas) {
     Window w;
     TForm1& f = w.Start().Form1();
     const auto before = AllCaptions(f);
-    SelectItem(f.CB3, 6);
+    f.Show();
+    AwaitInput(f);
+    Who().ChooseItem(*f.CB3, 6);
     ASSERT_EQ(w.app->State().CurrentDeviceId, 7);
     EXPECT_EQ(AllCaptions(f), before);
 }

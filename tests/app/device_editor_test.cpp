@@ -1,9 +1,6 @@
 // The device table editor: its rows, OK, Cancel and closing by the frame.
 #include <gtest/gtest.h>
 
-#include <QLineEdit>
-#include <QTableWidget>
-
 #include "app/app_state.h"
 #include "app/form1.h"
 #include "app_support.h"
@@ -31,16 +28,10 @@ class Editor : public ::testing::Test {
     }
     TForm3& Form() { return w.app->Form3(); }
     AppState& State() { return w.app->State(); }
-    // Edits a value as the operator does: opens the cell's editor and types.
+    // Edits a value as the operator does: clicks its cell and types over it.
     void Type(int row, const std::string& text) {
-        auto* list = Widget<QTableWidget>(*Form().ValueList1);
-        ASSERT_NE(list, nullptr);
-        list->setCurrentCell(row, 1);
-        list->editItem(list->item(row, 1));
-        auto* editor = qobject_cast<QLineEdit*>(list->indexWidget(list->currentIndex()));
-        ASSERT_NE(editor, nullptr);
-        editor->selectAll();
-        TypeText(editor, QString::fromStdString(text));
+        Who().ClickValue(*Form().ValueList1, row);
+        Who().Type(*Form().ValueList1, text);
     }
     int ShowAnd(std::function<void(TForm3&)> act) {
         w.platform.modalScripts.push_back([act](ui::Form& d) { act(static_cast<TForm3&>(d)); });
@@ -99,7 +90,7 @@ TEST_F(Editor, ClosingByTheFrameKeepsTheEditUnsaved) {
     EXPECT_EQ(ShowAnd([&](TForm3& f) {
                   Type(1, std::string("10.9.8.7"));
                   f.ValueList1->CommitPendingEdit();
-                  Widget(f)->close();
+                  Who().CloseBox(f);
               }),
               2);
     EXPECT_EQ(RowsOf(*Form().ValueList1), (Rows{{"1", "192.168.0.1"}, {"3", "10.9.8.7"}}));
@@ -108,10 +99,9 @@ TEST_F(Editor, ClosingByTheFrameKeepsTheEditUnsaved) {
 
     // Esc closes nothing.
     EXPECT_EQ(ShowAnd([&](TForm3& f) {
-                  QWidget* window = Widget(f);
-                  PressKey(window->focusWidget() ? window->focusWidget() : window, Qt::Key_Escape);
+                  Who().PressKey(Person::Named(ui::Key::Escape));
                   EXPECT_TRUE(f.Visible());
-                  Widget(f)->close();
+                  Who().CloseBox(f);
               }),
               2);
 }

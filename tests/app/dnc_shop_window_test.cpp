@@ -4,10 +4,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <QCoreApplication>
-#include <QImage>
-#include <QPlainTextEdit>
-#include <QProgressBar>
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -70,8 +66,8 @@ struct ShopWindow {
     explicit ShopWindow(std::vector<std::string> simArgs, const std::string& settings = {},
                         bool shown = false) {
         fs::create_directories(root);
-        std::vector<std::string> args = {"--udp", "127.0.0.1:0", "--root", root.string(),
-                                         "--dnc-out", dncOut.string()};
+        std::vector<std::string> args = {"--udp",       "127.0.0.1:0", "--root",
+                                         root.string(), "--dnc-out",   dncOut.string()};
         args.insert(args.end(), simArgs.begin(), simArgs.end());
         sim = std::make_unique<ncferry::testing::SimProcess>(args);
         w = std::make_unique<Window>(std::vector<std::pair<int, std::string>>{}, sim->UdpPort());
@@ -79,7 +75,7 @@ struct ShopWindow {
         if (!settings.empty()) WriteBytes(w->dir / "ncferry-gui.conf", settings);
         w->Start();
         if (shown) Form().Show();
-        QCoreApplication::processEvents();
+        Kit().RealPlatform().ProcessMessages();
         w->platform.shown.clear();
     }
     TForm1& Form() { return w->app->Form1(); }
@@ -106,20 +102,6 @@ struct ShopWindow {
     std::unique_ptr<ncferry::testing::SimProcess> sim;
     std::unique_ptr<Window> w;
 };
-
-// Pixels of status panel 1 as the screen shows it that are plainly red: the alarm's text.
-int RedPixels(TForm1& f) {
-    QCoreApplication::processEvents();
-    const QImage image = Widget(*f.StatusBar1)->grab().toImage();
-    int red = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 300; x < image.width(); ++x) {  // right of panel 0
-            const QColor c = image.pixelColor(x, y);
-            red += c.red() > 180 && c.green() < 90 && c.blue() < 90;
-        }
-    }
-    return red;
-}
 
 // Every change of panel 1: its text and whether it showed as an alarm. The window's own
 // handler of the changes runs as before.
@@ -167,7 +149,8 @@ std::string AsEchoed(const std::string& text) {
 
 std::string Lines(int from, int count) {
     std::string text;
-    for (int i = from; i < from + count; ++i) text += "N" + std::to_string(i) + " G01 X" + std::to_string(i) + ".5\r\n";
+    for (int i = from; i < from + count; ++i)
+        text += "N" + std::to_string(i) + " G01 X" + std::to_string(i) + ".5\r\n";
     return text;
 }
 
@@ -216,10 +199,10 @@ TEST_P(DncShopButtons, ShowOnlyWhenAskedFor) {
     TForm1& b = asked.app->Form1();
     a.Show();
     b.Show();
-    QCoreApplication::processEvents();
+    Kit().RealPlatform().ProcessMessages();
 
     // Shown or hidden as the screen shows them.
-    const auto shows = [](const ui::Control* w) { return Widget(*w)->isVisible(); };
+    const auto shows = [](const ui::Control* w) { return OnScreen(*w); };
     const auto controls = DncControls(b);
     for (const ui::Control* w : controls) EXPECT_EQ(shows(w), c.shown) << w->Name();
     for (const ui::Control* w : DncControls(a)) EXPECT_FALSE(shows(w)) << w->Name();
@@ -334,10 +317,8 @@ TEST(DncShopProgress, EchoAndBarGoOverInBatches) {
     int barChanges = 0;
     int memoChanges = 0;
     // Counted at the widgets that show them.
-    QObject::connect(Widget<QProgressBar>(*d.Form().ProgressBar1), &QProgressBar::valueChanged,
-                     [&] { ++barChanges; });
-    QObject::connect(Widget<QPlainTextEdit>(*d.Form().Memo1), &QPlainTextEdit::textChanged,
-                     [&] { ++memoChanges; });
+    WatchBar(*d.Form().ProgressBar1, [&](std::int64_t) { ++barChanges; });
+    WatchMemo(*d.Form().Memo1, [&] { ++memoChanges; });
     const auto start = Clock::now();
     d.Start(d.Program("B.NC", text));
     ASSERT_TRUE(d.AwaitEnd());
@@ -365,7 +346,7 @@ TEST(DncShopProgress, PreviewDrawsTheRunsProgramAndItsSentPart) {
     EXPECT_NE(d.Form().Preview()->Caption().find("P.NC"), std::string::npos);
     ASSERT_EQ(d.Form().Preview()->Canvas->Path()->moves.size(), 400u);
     ASSERT_TRUE(d.AwaitEnd());
-    QCoreApplication::processEvents();
+    Kit().RealPlatform().ProcessMessages();
     EXPECT_EQ(d.Form().Preview()->Canvas->Path()->moves.size(), 400u);
     EXPECT_EQ(d.Form().Preview()->Canvas->SentLine(), 400);
 }
@@ -373,12 +354,14 @@ TEST(DncShopProgress, PreviewDrawsTheRunsProgramAndItsSentPart) {
 // ---- Restart -------------------------------------------------------------------------------
 
 std::string RestartProgram() {
-    std::string text = "%\r\nO0001\r\nG21 G90 G17 G54\r\nT1 M06\r\nS1200 M03\r\n"
-                       "G0 X0 Y0 Z20 F100\r\n"  // 6
-                       "G99 G81 X10 Y10 Z-5 R2\r\n"  // 7: a drilling cycle
-                       "X20\r\nX30\r\n"              // 8, 9: inside it
-                       "G80\r\nG0 Z20\r\nG1 Z-1 F150\r\n";  // 10..12
-    for (int i = 1; i <= 250; ++i) text += "X" + std::to_string(i) + ".5 Y" + std::to_string(i % 7) + ".25\r\n";
+    std::string text =
+        "%\r\nO0001\r\nG21 G90 G17 G54\r\nT1 M06\r\nS1200 M03\r\n"
+        "G0 X0 Y0 Z20 F100\r\n"              // 6
+        "G99 G81 X10 Y10 Z-5 R2\r\n"         // 7: a drilling cycle
+        "X20\r\nX30\r\n"                     // 8, 9: inside it
+        "G80\r\nG0 Z20\r\nG1 Z-1 F150\r\n";  // 10..12
+    for (int i = 1; i <= 250; ++i)
+        text += "X" + std::to_string(i) + ".5 Y" + std::to_string(i % 7) + ".25\r\n";
     return text + "G0 Z20\r\nM30\r\n%\r\n";
 }
 
@@ -441,7 +424,7 @@ TEST(DncShopRestart, CancelSendsNothing) {
     EXPECT_TRUE(Contains(r.asked[0].prompt, "Restart from line"));
     EXPECT_TRUE(r.asked[0].feed.empty());
     const auto before = r.d.sim->TraceLines().size();
-    QCoreApplication::processEvents();
+    Kit().RealPlatform().ProcessMessages();
     EXPECT_FALSE(r.d.Form().Dnc().Running());
     EXPECT_EQ(r.d.sim->TraceLines().size(), before);
     EXPECT_TRUE(r.d.Platform().Of(Shown::Kind::Message).empty());
@@ -479,14 +462,14 @@ TEST(DncShopRestart, RefusedLineThenProposedLineRuns) {
     EXPECT_TRUE(records[0].ok);
     EXPECT_EQ(records[0].restartLine, 7);
     // Its own end was complete: nothing more is offered.
-    QCoreApplication::processEvents();
+    Kit().RealPlatform().ProcessMessages();
     EXPECT_EQ(r.asked.size(), 2u);
 }
 
 TEST(DncShopRestart, PreambleNotConfirmedSendsNothing) {
     StoppedRun r({"12"}, {kModalCancel});
     const auto before = r.d.sim->TraceLines().size();
-    QCoreApplication::processEvents();
+    Kit().RealPlatform().ProcessMessages();
     EXPECT_FALSE(r.d.Form().Dnc().Running());
     const auto boxes = r.d.Platform().Of(Shown::Kind::Message);
     ASSERT_EQ(boxes.size(), 1u);
@@ -564,7 +547,9 @@ TEST(DncShopStall, SilentNcTurnsPanel1RedAndRunsTheCommand) {
     // The shop's command: what it is told lands in a file ("#" belongs to the command).
     const fs::path told = own.dir / "told.txt";
     ShopWindow d({"--silent-from", "4"},
-                 "stall-after = 1\non-stall = env | grep -E '^NCFERRY_(ALARM|ALARM_STATE|NC|PORT|ID|MACHINE|FILE|LINE|BYTES)=' | sort > " + told.string() + " # here\n");
+                 "stall-after = 1\non-stall = env | grep -E "
+                 "'^NCFERRY_(ALARM|ALARM_STATE|NC|PORT|ID|MACHINE|FILE|LINE|BYTES)=' | sort > " +
+                     told.string() + " # here\n");
     const std::string text = Lines(1, 100);
     d.Start(d.Program("S.NC", text));
     ASSERT_TRUE(PumpUntil([&] { return d.Form().StatusBar1->PanelAlarmed(1); }));
@@ -577,7 +562,8 @@ TEST(DncShopStall, SilentNcTurnsPanel1RedAndRunsTheCommand) {
         std::regex_search(d.Form().StatusBar1->PanelToolTip(1), std::regex("time-outs [1-9]")))
         << d.Form().StatusBar1->PanelToolTip(1);
 
-    ASSERT_TRUE(PumpUntil([&] { return ReadBytes(told).find("NCFERRY_PORT") != std::string::npos; }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return ReadBytes(told).find("NCFERRY_PORT") != std::string::npos; }));
     const std::string program = (d.w->dir / "S.NC").string();
     EXPECT_EQ(ReadBytes(told), "NCFERRY_ALARM=silent\nNCFERRY_ALARM_STATE=raised\nNCFERRY_BYTES=" +
                                    std::to_string(2 * 246) + "\nNCFERRY_FILE=" + program +
@@ -586,7 +572,7 @@ TEST(DncShopStall, SilentNcTurnsPanel1RedAndRunsTheCommand) {
                                    "\nNCFERRY_MACHINE=\nNCFERRY_NC=127.0.0.1\nNCFERRY_PORT=" +
                                    std::to_string(d.sim->UdpPort()) + "\n");
 
-    EXPECT_GT(RedPixels(d.Form()), 20);
+    EXPECT_TRUE(ShowsRed(*d.Form().StatusBar1, 1));
 
     // The operator's stop is what panel 1 says, with what the silent NC did to it.
     d.Form().BitBtn12->Click();
@@ -596,7 +582,7 @@ TEST(DncShopStall, SilentNcTurnsPanel1RedAndRunsTheCommand) {
                               "; the NC did not answer the stop: 0xff,Overtime Error 代码5f");
     EXPECT_FALSE(d.Form().StatusBar1->PanelAlarmed(1));
     EXPECT_NE(d.Form().StatusBar1->PanelTextColor(1), ui::kAlarmRed);
-    EXPECT_EQ(RedPixels(d.Form()), 0);
+    EXPECT_FALSE(ShowsRed(*d.Form().StatusBar1, 1));
 
     const auto alarms = own.Records("dnc-alarm");
     ASSERT_EQ(alarms.size(), 1u);
@@ -617,7 +603,7 @@ TEST(DncShopStall, NcSilentFromTheFirstRequest) {
     d.Start(d.Program("F.NC", text));
     ASSERT_TRUE(PumpUntil([&] { return d.Form().StatusBar1->PanelAlarmed(1); }, 10000));
     EXPECT_EQ(d.Panel1(), "NC silent (1 s), at line 1");
-    EXPECT_GT(RedPixels(d.Form()), 20);
+    EXPECT_TRUE(ShowsRed(*d.Form().StatusBar1, 1));
     EXPECT_TRUE(PumpUntil([&] { return !own.Records("dnc-alarm").empty(); }, 5000));
     d.Form().BitBtn12->Click();
     ASSERT_TRUE(d.AwaitEnd());
@@ -707,7 +693,8 @@ TEST(DncShopLog, ReadSendAndDncRunAreRecorded) {
     EXPECT_EQ(all[2].bytes, program.size());
     EXPECT_EQ(all[2].lineReached, 31);
     EXPECT_EQ(all[2].restartLine, 0);
-    EXPECT_EQ(all[2].counters->attempts, static_cast<std::uint64_t>(1 + (program.size() + 245) / 246));
+    EXPECT_EQ(all[2].counters->attempts,
+              static_cast<std::uint64_t>(1 + (program.size() + 245) / 246));
 }
 
 }  // namespace

@@ -4,8 +4,6 @@
 // block.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QMouseEvent>
 #include <chrono>
 #include <system_error>
 #include <thread>
@@ -22,17 +20,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr const char* kAbortBlock = "block=268435455";
-
-// A left click in the middle of a widget, as a person's mouse gives it.
-void ClickOn(QWidget* w) {
-    const QPointF at = QRectF(w->rect()).center();
-    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                      Qt::NoModifier);
-        QCoreApplication::sendEvent(w, &e);
-    }
-}
 
 int CountAborts(const std::vector<Traced>& requests) {
     int n = 0;
@@ -54,9 +41,9 @@ TEST(InputGuard, ClicksAndKeysDuringATransferAreNotTaken) {
         // Comes with the first event the send lets through, once it is under way.
         f.Defer([&] {
             seenThen = nc.sim->TraceLines().size();
-            ClickOn(Widget(*f.BitBtn9));
-            ClickOn(Widget(*f.BitBtn7));
-            PressKey(EditLine(f.CB3), Qt::Key_5);
+            Who().Click(*f.BitBtn9);
+            Who().Click(*f.BitBtn7);
+            Who().Type(*f.CB3, "5");
         });
         static_cast<TForm2&>(d).BitBtn1->Click();
     });
@@ -71,7 +58,7 @@ TEST(InputGuard, ClicksAndKeysDuringATransferAreNotTaken) {
     EXPECT_EQ(ReadBytes(nc.Nc("BIG.NC")), std::string(246 * 400, 'b'));
     EXPECT_EQ(nc.Panel1(), std::string("Operation Successful"));
     // After it the same button works again.
-    ClickOn(Widget(*f.BitBtn9));
+    Who().Click(*f.BitBtn9);
     EXPECT_EQ(nc.Platform().Of(Shown::Kind::Modal).size(), 2u);
 }
 

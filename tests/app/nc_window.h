@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractItemView>
-#include <QCoreApplication>
-#include <QMouseEvent>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,8 +51,8 @@ class SimWindow {
   public:
     // Device 1 is the NC at 127.0.0.1 in Net mode (Udp), or on COM3 in Com mode (Serial).
     // `simArgs` go to the simulator after its links and root; `entries` fill the device table.
-    // `shown` false keeps the window off the (offscreen) screen: Qt then starts none of its
-    // own helper threads, which the thread checker cannot see into.
+    // `shown` false keeps the window off the screen: a toolkit then starts none of its own
+    // helper threads, which the thread checker cannot see into.
     explicit SimWindow(Via via = Via::Udp, std::vector<std::string> simArgs = {},
                        std::vector<std::pair<int, std::string>> entries = {{1, "127.0.0.1"}},
                        bool shown = true, bool dnc = false) {
@@ -69,7 +66,7 @@ class SimWindow {
         w->options.dnc = dnc;
         w->Start();
         if (shown) Form().Show();
-        QCoreApplication::processEvents();
+        Kit().RealPlatform().ProcessMessages();
         w->platform.shown.clear();
     }
 
@@ -126,33 +123,6 @@ inline std::vector<std::string> RowNames(TForm1& f) {
     return names;
 }
 
-// Mouse input at a point of a list view (in the control's area), as a person gives it.
-inline void MouseAt(ui::ListView& list, QPoint point, bool twice) {
-    auto* view = Widget<QAbstractItemView>(list);
-    ASSERT_NE(view, nullptr);
-    const QPointF at = view->viewport()->mapFrom(view, point);
-    const QPointF global = view->viewport()->mapToGlobal(at);
-    const auto send = [&](QEvent::Type type) {
-        QMouseEvent e(type, at, global, Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                      Qt::NoModifier);
-        QCoreApplication::sendEvent(view->viewport(), &e);
-    };
-    send(QEvent::MouseButtonPress);
-    send(QEvent::MouseButtonRelease);
-    if (twice) {
-        send(QEvent::MouseButtonDblClick);
-        send(QEvent::MouseButtonRelease);
-    }
-}
-
-// The same on a row: its middle.
-inline void MouseOn(ui::ListView& list, int row, bool twice) {
-    const ui::Rect r = list.RowRect(row);
-    ASSERT_TRUE(r.width > 0 && r.height > 0) << "the row is not on screen";
-    MouseAt(list, QPoint(r.left + r.width / 2, r.top + r.height / 2), twice);
-}
-
 // The row of a list view whose first text is `text`, or -1.
 inline int RowOf(const ui::ListView& list, const std::string& text) {
     const auto& rows = list.Rows();
@@ -165,19 +135,19 @@ inline int RowOf(const ui::ListView& list, const std::string& text) {
 inline void ClickRow(TForm1& f, const std::string& file) {
     const int row = RowOf(*f.ListView1, file);
     ASSERT_GE(row, 0) << file;
-    MouseOn(*f.ListView1, row, false);
+    Who().ClickRow(*f.ListView1, row);
 }
 
 inline void DoubleClickRow(TForm1& f, const std::string& file) {
     const int row = RowOf(*f.ListView1, file);
     ASSERT_GE(row, 0) << file;
-    MouseOn(*f.ListView1, row, true);
+    Who().DoubleClickRow(*f.ListView1, row);
 }
 
 inline void DoubleClickDevice(TForm1& f, const std::string& id) {
     const int row = RowOf(*f.ListView2, id);
     ASSERT_GE(row, 0) << id;
-    MouseOn(*f.ListView2, row, true);
+    Who().DoubleClickRow(*f.ListView2, row);
 }
 
 }  // namespace ncferry::app::testing

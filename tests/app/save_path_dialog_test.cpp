@@ -1,8 +1,6 @@
 // The save-path dialog: its modal results, the focus on Cancel, and the local save.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QWidget>
 #include <ostream>
 
 #include "app/app_state.h"
@@ -26,9 +24,8 @@ class SavePathDialog : public ::testing::Test {
 };
 
 // A key as the window system gives it: to the window's focus widget.
-void KeyTo(ui::Form& form, int key) {
-    QWidget* window = Widget(form);
-    PressKey(window->focusWidget() ? window->focusWidget() : window, key);
+void KeyTo(ui::Key key) {
+    Who().PressKey(Person::Named(key));
 }
 
 struct Ending {
@@ -53,13 +50,13 @@ INSTANTIATE_TEST_SUITE_P(
     Ways, SavePathEndings,
     ::testing::Values(Ending{"Ok", [](TForm2& d) { d.BitBtn1->Click(); }, 1},
                       Ending{"Cancel", [](TForm2& d) { d.BitBtn2->Click(); }, 2},
-                      Ending{"Escape", [](TForm2& d) { KeyTo(d, Qt::Key_Escape); }, 2},
-                      Ending{"CloseBox", [](TForm2& d) { Widget(d)->close(); }, 2},
+                      Ending{"Escape", [](TForm2&) { KeyTo(ui::Key::Escape); }, 2},
+                      Ending{"CloseBox", [](TForm2& d) { Who().CloseBox(d); }, 2},
                       // The dialog has just painted, so Enter goes to Cancel.
                       Ending{"EnterAtOnce",
                              [](TForm2& d) {
                                  d.Repaint();
-                                 KeyTo(d, Qt::Key_Return);
+                                 KeyTo(ui::Key::Enter);
                              },
                              2},
                       Ending{"LocalSaveDismissed", [](TForm2& d) { d.SpeedButton1->Click(); }, 3}),
@@ -71,12 +68,11 @@ TEST_F(SavePathDialog, PaintingMovesTheFocusToCancelButTypingKeepsIt) {
         dialog.Repaint();
         EXPECT_TRUE(dialog.BitBtn2->Focused());
 
-        dialog.Edit1->SetFocus();
-        TypeText(Widget(*dialog.Edit1), QStringLiteral("ABC"));
+        Who().Type(*dialog.Edit1, "ABC");
         dialog.Edit1->Repaint();
-        QCoreApplication::processEvents();
+        Kit().RealPlatform().ProcessMessages();
         EXPECT_TRUE(dialog.Edit1->Focused());
-        TypeText(Widget(*dialog.Edit1), QStringLiteral("D"));
+        Who().Type(*dialog.Edit1, "D");
         EXPECT_EQ(dialog.Edit1->Text(), "ABCD");
 
         dialog.BitBtn1->Click();

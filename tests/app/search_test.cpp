@@ -2,7 +2,6 @@
 // one of them with a double click.
 #include <gtest/gtest.h>
 
-#include <QProgressBar>
 #include <ostream>
 #include <utility>
 
@@ -60,9 +59,9 @@ TEST_P(Search, ListsTheIdsThatAnswerAndBindsTheNormalSettingsAfter) {
         return ids;
     };
     // What the bar shows, step by step.
-    QObject::connect(
-        Widget<QProgressBar>(*f.ProgressBar1), &QProgressBar::valueChanged,
-        [&](int value) { progress.emplace_back(value, static_cast<int>(asked().size())); });
+    WatchBar(*f.ProgressBar1, [&](std::int64_t value) {
+        progress.emplace_back(static_cast<int>(value), static_cast<int>(asked().size()));
+    });
 
     f.BitBtn2->Click();
     EXPECT_EQ(Devices(f), (std::vector<std::string>{"2", "4"}));
@@ -147,7 +146,7 @@ TEST(Search, DoubleClickOnAFoundDeviceMakesItCurrent) {
 
     // With no device selected a double click does nothing.
     f.ListView2->Select({});
-    MouseAt(*f.ListView2, QPoint(42, 402), true);
+    Who().DoubleClickAt(*f.ListView2, {42, 402});
     EXPECT_EQ(nc->State().CurrentDeviceId, 1);
     EXPECT_TRUE(nc->Requests().empty());
 

@@ -1,7 +1,6 @@
 // Start-up of the window and the device box that runs it again.
 #include <gtest/gtest.h>
 
-#include <QLineEdit>
 #include <ostream>
 
 #include "app/app_state.h"
@@ -140,10 +139,12 @@ class DeviceBox : public ::testing::Test {
         WriteBytes(w.TableFile(),
                    TableImage(0, {{1, "10.0.0.1"}, {12, "10.0.0.12"}, {100, "10.0.0.100"}}));
         w.Start();
+        Form().Show();
+        AwaitInput(Form());
     }
     TForm1& Form() { return w.app->Form1(); }
     AppState& State() { return w.app->State(); }
-    QLineEdit* Edit() { return EditLine(Form().CB3); }
+    ui::ComboBox& Box() { return *Form().CB3; }
 
     Window w;
 };
@@ -154,12 +155,12 @@ TEST_F(DeviceBox, TypingOneThenTwoRunsForOneAndTwelve) {
         // Each run writes panel 0 afresh and sets the window caption to the root.
         Form().StatusBar1->SetPanelText(0, std::string("stale"));
         Form().SetCaption(std::string("stale"));
-        TypeText(Edit(), QString::fromUtf8(key));
+        Who().Type(Box(), key);
         EXPECT_EQ(Form().StatusBar1->PanelText(0), panel0);
         EXPECT_EQ(Form().Caption(), std::string("\\"));
     };
 
-    PressKey(Edit(), Qt::Key_A, Qt::ControlModifier);
+    Who().Key(Box(), Person::Ctrl("a"));
     keystroke("1");
     EXPECT_EQ(State().CurrentDeviceId, 1);
     EXPECT_EQ(Form().CB4->Text(), std::string("10.0.0.1"));
@@ -174,25 +175,24 @@ TEST_F(DeviceBox, TypingOneThenTwoRunsForOneAndTwelve) {
 }
 
 TEST_F(DeviceBox, EachKeystrokeRereadsTheTable) {
-    PressKey(Edit(), Qt::Key_A, Qt::ControlModifier);
-    TypeText(Edit(), QStringLiteral("1"));
+    Retype(Box(), "1");
     EXPECT_EQ(Form().CB4->Text(), std::string("10.0.0.1"));
     WriteBytes(w.TableFile(), TableImage(0, {{1, "10.0.0.1"}, {10, "10.0.0.10"}}));
-    TypeText(Edit(), QStringLiteral("0"));
+    Who().Type(Box(), "0");
     EXPECT_EQ(Form().CB4->Text(), std::string("10.0.0.10"));
     EXPECT_EQ(State().CurrentDeviceId, 10);
 }
 
 TEST_F(DeviceBox, SelectingFromTheListResetsToTheRoot) {
     State().directory.Enter("PRG");
-    SelectItem(Form().CB3, 11);
+    Who().ChooseItem(Box(), 11);
     EXPECT_EQ(State().CurrentDeviceId, 12);
     EXPECT_EQ(Form().CB4->Text(), std::string("10.0.0.12"));
     EXPECT_EQ(State().directory.DirCommand(), "%DirList%%\\");
     EXPECT_EQ(State().directory.RemotePath(), "\\");
     EXPECT_EQ(Form().Label1->Caption(), std::string("%DirList%%\\"));
     EXPECT_EQ(Form().CB3->Items().size(), 100u);
-    SelectItem(Form().CB3, 99);
+    Who().ChooseItem(Box(), 99);
     EXPECT_EQ(State().CurrentDeviceId, 100);
     EXPECT_EQ(Form().CB4->Text(), std::string("10.0.0.100"));
 }
@@ -214,17 +214,17 @@ struct Refusal {
 class DeviceBoxRefuses : public DeviceBox, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(DeviceBoxRefuses, AndSkipsTheRestOfTheSequence) {
-    SelectItem(Form().CB3, 11);
+    Who().ChooseItem(Box(), 11);
     State().directory.Enter("PRG");
     Form().StatusBar1->SetPanelText(0, std::string("untouched"));
 
     // The whole text at once, as a paste gives it: typed key by key, "101" would pass
     // through the valid "1" and "10".
-    PressKey(Edit(), Qt::Key_A, Qt::ControlModifier);
+    Who().Key(Box(), Person::Ctrl("a"));
     if (*GetParam().typed) {
-        PasteText(Edit(), QString::fromUtf8(GetParam().typed));
+        Who().Key(Box(), Person::Pasted(GetParam().typed));
     } else {
-        PressKey(Edit(), Qt::Key_Backspace);
+        Who().Key(Box(), Person::Named(ui::Key::Backspace));
     }
 
     const auto errors = w.platform.Of(Shown::Kind::Error);

@@ -2,8 +2,6 @@
 // local file, sending the memo's text, and the Esc key that stops each of them.
 #include <gtest/gtest.h>
 
-#include <QPlainTextEdit>
-#include <QTextDocument>
 #include <ostream>
 
 #include "app/form2.h"
@@ -80,7 +78,7 @@ TEST_P(ReadFile, AsksThenShowsTheTextBlockByBlock) {
     EXPECT_EQ(nc.Panel1(), kOk);
     // The memo takes typing again, and its own edits can be undone.
     EXPECT_FALSE(nc.Form().Memo1->ReadOnly());
-    EXPECT_TRUE(Widget<QPlainTextEdit>(*nc.Form().Memo1)->document()->isUndoRedoEnabled());
+    EXPECT_TRUE(UndoKept(*nc.Form().Memo1));
 }
 
 INSTANTIATE_TEST_SUITE_P(

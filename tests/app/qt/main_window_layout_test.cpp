@@ -12,9 +12,10 @@
 #include <QStyleOptionButton>
 #include <QTreeView>
 
+#include "app/app_support.h"
 #include "app/form1.h"
-#include "app_support.h"
-#include "nc_window.h"
+#include "app/nc_window.h"
+#include "app/qt/qt_widgets.h"
 
 namespace ncferry::app::testing {
 namespace {

@@ -8,8 +8,9 @@
 #include <QWidget>
 #include <filesystem>
 
+#include "app/app_support.h"
 #include "app/form1.h"
-#include "app_support.h"
+#include "app/qt/qt_widgets.h"
 
 namespace ncferry::app::testing {
 namespace {
