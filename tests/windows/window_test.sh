@@ -50,6 +50,8 @@ done
 # waiting at each hide for a manager that never answers.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
 wineserver -w
+# One server for the run, its own output in the work folder.
+wineserver -p >"$work/wineserver.log" 2>&1
 
 if [ -n "$linux" ]; then
   # The simulated NC, on a free loopback port and a pseudo-terminal, with a small tree.

@@ -1,6 +1,7 @@
 #include "ui/win32/win32_toolkit.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -359,12 +360,53 @@ bool Win32Toolkit::Admits(const MSG& msg, bool inMenu) {
     if (!inMenu && msg.hwnd && !Reachable(msg.hwnd)) return false;
     const InputTarget target = TargetOf(msg.hwnd, inMenu);
     if (!Admission().Admits(target, escape)) return false;
+    if (HeldAnswer(msg, target) || SecondClick(msg, target)) return false;
     if (escape && msg.message == WM_KEYDOWN &&
         (target == InputTarget::MainWindow || target == InputTarget::OtherForm)) {
         // A question's Esc is its own; this one may stop what runs.
         escapeSeen_ = true;
     }
     return true;
+}
+
+bool Win32Toolkit::HeldAnswer(const MSG& msg, InputTarget target) {
+    if (msg.message != WM_KEYDOWN || (msg.lParam & (1 << 30)) == 0) return false;
+    if (target != InputTarget::ModalWindow && target != InputTarget::PopupOfModal) return false;
+    // A repeat: the key was down already. Only a fresh press answers a question.
+    return msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE || msg.wParam == VK_SPACE;
+}
+
+bool Win32Toolkit::SecondClick(const MSG& msg, InputTarget target) {
+    const bool press = msg.message == WM_LBUTTONDOWN || msg.message == WM_LBUTTONDBLCLK ||
+                       msg.message == WM_RBUTTONDOWN || msg.message == WM_RBUTTONDBLCLK ||
+                       msg.message == WM_MBUTTONDOWN || msg.message == WM_MBUTTONDBLCLK;
+    const bool release = msg.message == WM_LBUTTONUP || msg.message == WM_RBUTTONUP ||
+                         msg.message == WM_MBUTTONUP;
+    if (release) {
+        if (!swallowing_) return false;
+        if ((msg.wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0) swallowing_ = false;
+        return true;
+    }
+    if (!press) return false;
+    // Where the press is on the screen, from the point the message itself carries.
+    POINT at{static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam))};
+    if (msg.hwnd) ClientToScreen(msg.hwnd, &at);
+    const DWORD interval = GetDoubleClickTime();
+    // A release that never came (it went elsewhere) leaves no click after it eaten.
+    if (swallowing_ && msg.time - modalPressTime_ <= 2 * interval) return true;
+    swallowing_ = false;
+    if (target == InputTarget::ModalWindow || target == InputTarget::PopupOfModal) {
+        modalPressed_ = true;
+        modalPressTime_ = msg.time;
+        modalPressAt_ = at;
+        return false;
+    }
+    if (!modalPressed_) return false;
+    modalPressed_ = false;
+    swallowing_ = msg.time - modalPressTime_ <= interval &&
+                  std::abs(at.x - modalPressAt_.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+                  std::abs(at.y - modalPressAt_.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+    return swallowing_;
 }
 
 InputTarget Win32Toolkit::TargetOf(HWND hwnd, bool inMenu) const {

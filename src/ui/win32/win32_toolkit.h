@@ -128,6 +128,10 @@ class Win32Toolkit final : public Toolkit {
     bool Admits(const MSG& msg, bool inMenu);
     // Keys the form sees first, and what the dialogs' manager would do with the rest.
     bool PreviewKey(const MSG& msg);
+    // The second click of a double click whose first answered a modal window lands on what
+    // was under it: taken by no one. A key held down before a question came answers none.
+    bool SecondClick(const MSG& msg, InputTarget target);
+    static bool HeldAnswer(const MSG& msg, InputTarget target);
     void OnTimer(UINT_PTR id);
     void RunDeferred(UINT_PTR id);
     void Woken(std::uintptr_t id);
@@ -151,6 +155,10 @@ class Win32Toolkit final : public Toolkit {
     bool quit_ = false;
     int exitCode_ = 0;
     bool escapeSeen_ = false;
+    bool modalPressed_ = false;
+    DWORD modalPressTime_ = 0;
+    POINT modalPressAt_{};
+    bool swallowing_ = false;
     int pendingMenus_ = 0;
     HMENU openMenu_ = nullptr;
     std::uint64_t marks_ = 0;

@@ -396,3 +396,71 @@ TEST_F(Win32Backend, TheFileDialogsTakeATypedPathAndTheLayersFilter) {
 
 }  // namespace
 }  // namespace ncferry::ui::win32
+
+namespace ncferry::ui::win32 {
+namespace {
+
+TEST_F(Win32Backend, AHeldKeyAndADoubleClicksSecondPressAnswerNoQuestion) {
+    // A held Enter's repeats reach the box and answer nothing; a fresh press does.
+    struct Case {
+        bool repeat;
+        int result;
+    };
+    for (const Case c : {Case{true, kModalCancel}, Case{false, kModalOk}}) {
+        SCOPED_TRACE(c.repeat);
+        person_.Expect([&](testing::Person& p, const testing::ModalSeen&) {
+            p.PressKey(KeyEvent{.key = Key::Enter, .autoRepeat = c.repeat});
+            if (kit_.Modal().ModalOpen() && kit_.Modal().Top()->kind == OpenModal::Kind::Message) {
+                p.ClickButton("Cancel");
+            }
+        });
+        EXPECT_EQ(kit_.Modal().MessageBox(nullptr, "继续?", "问题", Platform::Buttons::OkCancel), c.result);
+    }
+
+    // The box stands over the canvas; its OK is clicked twice in quick succession: the second
+    // press lands on the canvas under it and is taken by no one. A press farther off is.
+    const ControlSpec controls[] = {{.name = "Canvas1", .kind = ControlKind::Canvas, .bounds = {0, 0, 600, 400}}};
+    const FormSpec spec{.name = "Under", .caption = "Under", .bounds = {100, 100, 600, 400}, .controls = controls};
+    Form form(kit_, spec);
+    form.Show();
+    auto& canvas = form.Get<Canvas>("Canvas1");
+    int presses = 0;
+    canvas.OnMouseDown = [&](const MouseEvent&) { ++presses; };
+    const HWND under = HwndOf(canvas);
+    struct Far {
+        int dx;
+        int presses;
+    };
+    for (const Far f : {Far{0, 0}, Far{60, 1}}) {
+        SCOPED_TRACE(f.dx);
+        presses = 0;
+        person_.Expect([&](testing::Person& p, const testing::ModalSeen&) {
+            const HWND box = kit_.Modal().Top()->window;
+            HWND ok = nullptr;
+            EnumChildWindows(
+                box,
+                [](HWND hwnd, LPARAM lp) -> BOOL {
+                    if (ClassName(hwnd) == L"Button" && WindowText(hwnd) == L"OK") {
+                        *reinterpret_cast<HWND*>(lp) = hwnd;
+                        return FALSE;
+                    }
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(&ok));
+            ASSERT_NE(ok, nullptr);
+            RECT r{};
+            GetWindowRect(ok, &r);
+            POINT second{(r.left + r.right) / 2 + f.dx, (r.top + r.bottom) / 2};
+            p.ClickButton("OK");
+            ScreenToClient(under, &second);
+            PostMessageW(under, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(second.x, second.y));
+            PostMessageW(under, WM_LBUTTONUP, 0, MAKELPARAM(second.x, second.y));
+        });
+        EXPECT_EQ(kit_.Modal().MessageBox(&form, "继续?", "问题", Platform::Buttons::Ok), kModalOk);
+        person_.Settle();
+        EXPECT_EQ(presses, f.presses);
+    }
+}
+
+}  // namespace
+}  // namespace ncferry::ui::win32

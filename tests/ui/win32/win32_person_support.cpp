@@ -236,9 +236,11 @@ void Win32Person::PostKeys(HWND target, const KeyEvent& key) {
     const Held held(key.ctrl, key.shift, key.alt);
     const UINT down = key.alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
     const UINT up = key.alt ? WM_SYSKEYUP : WM_KEYUP;
+    // A key held down repeats its press, with the key already down.
+    const LPARAM repeat = key.autoRepeat ? LPARAM{1} << 30 : 0;
     const auto press = [&](UINT vk) {
         const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)) << 16;
-        Post(target, down, vk, scan | 1);
+        Post(target, down, vk, scan | repeat | 1);
         Post(target, up, vk, scan | static_cast<LPARAM>(0xC0000001));
     };
     if (const UINT vk = VirtualKey(key.key)) {
