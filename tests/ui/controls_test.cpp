@@ -13,19 +13,21 @@ namespace {
 const ControlSpec kControls[] = {
     {.name = "Edit1", .kind = ControlKind::Edit, .bounds = {8, 8, 120, 21}},
     {.name = "ComboBox1", .kind = ControlKind::ComboBox, .bounds = {8, 40, 120, 21}},
-    {.name = "RadioButton1", .kind = ControlKind::RadioButton, .bounds = {8, 72, 80, 17},
+    {.name = "RadioButton1",
+     .kind = ControlKind::RadioButton,
+     .bounds = {8, 72, 80, 17},
      .caption = "Serial"},
-    {.name = "RadioButton2", .kind = ControlKind::RadioButton, .bounds = {96, 72, 80, 17},
+    {.name = "RadioButton2",
+     .kind = ControlKind::RadioButton,
+     .bounds = {96, 72, 80, 17},
      .caption = "UDP"},
-    {.name = "Button1", .kind = ControlKind::Button, .bounds = {8, 100, 75, 25},
-     .caption = "Send"},
-    {.name = "Label1", .kind = ControlKind::Label, .bounds = {8, 130, 40, 13},
-     .caption = "Port"},
+    {.name = "Button1", .kind = ControlKind::Button, .bounds = {8, 100, 75, 25}, .caption = "Send"},
+    {.name = "Label1", .kind = ControlKind::Label, .bounds = {8, 130, 40, 13}, .caption = "Port"},
     {.name = "ProgressBar1", .kind = ControlKind::ProgressBar, .bounds = {8, 150, 200, 16}},
     {.name = "StatusBar1", .kind = ControlKind::StatusBar, .bounds = {0, 280, 400, 20}},
 };
-const FormSpec kForm{.name = "Form1", .caption = "Controls", .bounds = {100, 100, 400, 300},
-                     .controls = kControls};
+const FormSpec kForm{
+    .name = "Form1", .caption = "Controls", .bounds = {100, 100, 400, 300}, .controls = kControls};
 
 TEST_P(ControlContract, ComboBoxChangesComeFromAPersonOnly) {
     struct Case {
@@ -39,12 +41,9 @@ TEST_P(ControlContract, ComboBoxChangesComeFromAPersonOnly) {
         {"text from code", [](ComboBox& b, testing::Person&) { b.SetText("COM2"); }, 0, "COM2", 1},
         {"typed text from code", [](ComboBox& b, testing::Person&) { b.SetText("COM9"); }, 0,
          "COM9", -1},
-        {"item from code", [](ComboBox& b, testing::Person&) { b.SetItemIndex(2); }, 0, "COM3",
-         2},
-        {"no item from code", [](ComboBox& b, testing::Person&) { b.SetItemIndex(-1); }, 0, "",
-         -1},
-        {"item past the list", [](ComboBox& b, testing::Person&) { b.SetItemIndex(7); }, 0, "",
-         -1},
+        {"item from code", [](ComboBox& b, testing::Person&) { b.SetItemIndex(2); }, 0, "COM3", 2},
+        {"no item from code", [](ComboBox& b, testing::Person&) { b.SetItemIndex(-1); }, 0, "", -1},
+        {"item past the list", [](ComboBox& b, testing::Person&) { b.SetItemIndex(7); }, 0, "", -1},
         {"new list keeps the text",
          [](ComboBox& b, testing::Person&) {
              b.SetText("COM2");
@@ -53,8 +52,8 @@ TEST_P(ControlContract, ComboBoxChangesComeFromAPersonOnly) {
          0, "COM2", 0},
         {"a person's choice", [](ComboBox& b, testing::Person& p) { p.ChooseItem(b, 1); }, 1,
          "COM2", 1},
-        {"a person's typing", [](ComboBox& b, testing::Person& p) { p.Type(b, "COM3"); }, 4,
-         "COM3", 2},
+        {"a person's typing", [](ComboBox& b, testing::Person& p) { p.Type(b, "COM3"); }, 4, "COM3",
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -85,8 +84,7 @@ TEST_P(ControlContract, RadioRunsOnceWhenItBecomesChecked) {
         {"checked again from code", true,
          [](RadioButton& a, RadioButton&, testing::Person&) { a.SetChecked(true); }, 0, 0, true},
         {"unchecked from code", true,
-         [](RadioButton& a, RadioButton&, testing::Person&) { a.SetChecked(false); }, 0, 0,
-         false},
+         [](RadioButton& a, RadioButton&, testing::Person&) { a.SetChecked(false); }, 0, 0, false},
         {"the other checked from code", true,
          [](RadioButton&, RadioButton& b, testing::Person&) { b.SetChecked(true); }, 0, 1, false},
         {"a person's click", false,
@@ -174,6 +172,33 @@ TEST_P(ControlContract, EditChangesComeFromAPersonOnly) {
         c.act(edit, Who());
         EXPECT_EQ(changes, c.changes);
         EXPECT_EQ(edit.Text(), c.text);
+    }
+}
+
+// Ctrl+A selects all of a one-line text: what is typed, or a Backspace, then takes its place.
+TEST_P(ControlContract, TypingAfterCtrlATakesThePlaceOfTheText) {
+    auto form = Shown(kForm);
+    auto& edit = form->Get<Edit>("Edit1");
+    auto& box = form->Get<ComboBox>("ComboBox1");
+    box.SetItems({"COM1", "COM2"});
+    for (Control* control : {static_cast<Control*>(&edit), static_cast<Control*>(&box)}) {
+        SCOPED_TRACE(control->Name());
+        const auto text = [&] { return control == &edit ? edit.Text() : box.Text(); };
+        if (control == &edit) {
+            edit.SetText("old");
+        } else {
+            box.SetText("old");
+        }
+        Who().Key(*control, testing::Person::Ctrl("a"));
+        EXPECT_EQ(text(), "old");
+        Who().Type(*control, "COM");
+        EXPECT_EQ(text(), "COM");
+        Who().Key(*control, testing::Person::Ctrl("a"));
+        Who().Key(*control, testing::Person::Named(Key::Backspace));
+        EXPECT_EQ(text(), "");
+        // A whole text in one key event, as a paste gives it.
+        Who().Key(*control, testing::Person::Pasted("COM12"));
+        EXPECT_EQ(text(), "COM12");
     }
 }
 
@@ -281,8 +306,7 @@ TEST_P(ControlContract, ProgressNeverPassesItsRange) {
         {"a huge file's blocks", 0, INT64_MAX, 1000, [](ProgressBar& p) { p.StepIt(INT64_MAX); },
          INT64_MAX},
         {"a position past the end", 0, 50, 1, [](ProgressBar& p) { p.SetPosition(51); }, 50},
-        {"a position before the start", 10, 50, 1, [](ProgressBar& p) { p.SetPosition(-5); },
-         10},
+        {"a position before the start", 10, 50, 1, [](ProgressBar& p) { p.SetPosition(-5); }, 10},
         {"an empty range", 0, 0, 1, [](ProgressBar& p) { p.StepIt(3); }, 0},
         {"a range narrowed under the position", 0, 100, 1,
          [](ProgressBar& p) {
@@ -301,6 +325,36 @@ TEST_P(ControlContract, ProgressNeverPassesItsRange) {
         EXPECT_EQ(bar.Position(), c.position);
         EXPECT_LE(bar.Position(), bar.Max());
     }
+}
+
+const ControlSpec kTableControls[] = {
+    {.name = "ValueList1", .kind = ControlKind::ValueList, .bounds = {8, 8, 360, 160}},
+};
+const FormSpec kTable{.name = "Form3",
+                      .caption = "Table",
+                      .bounds = {100, 100, 380, 180},
+                      .controls = kTableControls};
+
+// A person picks a value's cell and types: the keys take the value's place, a key the rule
+// refuses is left out, and the value goes in once the edit is committed; the keys stay as
+// they were.
+TEST_P(ControlContract, ValuesTypedIntoTheirCellKeepToTheRule) {
+    auto form = Shown(kTable);
+    auto& list = form->Get<ValueList>("ValueList1");
+    list.SetRows({{"1", "192.168.0.1"}, {"3", "10.0.0.3"}});
+    list.Accepts = [](const std::string& value) { return value.size() <= 4; };
+
+    Who().ClickValue(list, 1);
+    Who().Type(list, "COM12");
+    list.CommitPendingEdit();
+    EXPECT_EQ(list.Rows(), (std::vector<ValueRow>{{"1", "192.168.0.1"}, {"3", "COM1"}}));
+
+    Who().ClickValue(list, 0);
+    Who().Type(list, "x");
+    // Typed, not yet in: the rows are what the table holds.
+    EXPECT_EQ(list.Rows()[0].value, "192.168.0.1");
+    list.CommitPendingEdit();
+    EXPECT_EQ(list.Rows(), (std::vector<ValueRow>{{"1", "x"}, {"3", "COM1"}}));
 }
 
 }  // namespace

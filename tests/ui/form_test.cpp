@@ -11,27 +11,52 @@ namespace {
 
 const ControlSpec kMainControls[] = {
     {.name = "Label1", .kind = ControlKind::Label, .bounds = {8, 8, 60, 13}, .caption = "Port"},
-    {.name = "Edit1", .kind = ControlKind::Edit, .bounds = {8, 24, 120, 21},
-     .caption = "COM1", .font = SongTi(12), .color = kBlueText},
-    {.name = "BitBtn1", .kind = ControlKind::Button, .bounds = {8, 56, 75, 25},
-     .caption = "Send", .glyph = Glyph::Send},
-    {.name = "Button2", .kind = ControlKind::Button, .bounds = {96, 56, 75, 25},
-     .caption = "Hidden", .visible = false},
-    {.name = "Button3", .kind = ControlKind::Button, .bounds = {184, 56, 75, 25},
-     .caption = "Off", .enabled = false},
+    {.name = "Edit1",
+     .kind = ControlKind::Edit,
+     .bounds = {8, 24, 120, 21},
+     .caption = "COM1",
+     .font = SongTi(12),
+     .color = kBlueText},
+    {.name = "BitBtn1",
+     .kind = ControlKind::Button,
+     .bounds = {8, 56, 75, 25},
+     .caption = "Send",
+     .glyph = Glyph::Send},
+    {.name = "Button2",
+     .kind = ControlKind::Button,
+     .bounds = {96, 56, 75, 25},
+     .caption = "Hidden",
+     .visible = false},
+    {.name = "Button3",
+     .kind = ControlKind::Button,
+     .bounds = {184, 56, 75, 25},
+     .caption = "Off",
+     .enabled = false},
 };
-const FormSpec kMain{.name = "Form1", .caption = "ncferry", .bounds = {100, 100, 300, 120},
-                     .font = FormFont(11), .controls = kMainControls};
+const FormSpec kMain{.name = "Form1",
+                     .caption = "ncferry",
+                     .bounds = {100, 100, 300, 120},
+                     .font = FormFont(11),
+                     .controls = kMainControls};
 
 const ControlSpec kDialogControls[] = {
     {.name = "Edit1", .kind = ControlKind::Edit, .bounds = {8, 8, 160, 21}},
-    {.name = "OkButton", .kind = ControlKind::Button, .bounds = {8, 40, 75, 25},
-     .caption = "OK", .glyph = Glyph::Ok},
-    {.name = "CancelButton", .kind = ControlKind::Button, .bounds = {96, 40, 75, 25},
-     .caption = "Cancel", .glyph = Glyph::Cancel},
+    {.name = "OkButton",
+     .kind = ControlKind::Button,
+     .bounds = {8, 40, 75, 25},
+     .caption = "OK",
+     .glyph = Glyph::Ok},
+    {.name = "CancelButton",
+     .kind = ControlKind::Button,
+     .bounds = {96, 40, 75, 25},
+     .caption = "Cancel",
+     .glyph = Glyph::Cancel},
 };
-const FormSpec kDialog{.name = "Form2", .caption = "Save as", .bounds = {150, 150, 180, 72},
-                       .dialog = true, .controls = kDialogControls};
+const FormSpec kDialog{.name = "Form2",
+                       .caption = "Save as",
+                       .bounds = {150, 150, 180, 72},
+                       .dialog = true,
+                       .controls = kDialogControls};
 
 // A dialog with OK (default, Enter) and Cancel (Esc).
 std::unique_ptr<Form> Dialog(Toolkit& kit) {
@@ -88,9 +113,9 @@ TEST_P(FormContract, CloseGoesThroughTheQueryTheHandlerAndHides) {
         };
         form->OnClose = [&] { order.push_back("close"); };
         c.close(*form, Who());
-        const std::vector<std::string> expected =
-            c.refuse ? std::vector<std::string>{"query"}
-                     : std::vector<std::string>{"query", "close"};
+        const std::vector<std::string> expected = c.refuse
+                                                      ? std::vector<std::string>{"query"}
+                                                      : std::vector<std::string>{"query", "close"};
         EXPECT_EQ(order, expected);
         EXPECT_EQ(form->Visible(), c.refuse);
     }
@@ -105,8 +130,7 @@ TEST_P(FormContract, AModalRunEndsWithTheButtonsResultOrCancelOnClose) {
     const Case cases[] = {
         {"OK", [](testing::Person& p, const testing::ModalSeen&) { p.ClickButton("OK"); },
          kModalOk},
-        {"Cancel",
-         [](testing::Person& p, const testing::ModalSeen&) { p.ClickButton("Cancel"); },
+        {"Cancel", [](testing::Person& p, const testing::ModalSeen&) { p.ClickButton("Cancel"); },
          kModalCancel},
         {"the close box",
          [](testing::Person& p, const testing::ModalSeen& m) { p.CloseBox(*m.form); },
@@ -143,7 +167,7 @@ TEST_P(FormContract, AModalCloseTheQueryRefusesKeepsTheRunGoing) {
     int queries = 0;
     dialog->OnCloseQuery = [&](bool& canClose) { canClose = ++queries > 1; };
     Who().Expect([](testing::Person& p, const testing::ModalSeen& m) {
-        p.ClickButton("OK");   // refused: the dialog stays
+        p.ClickButton("OK");  // refused: the dialog stays
         EXPECT_TRUE(m.form->Visible());
         p.ClickButton("Cancel");
     });
@@ -187,6 +211,51 @@ TEST_P(FormContract, KeysGoToTheFormFirstThenEscAndEnterToItsButtons) {
         EXPECT_TRUE(ok.Default());
         EXPECT_FALSE(cancel.Default());
     }
+}
+
+// A message box's keys: the default button has the keyboard at first, Tab moves it on, Enter
+// and Space press the button that has it; Esc gives the box's Esc answer.
+TEST_P(FormContract, AMessageBoxsKeysPressTheButtonWithTheKeyboard) {
+    using B = Platform::Buttons;
+    struct Case {
+        const char* what;
+        B buttons;
+        std::vector<Key> keys;
+        int result;
+    };
+    const Case cases[] = {
+        {"Enter", B::OkCancel, {Key::Enter}, kModalOk},
+        {"Space", B::OkCancel, {Key::Space}, kModalOk},
+        {"Tab then Space", B::OkCancel, {Key::Tab, Key::Space}, kModalCancel},
+        {"Tab then Enter", B::OkCancel, {Key::Tab, Key::Enter}, kModalCancel},
+        {"Esc", B::OkCancel, {Key::Escape}, kModalCancel},
+        {"Enter on a question whose default is No", B::YesNo, {Key::Enter}, kModalNo},
+        {"Tab then Space on it", B::YesNo, {Key::Tab, Key::Space}, kModalYes},
+        {"Enter on a note", B::Ok, {Key::Enter}, kModalOk},
+    };
+    auto main = Shown(kMain);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Who().Expect([&c](testing::Person& p, const testing::ModalSeen&) {
+            for (const Key key : c.keys) p.PressKey(testing::Person::Named(key));
+        });
+        EXPECT_EQ(Plat().MessageBox(main.get(), "Read O0001?", "ncferry", c.buttons), c.result);
+    }
+}
+
+// A dialog shown modally is painted before a person's answer reaches it: a handler of its
+// paint has run by then.
+TEST_P(FormContract, AModalDialogIsPaintedOnceShown) {
+    auto dialog = Dialog(Kit());
+    int paints = 0;
+    dialog->OnPaint = [&] { ++paints; };
+    int paintsSeen = -1;
+    Who().Expect([&](testing::Person& p, const testing::ModalSeen&) {
+        paintsSeen = paints;
+        p.ClickButton("OK");
+    });
+    EXPECT_EQ(Plat().ShowModal(*dialog), kModalOk);
+    EXPECT_GT(paintsSeen, 0);
 }
 
 }  // namespace

@@ -59,12 +59,6 @@ bool FakePerson::Reaches(Control& control) const {
 }
 
 void FakePerson::Focus(Control& control) {
-    // A value being typed goes in as its cell loses the keyboard.
-    Control* before = kit_.FocusedControl();
-    if (before && before != &control && before->Kind() == ControlKind::ValueList) {
-        auto& list = PeerOf<FakeValueListPeer>(*before);
-        if (list.editing) list.CommitPendingEdit();
-    }
     kit_.SetActive(&control.Owner());
     if (control.TabStop() || control.Kind() == ControlKind::Canvas) control.SetFocus();
 }
