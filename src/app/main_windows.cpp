@@ -11,8 +11,10 @@
 #include "ui/win32/win32.h"
 #include "ui/win32/win32_text.h"
 #include "ui/win32/win32_toolkit.h"
-
+// After the Windows headers it builds on.
+// clang-format off
 #include <shellapi.h>
+// clang-format on
 
 namespace {
 
@@ -68,10 +70,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     ncferry::ui::win32::Win32Toolkit toolkit;
     ncferry::ui::Platform& platform = toolkit.RealPlatform();
     try {
-        ncferry::app::Application app(toolkit, platform, std::get<ncferry::app::AppOptions>(parsed));
+        ncferry::app::Application app(toolkit, platform,
+                                      std::get<ncferry::app::AppOptions>(parsed));
         // A settings line not understood is said; the window starts all the same.
         std::string notes;
-        for (const std::string& note : app.State().settings.notes) notes += "ncferry-gui: " + note + "\n";
+        for (const std::string& note : app.State().settings.notes)
+            notes += "ncferry-gui: " + note + "\n";
         if (!notes.empty()) OutputDebugStringW(Wide(notes).c_str());
         app.Start();
         // The program ends with its main window.

@@ -9,9 +9,15 @@ namespace ncferry::ui::win32 {
 
 namespace {
 
-COLORREF Ref(Color c) { return RGB(c.r, c.g, c.b); }
-int Round(double v) { return static_cast<int>(std::lround(v)); }
-POINT At(Point p) { return {Round(p.x), Round(p.y)}; }
+COLORREF Ref(Color c) {
+    return RGB(c.r, c.g, c.b);
+}
+int Round(double v) {
+    return static_cast<int>(std::lround(v));
+}
+POINT At(Point p) {
+    return {Round(p.x), Round(p.y)};
+}
 
 // The layer's painter on a GDI device context (the canvas's off-screen bitmap).
 class GdiPainter final : public Painter {
@@ -19,7 +25,8 @@ class GdiPainter final : public Painter {
     GdiPainter(HDC dc, HFONT font) : dc_(dc) {
         oldPen_ = SelectObject(dc_, GetStockObject(BLACK_PEN));
         oldBrush_ = SelectObject(dc_, GetStockObject(NULL_BRUSH));
-        oldFont_ = SelectObject(dc_, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
+        oldFont_ =
+            SelectObject(dc_, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
         SetBkMode(dc_, TRANSPARENT);
     }
     ~GdiPainter() override {
@@ -38,14 +45,16 @@ class GdiPainter final : public Painter {
             const int w = std::max(1, Round(width));
             LOGBRUSH brush{BS_SOLID, Ref(color), 0};
             if (style == PenStyle::Solid) {
-                pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_ROUND | PS_JOIN_ROUND, w, &brush, 0, nullptr);
+                pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_ROUND | PS_JOIN_ROUND, w,
+                                   &brush, 0, nullptr);
             } else {
                 // Dashes and dots in widths of the pen: 4 on 2 off, 1 on 2 off.
                 const DWORD dash[] = {static_cast<DWORD>(4 * w), static_cast<DWORD>(2 * w)};
                 const DWORD dot[] = {static_cast<DWORD>(w), static_cast<DWORD>(2 * w)};
                 const DWORD* pattern = style == PenStyle::Dash ? dash : dot;
                 pen = w == 1 ? ExtCreatePen(PS_COSMETIC | PS_USERSTYLE, 1, &brush, 2, pattern)
-                             : ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_FLAT, w, &brush, 2, pattern);
+                             : ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_FLAT, w, &brush,
+                                            2, pattern);
             }
         }
         SelectObject(dc_, pen);
@@ -54,7 +63,8 @@ class GdiPainter final : public Painter {
         SetTextColor(dc_, Ref(color));
     }
     void SetBrush(Color color) override {
-        HBRUSH brush = color.a == 0 ? static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)) : CreateSolidBrush(Ref(color));
+        HBRUSH brush = color.a == 0 ? static_cast<HBRUSH>(GetStockObject(NULL_BRUSH))
+                                    : CreateSolidBrush(Ref(color));
         SelectObject(dc_, brush);
         if (brush_) DeleteObject(brush_);
         brush_ = color.a == 0 ? nullptr : brush;
@@ -86,7 +96,8 @@ class GdiPainter final : public Painter {
         }
     }
     void DrawRect(Point topLeft, Point bottomRight) override {
-        Rectangle(dc_, Round(topLeft.x), Round(topLeft.y), Round(bottomRight.x), Round(bottomRight.y));
+        Rectangle(dc_, Round(topLeft.x), Round(topLeft.y), Round(bottomRight.x),
+                  Round(bottomRight.y));
     }
     void DrawEllipse(Point c, double rx, double ry) override {
         Ellipse(dc_, Round(c.x - rx), Round(c.y - ry), Round(c.x + rx), Round(c.y + ry));
@@ -94,7 +105,8 @@ class GdiPainter final : public Painter {
     void DrawText(Point baselineLeft, const std::string& text) override {
         const std::wstring wide = Wide(text);
         const UINT align = SetTextAlign(dc_, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
-        TextOutW(dc_, Round(baselineLeft.x), Round(baselineLeft.y), wide.c_str(), static_cast<int>(wide.size()));
+        TextOutW(dc_, Round(baselineLeft.x), Round(baselineLeft.y), wide.c_str(),
+                 static_cast<int>(wide.size()));
         SetTextAlign(dc_, align);
     }
     void DrawTextCentered(const Rect& r, const std::string& text) override {
@@ -115,7 +127,8 @@ class GdiPainter final : public Painter {
 
 MouseEvent MouseOf(WPARAM wp, LPARAM lp, MouseButton button) {
     MouseEvent e;
-    e.at = {static_cast<double>(static_cast<short>(LOWORD(lp))), static_cast<double>(static_cast<short>(HIWORD(lp)))};
+    e.at = {static_cast<double>(static_cast<short>(LOWORD(lp))),
+            static_cast<double>(static_cast<short>(HIWORD(lp)))};
     e.button = button;
     e.ctrl = (wp & MK_CONTROL) != 0;
     e.shift = (wp & MK_SHIFT) != 0;
@@ -131,7 +144,9 @@ MouseButton Held(WPARAM wp) {
 
 }  // namespace
 
-const wchar_t* CanvasWindow::ClassName() { return L"NcferryCanvas"; }
+const wchar_t* CanvasWindow::ClassName() {
+    return L"NcferryCanvas";
+}
 
 CanvasWindow::CanvasWindow(Win32Toolkit& kit, Canvas& canvas) : Peer(kit, canvas), canvas_(canvas) {
     Create(ClassName(), 0);
@@ -147,14 +162,18 @@ LRESULT CALLBACK CanvasWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM
     });
 }
 
-void CanvasWindow::Invalidate() { InvalidateRect(hwnd_, nullptr, FALSE); }
+void CanvasWindow::Invalidate() {
+    InvalidateRect(hwnd_, nullptr, FALSE);
+}
 
 void CanvasWindow::Repaint() {
     InvalidateRect(hwnd_, nullptr, FALSE);
     UpdateWindow(hwnd_);
 }
 
-void CanvasWindow::SetBounds(const Rect& bounds) { Place(bounds); }
+void CanvasWindow::SetBounds(const Rect& bounds) {
+    Place(bounds);
+}
 
 void CanvasWindow::Paint(HDC target, const RECT& area) {
     // Drawn off the screen and put there whole: no flicker while a view is dragged.
@@ -204,9 +223,10 @@ bool CanvasWindow::Intercept(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
         case WM_MBUTTONDOWN: {
             ::SetFocus(hwnd_);
             SetCapture(hwnd_);
-            const MouseButton button = msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK ? MouseButton::Left
-                                       : msg == WM_MBUTTONDOWN                         ? MouseButton::Middle
-                                                                                       : MouseButton::Right;
+            const MouseButton button = msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK
+                                           ? MouseButton::Left
+                                       : msg == WM_MBUTTONDOWN ? MouseButton::Middle
+                                                               : MouseButton::Right;
             canvas_.MouseDown(MouseOf(wp, lp, button));
             return true;
         }

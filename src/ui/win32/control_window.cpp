@@ -36,8 +36,8 @@ HWND ControlWindow::Parent() const {
 
 void ControlWindow::Create(const wchar_t* windowClass, DWORD style, DWORD exStyle,
                            const wchar_t* text) {
-    hwnd_ = CreateWindowExW(exStyle, windowClass, text, WS_CHILD | WS_CLIPSIBLINGS | style, 0, 0,
-                            0, 0, Parent(), reinterpret_cast<HMENU>(NextId()),
+    hwnd_ = CreateWindowExW(exStyle, windowClass, text, WS_CHILD | WS_CLIPSIBLINGS | style, 0, 0, 0,
+                            0, Parent(), reinterpret_cast<HMENU>(NextId()),
                             GetModuleHandleW(nullptr), nullptr);
     SetPropW(hwnd_, kPeerProperty, this);
 }
@@ -63,11 +63,17 @@ HBRUSH ControlWindow::OnColor(HDC dc) {
     return kit_.FaceBrush();
 }
 
-void ControlWindow::Place(const Rect& b) { MoveWindow(hwnd_, b.left, b.top, b.width, b.height, TRUE); }
+void ControlWindow::Place(const Rect& b) {
+    MoveWindow(hwnd_, b.left, b.top, b.width, b.height, TRUE);
+}
 
-void ControlWindow::Show(bool visible) { ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE); }
+void ControlWindow::Show(bool visible) {
+    ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE);
+}
 
-void ControlWindow::Enable(bool enabled) { EnableWindow(hwnd_, enabled); }
+void ControlWindow::Enable(bool enabled) {
+    EnableWindow(hwnd_, enabled);
+}
 
 void ControlWindow::ApplyFont(const Font& font) {
     font_ = kit_.FontFor(font);
@@ -88,7 +94,9 @@ void ControlWindow::Tip(const std::string& text) {
     SendMessageW(tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
-void ControlWindow::Focus() { ::SetFocus(hwnd_); }
+void ControlWindow::Focus() {
+    ::SetFocus(hwnd_);
+}
 
 bool ControlWindow::HasFocus() const {
     const HWND focus = GetFocus();
@@ -96,12 +104,14 @@ bool ControlWindow::HasFocus() const {
 }
 
 void ControlWindow::PaintNow() {
-    RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    RedrawWindow(hwnd_, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
 Size ControlWindow::TextExtent(const std::string& text) const {
     const HDC dc = GetDC(hwnd_);
-    const HGDIOBJ old = SelectObject(dc, font_ ? static_cast<HGDIOBJ>(font_) : GetStockObject(DEFAULT_GUI_FONT));
+    const HGDIOBJ old =
+        SelectObject(dc, font_ ? static_cast<HGDIOBJ>(font_) : GetStockObject(DEFAULT_GUI_FONT));
     RECT r{0, 0, 0, 0};
     const std::wstring wide = Wide(text.empty() ? std::string(" ") : text);
     DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &r, DT_CALCRECT | DT_NOPREFIX);
@@ -216,7 +226,9 @@ void LabelWindow::SetCaption(const std::string& caption) {
     SetWindowTextW(hwnd_, Wide(caption).c_str());
 }
 
-Size LabelWindow::PreferredSize() const { return TextExtent(caption_); }
+Size LabelWindow::PreferredSize() const {
+    return TextExtent(caption_);
+}
 
 // --- edits
 
@@ -224,7 +236,9 @@ EditWindow::EditWindow(Win32Toolkit& kit, Control& control) : Peer(kit, control)
     Create(WC_EDITW, ES_AUTOHSCROLL, WS_EX_CLIENTEDGE);
 }
 
-std::string EditWindow::Text() const { return Narrow(WindowText(hwnd_)); }
+std::string EditWindow::Text() const {
+    return Narrow(WindowText(hwnd_));
+}
 
 void EditWindow::SetText(const std::string& text) {
     fromCode_ = true;
@@ -235,14 +249,18 @@ void EditWindow::SetText(const std::string& text) {
     SendMessageW(hwnd_, EM_SETSEL, length, length);
 }
 
-void EditWindow::SetReadOnly(bool readOnly) { SendMessageW(hwnd_, EM_SETREADONLY, readOnly, 0); }
+void EditWindow::SetReadOnly(bool readOnly) {
+    SendMessageW(hwnd_, EM_SETREADONLY, readOnly, 0);
+}
 
 void EditWindow::SetPlaceholder(const std::string& text) {
     const std::wstring wide = Wide(text);
     SendMessageW(hwnd_, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(wide.c_str()));
 }
 
-void EditWindow::SelectAll() { SendMessageW(hwnd_, EM_SETSEL, 0, -1); }
+void EditWindow::SelectAll() {
+    SendMessageW(hwnd_, EM_SETSEL, 0, -1);
+}
 
 void EditWindow::OnCommand(WORD code) {
     if (code == EN_CHANGE && !fromCode_) static_cast<Edit&>(control_).PersonChanged();
@@ -257,7 +275,9 @@ HBRUSH EditWindow::OnColor(HDC dc) {
 
 // --- combo boxes
 
-ComboWindow::ComboWindow(Win32Toolkit& kit, Control& control) : Peer(kit, control) { Make(true); }
+ComboWindow::ComboWindow(Win32Toolkit& kit, Control& control) : Peer(kit, control) {
+    Make(true);
+}
 
 void ComboWindow::Make(bool editable) {
     // A combo box's style is fixed when it is made: another style is another window.
@@ -270,7 +290,8 @@ void ComboWindow::Make(bool editable) {
         hwnd_ = nullptr;
     }
     editable_ = editable;
-    Create(WC_COMBOBOXW, WS_VSCROLL | CBS_AUTOHSCROLL | (editable ? CBS_DROPDOWN : CBS_DROPDOWNLIST));
+    Create(WC_COMBOBOXW,
+           WS_VSCROLL | CBS_AUTOHSCROLL | (editable ? CBS_DROPDOWN : CBS_DROPDOWNLIST));
     SendMessageW(hwnd_, CB_SETMINVISIBLE, 8, 0);
     if (font_) SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
     fromCode_ = true;
@@ -302,15 +323,18 @@ void ComboWindow::SetItems(const std::vector<std::string>& items) {
     lastChosen_ = -1;
 }
 
-std::string ComboWindow::Text() const { return Narrow(WindowText(hwnd_)); }
+std::string ComboWindow::Text() const {
+    return Narrow(WindowText(hwnd_));
+}
 
 void ComboWindow::SetText(const std::string& text) {
     const std::wstring wide = Wide(text);
     fromCode_ = true;
-    const LRESULT match =
-        SendMessageW(hwnd_, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(wide.c_str()));
+    const LRESULT match = SendMessageW(hwnd_, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                       reinterpret_cast<LPARAM>(wide.c_str()));
     // The list shows the item the text names, if any; the text itself is the text given.
-    SendMessageW(hwnd_, CB_SETCURSEL, match == CB_ERR ? static_cast<WPARAM>(-1) : static_cast<WPARAM>(match), 0);
+    SendMessageW(hwnd_, CB_SETCURSEL,
+                 match == CB_ERR ? static_cast<WPARAM>(-1) : static_cast<WPARAM>(match), 0);
     if (editable_) SetWindowTextW(hwnd_, wide.c_str());
     fromCode_ = false;
     lastChosen_ = match == CB_ERR ? -1 : static_cast<int>(match);

@@ -11,11 +11,15 @@ namespace {
 
 constexpr wchar_t kFormProperty[] = L"NcferryForm";
 
-bool Takes(HWND hwnd) { return hwnd && IsWindowVisible(hwnd) && IsWindowEnabled(hwnd); }
+bool Takes(HWND hwnd) {
+    return hwnd && IsWindowVisible(hwnd) && IsWindowEnabled(hwnd);
+}
 
 }  // namespace
 
-const wchar_t* FormWindow::ClassName() { return L"NcferryForm"; }
+const wchar_t* FormWindow::ClassName() {
+    return L"NcferryForm";
+}
 
 FormWindow* FormWindow::From(HWND hwnd) {
     return hwnd ? static_cast<FormWindow*>(GetPropW(hwnd, kFormProperty)) : nullptr;
@@ -23,8 +27,8 @@ FormWindow* FormWindow::From(HWND hwnd) {
 
 FormWindow::FormWindow(Win32Toolkit& kit, Form& form, bool dialog)
     : kit_(kit), form_(form), dialog_(dialog) {
-    hwnd_ = CreateWindowExW(ExStyle(), ClassName(), L"", Style(), CW_USEDEFAULT, CW_USEDEFAULT,
-                            100, 100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    hwnd_ = CreateWindowExW(ExStyle(), ClassName(), L"", Style(), CW_USEDEFAULT, CW_USEDEFAULT, 100,
+                            100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     SetPropW(hwnd_, kFormProperty, this);
     kit_.Register(this);
 }
@@ -40,9 +44,13 @@ DWORD FormWindow::Style() const {
     return WS_CLIPCHILDREN | (dialog_ ? WS_POPUP | WS_CAPTION | WS_SYSMENU : WS_OVERLAPPEDWINDOW);
 }
 
-DWORD FormWindow::ExStyle() const { return WS_EX_CONTROLPARENT | (dialog_ ? WS_EX_DLGMODALFRAME : 0); }
+DWORD FormWindow::ExStyle() const {
+    return WS_EX_CONTROLPARENT | (dialog_ ? WS_EX_DLGMODALFRAME : 0);
+}
 
-void FormWindow::SetCaption(const std::string& caption) { SetWindowTextW(hwnd_, Wide(caption).c_str()); }
+void FormWindow::SetCaption(const std::string& caption) {
+    SetWindowTextW(hwnd_, Wide(caption).c_str());
+}
 
 void FormWindow::SetBounds(const Rect& b) {
     RECT r{b.left, b.top, b.Right(), b.Bottom()};
@@ -59,7 +67,9 @@ Rect FormWindow::Bounds() const {
     return {origin.x, origin.y, client.right, client.bottom};
 }
 
-void FormWindow::SetMinimumSize(Size size) { minimum_ = size; }
+void FormWindow::SetMinimumSize(Size size) {
+    minimum_ = size;
+}
 
 void FormWindow::SetFont(const Font&) {}
 
@@ -73,7 +83,9 @@ void FormWindow::SetVisible(bool visible) {
     }
 }
 
-bool FormWindow::Visible() const { return IsWindowVisible(hwnd_) != FALSE; }
+bool FormWindow::Visible() const {
+    return IsWindowVisible(hwnd_) != FALSE;
+}
 
 void FormWindow::Activate() {
     if (!IsWindowVisible(hwnd_)) return;
@@ -83,10 +95,13 @@ void FormWindow::Activate() {
 }
 
 void FormWindow::Repaint() {
-    RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    RedrawWindow(hwnd_, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
-void FormWindow::SetTabOrder(const std::vector<Control*>& order) { tabOrder_ = order; }
+void FormWindow::SetTabOrder(const std::vector<Control*>& order) {
+    tabOrder_ = order;
+}
 
 void FormWindow::FocusFirst() {
     for (Control* control : tabOrder_) {
@@ -108,7 +123,8 @@ void FormWindow::Tab(bool backwards) {
     }
     if (stops.empty()) return;
     const int n = static_cast<int>(stops.size());
-    const int next = current < 0 ? (backwards ? n - 1 : 0) : (current + (backwards ? n - 1 : 1)) % n;
+    const int next =
+        current < 0 ? (backwards ? n - 1 : 0) : (current + (backwards ? n - 1 : 1)) % n;
     Control& control = *stops[static_cast<std::size_t>(next)];
     control.SetFocus();
     // As a dialog offers an edit it tabs into: its text selected.
@@ -131,6 +147,8 @@ int FormWindow::RunModal() {
     modalResult_ = kModalNone;
     SetVisible(true);
     Activate();
+    // Painted before a person's answer can reach it.
+    UpdateWindow(hwnd_);
     platform.Opened(modal);
     // The form's own loop, until its run ends (or the form is hidden some other way).
     while (!modalEnded_ && IsWindowVisible(hwnd_)) kit_.PumpOne(INFINITE);
@@ -192,7 +210,8 @@ LRESULT FormWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
             if (wp == SIZE_MINIMIZED) return 0;
             for (const auto& control : form_.Controls()) {
                 if (control->HasPeer()) {
-                    dynamic_cast<ControlWindow&>(control->Peer()).FormResized(size.width, size.height);
+                    dynamic_cast<ControlWindow&>(control->Peer())
+                        .FormResized(size.width, size.height);
                 }
             }
             if (size == clientSize_) return 0;

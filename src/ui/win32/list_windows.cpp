@@ -10,9 +10,12 @@ namespace {
 
 int FormatOf(Align align) {
     switch (align) {
-        case Align::Center: return LVCFMT_CENTER;
-        case Align::Right: return LVCFMT_RIGHT;
-        default: return LVCFMT_LEFT;
+        case Align::Center:
+            return LVCFMT_CENTER;
+        case Align::Right:
+            return LVCFMT_RIGHT;
+        default:
+            return LVCFMT_LEFT;
     }
 }
 
@@ -32,7 +35,8 @@ void InsertColumn(HWND list, int index, const std::wstring& title, int width, in
     std::wstring text = title;
     column.pszText = text.data();
     column.iSubItem = index;
-    SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column));
+    SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(index),
+                 reinterpret_cast<LPARAM>(&column));
 }
 
 void SetCell(HWND list, int row, int column, const std::string& text, int image) {
@@ -46,7 +50,8 @@ void SetCell(HWND list, int row, int column, const std::string& text, int image)
         item.iImage = image;
         SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
     } else {
-        SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+        SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(row),
+                     reinterpret_cast<LPARAM>(&item));
     }
 }
 
@@ -142,7 +147,7 @@ std::vector<int> ListViewWindow::Selected() const {
     std::vector<int> rows;
     int at = -1;
     while ((at = static_cast<int>(SendMessageW(hwnd_, LVM_GETNEXTITEM, static_cast<WPARAM>(at),
-                                                LVNI_SELECTED))) >= 0) {
+                                               LVNI_SELECTED))) >= 0) {
         rows.push_back(at);
     }
     return rows;
@@ -153,11 +158,13 @@ void ListViewWindow::SetSelected(const std::vector<int>& rows) {
     LVITEMW state{};
     state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
     state.state = 0;
-    SendMessageW(hwnd_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
+    SendMessageW(hwnd_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1),
+                 reinterpret_cast<LPARAM>(&state));
     for (std::size_t i = 0; i < rows.size(); ++i) {
         state.stateMask = LVIS_SELECTED | (i == 0 ? LVIS_FOCUSED : 0);
         state.state = state.stateMask;
-        SendMessageW(hwnd_, LVM_SETITEMSTATE, static_cast<WPARAM>(rows[i]), reinterpret_cast<LPARAM>(&state));
+        SendMessageW(hwnd_, LVM_SETITEMSTATE, static_cast<WPARAM>(rows[i]),
+                     reinterpret_cast<LPARAM>(&state));
     }
     fromCode_ = false;
 }
@@ -173,12 +180,16 @@ int ListViewWindow::RowAt(Point at) const {
     if (!iconStyle_) {
         // Only the rows in view can be under a point.
         first = static_cast<int>(SendMessageW(hwnd_, LVM_GETTOPINDEX, 0, 0));
-        last = std::min(count - 1, first + static_cast<int>(SendMessageW(hwnd_, LVM_GETCOUNTPERPAGE, 0, 0)) + 1);
+        last =
+            std::min(count - 1,
+                     first + static_cast<int>(SendMessageW(hwnd_, LVM_GETCOUNTPERPAGE, 0, 0)) + 1);
     }
     for (int row = std::max(first, 0); row <= last; ++row) {
         RECT r{};
         r.left = LVIR_BOUNDS;
-        if (!SendMessageW(hwnd_, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r))) continue;
+        if (!SendMessageW(hwnd_, LVM_GETITEMRECT, static_cast<WPARAM>(row),
+                          reinterpret_cast<LPARAM>(&r)))
+            continue;
         if (!iconStyle_) {
             r.left = client.left;
             r.right = client.right;
@@ -191,7 +202,9 @@ int ListViewWindow::RowAt(Point at) const {
 Rect ListViewWindow::RowRect(int row) const {
     RECT r{};
     r.left = LVIR_BOUNDS;
-    if (!SendMessageW(hwnd_, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r))) return {};
+    if (!SendMessageW(hwnd_, LVM_GETITEMRECT, static_cast<WPARAM>(row),
+                      reinterpret_cast<LPARAM>(&r)))
+        return {};
     RECT client{};
     GetClientRect(hwnd_, &client);
     const int top = iconStyle_ ? 0 : HeaderHeight(hwnd_);
@@ -218,8 +231,8 @@ bool ListViewWindow::OnNotify(NMHDR* header, LRESULT& result) {
             return true;
         case NM_RCLICK: {
             const auto* item = reinterpret_cast<NMITEMACTIVATE*>(header);
-            list.PersonContextMenu({static_cast<double>(item->ptAction.x),
-                                    static_cast<double>(item->ptAction.y)});
+            list.PersonContextMenu(
+                {static_cast<double>(item->ptAction.x), static_cast<double>(item->ptAction.y)});
             result = 1;  // the menu is open: no WM_CONTEXTMENU after it
             return true;
         }
@@ -233,7 +246,8 @@ bool ListViewWindow::Intercept(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
     result = 0;
     if (lp != -1) return true;  // a right click's, answered by NM_RCLICK already
     // The menu key: at the focused row, or the corner.
-    const int focused = static_cast<int>(SendMessageW(hwnd_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+    const int focused = static_cast<int>(
+        SendMessageW(hwnd_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
     Point at{4, 4};
     if (focused >= 0) {
         const Rect r = RowRect(focused);
@@ -267,7 +281,8 @@ void ValueListWindow::SetTitles(const std::string& keyTitle, const std::string& 
         LVCOLUMNW column{};
         column.mask = LVCF_TEXT;
         column.pszText = title.data();
-        SendMessageW(hwnd_, LVM_SETCOLUMNW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&column));
+        SendMessageW(hwnd_, LVM_SETCOLUMNW, static_cast<WPARAM>(i),
+                     reinterpret_cast<LPARAM>(&column));
     }
 }
 
@@ -285,14 +300,13 @@ void ValueListWindow::SetRows(const std::vector<ValueRow>& rows) {
 }
 
 std::vector<ValueRow> ValueListWindow::Rows() const {
-    std::vector<ValueRow> rows = rows_;
-    if (editor_ && editedRow_ >= 0 && editedRow_ < static_cast<int>(rows.size())) {
-        rows[static_cast<std::size_t>(editedRow_)].value = Narrow(WindowText(editor_));
-    }
-    return rows;
+    // What the table holds: a value still being typed goes in when the edit is committed.
+    return rows_;
 }
 
-void ValueListWindow::CommitPendingEdit() { EndEdit(true); }
+void ValueListWindow::CommitPendingEdit() {
+    EndEdit(true);
+}
 
 void ValueListWindow::SetBounds(const Rect& bounds) {
     Place(bounds);
@@ -370,7 +384,8 @@ LRESULT ValueListWindow::Edited(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             std::wstring text = WindowText(hwnd);
             DWORD start = 0;
             DWORD end = 0;
-            SendMessageW(hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+            SendMessageW(hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                         reinterpret_cast<LPARAM>(&end));
             start = std::min<DWORD>(start, static_cast<DWORD>(text.size()));
             end = std::min<DWORD>(std::max(start, end), static_cast<DWORD>(text.size()));
             if (wp == L'\b') {

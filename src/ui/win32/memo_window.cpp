@@ -76,7 +76,9 @@ std::size_t MemoWindow::PositionOf(std::size_t units) const {
     return std::min(units + low, length);
 }
 
-std::string MemoWindow::Text() const { return LayerText(WindowText(hwnd_)); }
+std::string MemoWindow::Text() const {
+    return LayerText(WindowText(hwnd_));
+}
 
 void MemoWindow::SetText(const std::string& text) {
     SetWindowTextW(hwnd_, ControlText(text).c_str());
@@ -92,7 +94,8 @@ void MemoWindow::AtEnd(const std::wstring& text) {
     // In at the end; the selection stays where it was, with its text.
     DWORD start = 0;
     DWORD end = 0;
-    SendMessageW(hwnd_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    SendMessageW(hwnd_, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
     const int length = GetWindowTextLengthW(hwnd_);
     SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
     SendMessageW(hwnd_, EM_SETSEL, length, length);
@@ -106,7 +109,9 @@ void MemoWindow::AppendLine(const std::string& text) {
     AtEnd((GetWindowTextLengthW(hwnd_) > 0 ? L"\r\n" : L"") + ControlText(text));
 }
 
-void MemoWindow::AppendText(const std::string& text) { AtEnd(ControlText(text)); }
+void MemoWindow::AppendText(const std::string& text) {
+    AtEnd(ControlText(text));
+}
 
 void MemoWindow::InsertAtCaret(const std::string& text) {
     SendMessageW(hwnd_, EM_REPLACESEL, undo_, reinterpret_cast<LPARAM>(ControlText(text).c_str()));
@@ -122,7 +127,8 @@ std::size_t MemoWindow::SelStart() const {
 std::size_t MemoWindow::SelLength() const {
     DWORD start = 0;
     DWORD end = 0;
-    SendMessageW(hwnd_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    SendMessageW(hwnd_, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
     return UnitsOf(end) - UnitsOf(start);
 }
 
@@ -133,14 +139,18 @@ void MemoWindow::SetSelection(std::size_t start, std::size_t length) {
     CaretCheck(true);
 }
 
-void MemoWindow::SetReadOnly(bool readOnly) { SendMessageW(hwnd_, EM_SETREADONLY, readOnly, 0); }
+void MemoWindow::SetReadOnly(bool readOnly) {
+    SendMessageW(hwnd_, EM_SETREADONLY, readOnly, 0);
+}
 
 void MemoWindow::SetUndoEnabled(bool enabled) {
     undo_ = enabled;
     if (!enabled) SendMessageW(hwnd_, EM_EMPTYUNDOBUFFER, 0, 0);
 }
 
-void MemoWindow::ScrollToCaret() { SendMessageW(hwnd_, EM_SCROLLCARET, 0, 0); }
+void MemoWindow::ScrollToCaret() {
+    SendMessageW(hwnd_, EM_SCROLLCARET, 0, 0);
+}
 
 int MemoWindow::LineAt(Point at) const {
     RECT client{};
@@ -171,7 +181,8 @@ void MemoWindow::Changed() {
 void MemoWindow::CaretCheck(bool always) {
     DWORD start = 0;
     DWORD end = 0;
-    SendMessageW(hwnd_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    SendMessageW(hwnd_, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
     if (!always && start == lastStart_ && end == lastEnd_) return;
     lastStart_ = start;
     lastEnd_ = end;

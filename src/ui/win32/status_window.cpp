@@ -34,7 +34,9 @@ void StatusWindow::Dock() {
     PlaceTips();
 }
 
-void StatusWindow::FormResized(int, int) { Dock(); }
+void StatusWindow::FormResized(int, int) {
+    Dock();
+}
 
 void StatusWindow::SetPanels(const std::vector<int>& widths) {
     widths_ = widths;
@@ -89,7 +91,8 @@ void StatusWindow::SetPanel(int panel, const std::string& text, bool alarm) {
         SendMessageW(hwnd_, SB_SETTEXTW, static_cast<WPARAM>(panel) | SBT_OWNERDRAW,
                      static_cast<LPARAM>(panel));
     } else {
-        SendMessageW(hwnd_, SB_SETTEXTW, static_cast<WPARAM>(panel), reinterpret_cast<LPARAM>(p.text.c_str()));
+        SendMessageW(hwnd_, SB_SETTEXTW, static_cast<WPARAM>(panel),
+                     reinterpret_cast<LPARAM>(p.text.c_str()));
     }
     InvalidateRect(hwnd_, nullptr, TRUE);
 }
@@ -113,8 +116,10 @@ bool StatusWindow::OnDrawItem(DRAWITEMSTRUCT* item) {
     RECT r = item->rcItem;
     r.left += 2;
     SetBkMode(item->hDC, TRANSPARENT);
-    ::SetTextColor(item->hDC, p.alarm ? RGB(kAlarmRed.r, kAlarmRed.g, kAlarmRed.b) : GetSysColor(COLOR_WINDOWTEXT));
-    const HGDIOBJ old = SelectObject(item->hDC, font_ ? static_cast<HGDIOBJ>(font_) : GetStockObject(DEFAULT_GUI_FONT));
+    ::SetTextColor(item->hDC, p.alarm ? RGB(kAlarmRed.r, kAlarmRed.g, kAlarmRed.b)
+                                      : GetSysColor(COLOR_WINDOWTEXT));
+    const HGDIOBJ old = SelectObject(
+        item->hDC, font_ ? static_cast<HGDIOBJ>(font_) : GetStockObject(DEFAULT_GUI_FONT));
     DrawTextW(item->hDC, p.text.c_str(), static_cast<int>(p.text.size()), &r,
               DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
     SelectObject(item->hDC, old);
@@ -123,7 +128,8 @@ bool StatusWindow::OnDrawItem(DRAWITEMSTRUCT* item) {
 
 Rect StatusWindow::PanelRect(int panel) const {
     RECT r{};
-    if (!SendMessageW(hwnd_, SB_GETRECT, static_cast<WPARAM>(panel), reinterpret_cast<LPARAM>(&r))) return {};
+    if (!SendMessageW(hwnd_, SB_GETRECT, static_cast<WPARAM>(panel), reinterpret_cast<LPARAM>(&r)))
+        return {};
     return {r.left, r.top, r.right - r.left, r.bottom - r.top};
 }
 

@@ -19,10 +19,13 @@
 #define _UNICODE
 #endif
 
+// windows.h first: the others build on it.
+// clang-format off
 #include <windows.h>
 #include <commctrl.h>
 #include <commdlg.h>
 #include <cderr.h>
+// clang-format on
 
 #undef MessageBox
 #undef DrawText

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "ui/controls.h"
-#include "ui/window_queue.h"
 #include "ui/win32/win32.h"
 #include "ui/win32/win32_toolkit.h"
+#include "ui/window_queue.h"
 
 namespace ncferry::ui::win32 {
 
@@ -401,6 +401,8 @@ HIMAGELIST MakeGlyph(Glyph glyph, int size);
 inline HWND HwndOf(const Control& control) {
     return dynamic_cast<ControlWindow&>(control.Peer()).Hwnd();
 }
-inline HWND HwndOf(const Form& form) { return static_cast<FormWindow&>(form.Peer()).Hwnd(); }
+inline HWND HwndOf(const Form& form) {
+    return static_cast<FormWindow&>(form.Peer()).Hwnd();
+}
 
 }  // namespace ncferry::ui::win32

@@ -16,7 +16,8 @@ std::wstring ProgramTitle() {
     wchar_t path[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, path, MAX_PATH);
     std::wstring name = path;
-    if (const auto slash = name.find_last_of(L"\\/"); slash != std::wstring::npos) name.erase(0, slash + 1);
+    if (const auto slash = name.find_last_of(L"\\/"); slash != std::wstring::npos)
+        name.erase(0, slash + 1);
     if (const auto dot = name.rfind(L'.'); dot != std::wstring::npos) name.erase(dot);
     return name;
 }
@@ -40,7 +41,9 @@ constexpr ControlSpec kInputControls[] = {
     {.name = "Prompt", .kind = ControlKind::Label, .bounds = {8, 12, 320, 13}},
     {.name = "Value", .kind = ControlKind::Edit, .bounds = {8, 30, 324, 21}},
     {.name = "OK", .kind = ControlKind::Button, .bounds = {176, 64, 75, 25}, .caption = "OK"},
-    {.name = "Cancel", .kind = ControlKind::Button, .bounds = {257, 64, 75, 25},
+    {.name = "Cancel",
+     .kind = ControlKind::Button,
+     .bounds = {257, 64, 75, 25},
      .caption = "Cancel"},
 };
 
@@ -86,11 +89,14 @@ void Win32Platform::Opened(OpenModal& modal) {
     PostMessageW(kit_.MessageWindow(), Win32Toolkit::kModalMessage, 0, 0);
 }
 
-void Win32Platform::Closed(OpenModal& modal) { std::erase(open_, &modal); }
+void Win32Platform::Closed(OpenModal& modal) {
+    std::erase(open_, &modal);
+}
 
 void Win32Platform::Announce() {
     for (;;) {
-        const auto it = std::find_if(open_.begin(), open_.end(), [](const OpenModal* m) { return !m->announced; });
+        const auto it = std::find_if(open_.begin(), open_.end(),
+                                     [](const OpenModal* m) { return !m->announced; });
         if (it == open_.end()) return;
         OpenModal& modal = **it;
         if (!modal.window) {
@@ -130,10 +136,16 @@ int Win32Platform::MessageBox(Form* parent, const std::string& text, const std::
     Closed(modal);
     EnableAgain(disabled);
     switch (answer) {
-        case IDOK: return kModalOk;
-        case IDYES: return kModalYes;
-        case IDNO: return kModalNo;
-        default: return buttons == Buttons::YesNo ? kModalNo : buttons == Buttons::Ok ? kModalOk : kModalCancel;
+        case IDOK:
+            return kModalOk;
+        case IDYES:
+            return kModalYes;
+        case IDNO:
+            return kModalNo;
+        default:
+            return buttons == Buttons::YesNo ? kModalNo
+                   : buttons == Buttons::Ok  ? kModalOk
+                                             : kModalCancel;
     }
 }
 
@@ -144,7 +156,8 @@ void Win32Platform::ErrorBox(Form* parent, const std::string& text) {
     const HWND owner = OwnerOf(parent);
     const std::vector<HWND> disabled = DisableOthers(nullptr);
     Opened(modal);
-    MessageBoxW(owner, Wide(text).c_str(), ProgramTitle().c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    MessageBoxW(owner, Wide(text).c_str(), ProgramTitle().c_str(),
+                MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
     Closed(modal);
     EnableAgain(disabled);
 }
@@ -159,7 +172,9 @@ bool Win32Platform::FileDialogRun(Form* parent, FileDialog& dialog, bool save) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::fill(buffer.begin(), buffer.end(), L'\0');
         // A name the dialog refuses to start with is dropped: the person types one.
-        if (attempt == 0) std::copy_n(proposed.begin(), std::min(proposed.size(), buffer.size() - 1), buffer.begin());
+        if (attempt == 0)
+            std::copy_n(proposed.begin(), std::min(proposed.size(), buffer.size() - 1),
+                        buffer.begin());
         OPENFILENAMEW ofn{};
         ofn.lStructSize = sizeof ofn;
         ofn.hwndOwner = OwnerOf(parent);
@@ -228,7 +243,9 @@ bool Win32Platform::InputQuery(Form* parent, const std::string& caption, const s
     return true;
 }
 
-int Win32Platform::ShowModal(Form& form) { return form.ShowModal(); }
+int Win32Platform::ShowModal(Form& form) {
+    return form.ShowModal();
+}
 
 bool Win32Platform::EscapePressed() {
     // A transfer asks once a block, thousands of times a second: the queue is looked at every
@@ -247,7 +264,9 @@ void Win32Platform::ForgetEscape() {
     GetAsyncKeyState(VK_ESCAPE);
 }
 
-void Win32Platform::ProcessMessages() { kit_.PumpPending(); }
+void Win32Platform::ProcessMessages() {
+    kit_.PumpPending();
+}
 
 void Win32Platform::Escape(OpenModal& modal) {
     modal.escaped = true;
@@ -264,7 +283,9 @@ void Win32Platform::Escape(OpenModal& modal) {
     int id = IDCANCEL;
     if (modal.kind == OpenModal::Kind::Error) id = IDOK;
     if (modal.kind == OpenModal::Kind::Message) {
-        id = modal.buttons == Buttons::Ok ? IDOK : modal.buttons == Buttons::YesNo ? IDNO : IDCANCEL;
+        id = modal.buttons == Buttons::Ok      ? IDOK
+             : modal.buttons == Buttons::YesNo ? IDNO
+                                               : IDCANCEL;
     }
     PostMessageW(modal.window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
 }

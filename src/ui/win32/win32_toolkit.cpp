@@ -19,8 +19,12 @@ constexpr wchar_t kMessageClass[] = L"NcferryMessages";
 // The toolkit of this thread, for the message filter hook, which has no context of its own.
 thread_local Win32Toolkit* tCurrent = nullptr;
 
-bool IsMouse(UINT msg) { return msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST; }
-bool IsKey(UINT msg) { return msg >= WM_KEYFIRST && msg <= WM_KEYLAST; }
+bool IsMouse(UINT msg) {
+    return msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST;
+}
+bool IsKey(UINT msg) {
+    return msg >= WM_KEYFIRST && msg <= WM_KEYLAST;
+}
 
 bool IsEscape(const MSG& msg) {
     switch (msg.message) {
@@ -53,22 +57,38 @@ bool IsPopupClass(const std::wstring& name) {
 
 Key KeyOf(WPARAM vk) {
     switch (vk) {
-        case VK_ESCAPE: return Key::Escape;
-        case VK_RETURN: return Key::Enter;
-        case VK_SPACE: return Key::Space;
-        case VK_TAB: return Key::Tab;
-        case VK_BACK: return Key::Backspace;
-        case VK_DELETE: return Key::Delete;
-        case VK_LEFT: return Key::Left;
-        case VK_RIGHT: return Key::Right;
-        case VK_UP: return Key::Up;
-        case VK_DOWN: return Key::Down;
-        case VK_HOME: return Key::Home;
-        case VK_END: return Key::End;
-        case VK_PRIOR: return Key::PageUp;
-        case VK_NEXT: return Key::PageDown;
-        case VK_F1: return Key::F1;
-        default: return Key::Other;
+        case VK_ESCAPE:
+            return Key::Escape;
+        case VK_RETURN:
+            return Key::Enter;
+        case VK_SPACE:
+            return Key::Space;
+        case VK_TAB:
+            return Key::Tab;
+        case VK_BACK:
+            return Key::Backspace;
+        case VK_DELETE:
+            return Key::Delete;
+        case VK_LEFT:
+            return Key::Left;
+        case VK_RIGHT:
+            return Key::Right;
+        case VK_UP:
+            return Key::Up;
+        case VK_DOWN:
+            return Key::Down;
+        case VK_HOME:
+            return Key::Home;
+        case VK_END:
+            return Key::End;
+        case VK_PRIOR:
+            return Key::PageUp;
+        case VK_NEXT:
+            return Key::PageDown;
+        case VK_F1:
+            return Key::F1;
+        default:
+            return Key::Other;
     }
 }
 
@@ -82,11 +102,19 @@ KeyEvent KeyEventOf(const MSG& msg) {
     key.alt = msg.message == WM_SYSKEYDOWN || GetKeyState(VK_MENU) < 0;
     key.autoRepeat = (msg.lParam & (1 << 30)) != 0;
     switch (key.key) {
-        case Key::Enter: key.text.push_back('\n'); return key;
-        case Key::Space: key.text.push_back(' '); return key;
-        case Key::Tab: key.text.push_back('\t'); return key;
-        case Key::Other: break;
-        default: return key;
+        case Key::Enter:
+            key.text.push_back('\n');
+            return key;
+        case Key::Space:
+            key.text.push_back(' ');
+            return key;
+        case Key::Tab:
+            key.text.push_back('\t');
+            return key;
+        case Key::Other:
+            break;
+        default:
+            return key;
     }
     if (vk == VK_PACKET) {
         // Text typed as characters: the unit rides in the message's high word.
@@ -103,19 +131,26 @@ KeyEvent KeyEventOf(const MSG& msg) {
     if (!GetKeyboardState(state)) return key;
     wchar_t typed[8] = {};
     const int n = ToUnicode(static_cast<UINT>(vk), (msg.lParam >> 16) & 0xFF, state, typed, 8, 0);
-    if (n > 0 && typed[0] >= 0x20) key.text = Narrow(std::wstring_view(typed, static_cast<std::size_t>(n)));
+    if (n > 0 && typed[0] >= 0x20)
+        key.text = Narrow(std::wstring_view(typed, static_cast<std::size_t>(n)));
     return key;
 }
 
 // The characters the keys that edit type, whatever the keyboard's layout.
 wchar_t ControlCharacter(WPARAM vk) {
     switch (vk) {
-        case VK_BACK: return L'\b';
-        case VK_TAB: return L'\t';
-        case VK_RETURN: return L'\r';
-        case VK_ESCAPE: return 0x1B;
-        case VK_SPACE: return L' ';
-        default: return 0;
+        case VK_BACK:
+            return L'\b';
+        case VK_TAB:
+            return L'\t';
+        case VK_RETURN:
+            return L'\r';
+        case VK_ESCAPE:
+            return 0x1B;
+        case VK_SPACE:
+            return L' ';
+        default:
+            return 0;
     }
 }
 
@@ -286,7 +321,9 @@ void Win32Toolkit::Quit(int code) {
     PostMessageW(messageWindow_, WM_NULL, 0, 0);
 }
 
-Platform& Win32Toolkit::RealPlatform() { return *platform_; }
+Platform& Win32Toolkit::RealPlatform() {
+    return *platform_;
+}
 
 bool Win32Toolkit::PumpOne(DWORD waitMs) {
     MSG msg;
@@ -318,7 +355,8 @@ void Win32Toolkit::Deliver(MSG& msg) {
     }
     const HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
     // The system's dialogs (boxes, file dialogs) have their keys from the dialogs' manager.
-    const HWND dialog = root && !FormWindow::From(root) && ClassName(root) == L"#32770" ? root : nullptr;
+    const HWND dialog =
+        root && !FormWindow::From(root) && ClassName(root) == L"#32770" ? root : nullptr;
     const bool keyDown = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
     if (dialog && (!keyDown || DialogKey(msg.wParam))) {
         if (!IsDialogMessageW(dialog, &msg)) DispatchMessageW(&msg);
@@ -342,7 +380,8 @@ void Win32Toolkit::Deliver(MSG& msg) {
     } else {
         BYTE state[256] = {};
         if (GetKeyboardState(state)) {
-            n = ToUnicode(static_cast<UINT>(msg.wParam), (msg.lParam >> 16) & 0xFF, state, typed, 8, 0);
+            n = ToUnicode(static_cast<UINT>(msg.wParam), (msg.lParam >> 16) & 0xFF, state, typed, 8,
+                          0);
         }
     }
     for (int i = 0; i < n && IsWindow(msg.hwnd); ++i) {
@@ -380,8 +419,8 @@ bool Win32Toolkit::SecondClick(const MSG& msg, InputTarget target) {
     const bool press = msg.message == WM_LBUTTONDOWN || msg.message == WM_LBUTTONDBLCLK ||
                        msg.message == WM_RBUTTONDOWN || msg.message == WM_RBUTTONDBLCLK ||
                        msg.message == WM_MBUTTONDOWN || msg.message == WM_MBUTTONDBLCLK;
-    const bool release = msg.message == WM_LBUTTONUP || msg.message == WM_RBUTTONUP ||
-                         msg.message == WM_MBUTTONUP;
+    const bool release =
+        msg.message == WM_LBUTTONUP || msg.message == WM_RBUTTONUP || msg.message == WM_MBUTTONUP;
     if (release) {
         if (!swallowing_) return false;
         if ((msg.wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0) swallowing_ = false;
@@ -454,7 +493,9 @@ FormWindow* Win32Toolkit::FormOf(HWND hwnd) const {
     return FormWindow::From(GetAncestor(hwnd, GA_ROOT));
 }
 
-void Win32Toolkit::Unregister(FormWindow* form) { std::erase(forms_, form); }
+void Win32Toolkit::Unregister(FormWindow* form) {
+    std::erase(forms_, form);
+}
 
 HFONT Win32Toolkit::FontFor(const Font& font) {
     for (const auto& [f, handle] : fontList_) {

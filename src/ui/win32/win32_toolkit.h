@@ -4,12 +4,12 @@
 #pragma once
 
 #include <atomic>
-#include <utility>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "ui/toolkit.h"

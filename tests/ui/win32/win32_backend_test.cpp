@@ -26,17 +26,27 @@ namespace {
 const ControlSpec kControls[] = {
     {.name = "Memo1", .kind = ControlKind::Memo, .bounds = {8, 8, 300, 90}},
     {.name = "ProgressBar1", .kind = ControlKind::ProgressBar, .bounds = {8, 104, 300, 16}},
-    {.name = "Label1", .kind = ControlKind::Label, .bounds = {8, 128, 200, 16},
-     .caption = "宋体的标签 NC", .font = SongTi(14)},
-    {.name = "Label2", .kind = ControlKind::Label, .bounds = {8, 148, 200, 16},
+    {.name = "Label1",
+     .kind = ControlKind::Label,
+     .bounds = {8, 128, 200, 16},
+     .caption = "宋体的标签 NC",
+     .font = SongTi(14)},
+    {.name = "Label2",
+     .kind = ControlKind::Label,
+     .bounds = {8, 148, 200, 16},
      .caption = "界面字体 Serial"},
     {.name = "ValueList1", .kind = ControlKind::ValueList, .bounds = {320, 8, 300, 110}},
     {.name = "Canvas1", .kind = ControlKind::Canvas, .bounds = {320, 124, 300, 100}},
-    {.name = "Button1", .kind = ControlKind::Button, .bounds = {8, 200, 90, 25}, .caption = "发送",
+    {.name = "Button1",
+     .kind = ControlKind::Button,
+     .bounds = {8, 200, 90, 25},
+     .caption = "发送",
      .glyph = Glyph::Send},
     {.name = "StatusBar1", .kind = ControlKind::StatusBar, .bounds = {0, 236, 640, 20}},
 };
-const FormSpec kForm{.name = "Form1", .caption = "ncferry 窗口", .bounds = {60, 60, 640, 256},
+const FormSpec kForm{.name = "Form1",
+                     .caption = "ncferry 窗口",
+                     .bounds = {60, 60, 640, 256},
                      .controls = kControls};
 
 class Win32Backend : public ::testing::Test {
@@ -63,7 +73,8 @@ class Win32Backend : public ::testing::Test {
 std::pair<DWORD, DWORD> NativeSelection(const Memo& memo) {
     DWORD start = 0;
     DWORD end = 0;
-    SendMessageW(HwndOf(memo), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    SendMessageW(HwndOf(memo), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
     return {start, end};
 }
 
@@ -81,7 +92,7 @@ TEST_F(Win32Backend, TheMemoHoldsCrLfAndCountsABreakAsOneUnit) {
         std::int64_t line;
     };
     const Case cases[] = {
-        {0, 0, 0, 0, 1}, {2, 1, 2, 4, 1}, {3, 2, 4, 6, 2}, {6, 4, 8, 12, 3},
+        {0, 0, 0, 0, 1},    {2, 1, 2, 4, 1},    {3, 2, 4, 6, 2},   {6, 4, 8, 12, 3},
         {10, 1, 12, 13, 3}, {11, 0, 13, 13, 3}, {5, 50, 6, 13, 2},
     };
     for (const Case& c : cases) {
@@ -89,7 +100,8 @@ TEST_F(Win32Backend, TheMemoHoldsCrLfAndCountsABreakAsOneUnit) {
         memo.SetSelection(c.start, c.length);
         EXPECT_EQ(NativeSelection(memo), std::make_pair(c.nativeStart, c.nativeEnd));
         EXPECT_EQ(memo.SelStart(), c.start);
-        EXPECT_EQ(memo.SelStart() + memo.SelLength(), std::min<std::size_t>(c.start + c.length, 11));
+        EXPECT_EQ(memo.SelStart() + memo.SelLength(),
+                  std::min<std::size_t>(c.start + c.length, 11));
         EXPECT_EQ(memo.CaretLine(), c.line);
     }
     // A person's Enter is one unit more, two characters more in the control.
@@ -117,10 +129,12 @@ TEST_F(Win32Backend, TheBarShowsWideRangesScaledTo32Bits) {
         {0, 100, 40, 100, 40},
         {10, 20, 15, 10, 5},
         {0, 0, 0, 1, 0},
-        {0, std::int64_t{1} << 62, std::int64_t{1} << 61, ProgressWindow::kScaledRange, ProgressWindow::kScaledRange / 2},
+        {0, std::int64_t{1} << 62, std::int64_t{1} << 61, ProgressWindow::kScaledRange,
+         ProgressWindow::kScaledRange / 2},
         {0, INT64_MAX, INT64_MAX, ProgressWindow::kScaledRange, ProgressWindow::kScaledRange},
         {INT64_MIN, INT64_MAX, 0, ProgressWindow::kScaledRange, ProgressWindow::kScaledRange / 2},
-        {0, std::int64_t{1} << 40, std::int64_t{1} << 38, ProgressWindow::kScaledRange, ProgressWindow::kScaledRange / 4},
+        {0, std::int64_t{1} << 40, std::int64_t{1} << 38, ProgressWindow::kScaledRange,
+         ProgressWindow::kScaledRange / 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.maximum);
@@ -176,11 +190,13 @@ TEST_F(Win32Backend, TheAlarmPanelIsDrawnRedAndItsTipIsThePanels) {
 // The face a control's text is drawn in, and whether it has a glyph for each character.
 std::pair<std::wstring, bool> FaceOf(HWND control, const std::wstring& text) {
     const HDC dc = GetDC(control);
-    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    const HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
     wchar_t face[LF_FACESIZE] = {};
     GetTextFaceW(dc, LF_FACESIZE, face);
     std::vector<WORD> glyphs(text.size());
-    GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS);
+    GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(),
+                     GGI_MARK_NONEXISTING_GLYPHS);
     SelectObject(dc, old);
     ReleaseDC(control, dc);
     bool all = true;
@@ -228,8 +244,9 @@ TEST_F(Win32Backend, ChineseShowsInTheLayoutsSongTiAndInTheSystemsFace) {
         boxShot = SaveShot(Shoot(box), "message-box.bmp");
         p.ClickButton("No");
     });
-    EXPECT_EQ(kit_.Modal().MessageBox(form.get(), "删除文件 O1234?", "确认", Platform::Buttons::YesNo),
-              kModalNo);
+    EXPECT_EQ(
+        kit_.Modal().MessageBox(form.get(), "删除文件 O1234?", "确认", Platform::Buttons::YesNo),
+        kModalNo);
     EXPECT_FALSE(boxShot.empty());
 }
 
@@ -256,7 +273,9 @@ TEST_F(Win32Backend, TheCanvasDrawsThePensStylesThroughGdi) {
         int minShare, maxShare;  // in percent of the line's 280 pixels
     };
     // Solid all; dashes 4 on 2 off (two thirds); dots 1 on 2 off (a third); no pen nothing.
-    const Case cases[] = {{10, 0xFF0000, 95, 100}, {30, 0x0000FF, 55, 78}, {50, 0x00A000, 25, 45},
+    const Case cases[] = {{10, 0xFF0000, 95, 100},
+                          {30, 0x0000FF, 55, 78},
+                          {50, 0x00A000, 25, 45},
                           {70, 0x000000, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.y);
@@ -266,15 +285,23 @@ TEST_F(Win32Backend, TheCanvasDrawsThePensStylesThroughGdi) {
     }
 
     std::vector<std::string> events;
-    canvas.OnMouseDown = [&](const MouseEvent& e) { events.push_back("down " + std::to_string(static_cast<int>(e.at.x))); };
-    canvas.OnMouseMove = [&](const MouseEvent& e) { events.push_back("move " + std::to_string(static_cast<int>(e.at.x))); };
-    canvas.OnMouseUp = [&](const MouseEvent& e) { events.push_back("up " + std::to_string(static_cast<int>(e.at.x))); };
+    canvas.OnMouseDown = [&](const MouseEvent& e) {
+        events.push_back("down " + std::to_string(static_cast<int>(e.at.x)));
+    };
+    canvas.OnMouseMove = [&](const MouseEvent& e) {
+        events.push_back("move " + std::to_string(static_cast<int>(e.at.x)));
+    };
+    canvas.OnMouseUp = [&](const MouseEvent& e) {
+        events.push_back("up " + std::to_string(static_cast<int>(e.at.x)));
+    };
     canvas.OnMouseWheel = [&](Point at, double steps) {
-        events.push_back("wheel " + std::to_string(static_cast<int>(at.x)) + " " + std::to_string(static_cast<int>(steps * 10)));
+        events.push_back("wheel " + std::to_string(static_cast<int>(at.x)) + " " +
+                         std::to_string(static_cast<int>(steps * 10)));
     };
     person_.Drag(canvas, {20, 20}, {60, 40});
     person_.Wheel(canvas, {100, 50}, -2);
-    EXPECT_EQ(events, (std::vector<std::string>{"down 20", "move 40", "move 60", "up 60", "wheel 100 -20"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"down 20", "move 40", "move 60", "up 60",
+                                                "wheel 100 -20"}));
 }
 
 TEST_F(Win32Backend, TheValueListEditsAValueInPlaceAndRefusesAKeyTheRuleRefuses) {
@@ -286,9 +313,10 @@ TEST_F(Win32Backend, TheValueListEditsAValueInPlaceAndRefusesAKeyTheRuleRefuses)
     person_.ClickValue(values, 1);
     ASSERT_NE(native.Editor(), nullptr);
     EXPECT_EQ(native.EditedRow(), 1);
-    // The editor offers the value selected: typing takes its place, up to what the rule takes.
+    // The editor offers the value selected: typing takes its place, as far as the rule lets it.
     person_.Type(values, "50210");
-    EXPECT_EQ(values.Values("Port"), "5021");
+    EXPECT_EQ(WindowText(native.Editor()), L"5021");
+    // Enter takes the value in and ends the edit.
     person_.Key(values, KeyEvent{.key = Key::Enter});
     EXPECT_EQ(native.Editor(), nullptr);
     EXPECT_EQ(values.Rows(), (std::vector<ValueRow>{{"IP", "10.0.0.1"}, {"Port", "5021"}}));
@@ -304,7 +332,8 @@ TEST_F(Win32Backend, TheSystemsBoxesTakeTheirAnswersFromClicksAndKeys) {
     };
     const Case cases[] = {
         {"OK clicked", B::OkCancel, [](testing::Person& p) { p.ClickButton("OK"); }, kModalOk},
-        {"Cancel clicked", B::OkCancel, [](testing::Person& p) { p.ClickButton("Cancel"); }, kModalCancel},
+        {"Cancel clicked", B::OkCancel, [](testing::Person& p) { p.ClickButton("Cancel"); },
+         kModalCancel},
         {"Yes clicked", B::YesNo, [](testing::Person& p) { p.ClickButton("Yes"); }, kModalYes},
         {"Esc on OK", B::Ok, [](testing::Person& p) { p.Escape(); }, kModalOk},
         {"Esc on OK and Cancel", B::OkCancel, [](testing::Person& p) { p.Escape(); }, kModalCancel},
@@ -362,13 +391,15 @@ TEST_F(Win32Backend, TheFileDialogsTakeATypedPathAndTheLayersFilter) {
     EXPECT_EQ(NativeFilter("Programs"), std::wstring(L"Programs\0*\0\0", 12));
     EXPECT_EQ(NativeFilter(""), std::wstring(L"\0", 1));
 
-    const std::filesystem::path scratch = std::filesystem::path(NCFERRY_BINARY_DIR) / "tmp" / "win32-dialogs";
+    const std::filesystem::path scratch =
+        std::filesystem::path(NCFERRY_BINARY_DIR) / "tmp" / "win32-dialogs";
     std::filesystem::remove_all(scratch);
     std::filesystem::create_directories(scratch);
     const std::filesystem::path existing = scratch / "O1234.NC";
     std::ofstream(existing) << "O1234\r\nM30\r\n";
     const std::string absolute = std::filesystem::absolute(existing).make_preferred().string();
-    const std::string saved = (std::filesystem::absolute(scratch) / "新.NC").make_preferred().string();
+    const std::string saved =
+        (std::filesystem::absolute(scratch) / "新.NC").make_preferred().string();
     struct Case {
         bool save;
         std::string typed;
@@ -385,7 +416,8 @@ TEST_F(Win32Backend, TheFileDialogsTakeATypedPathAndTheLayersFilter) {
             }
         });
         FileDialog dialog{"O1234.NC", "NC files|*.nc;*.cnc|All|*.*"};
-        const bool confirmed = c.save ? kit_.Modal().ExecuteSave(nullptr, dialog) : kit_.Modal().ExecuteOpen(nullptr, dialog);
+        const bool confirmed = c.save ? kit_.Modal().ExecuteSave(nullptr, dialog)
+                                      : kit_.Modal().ExecuteOpen(nullptr, dialog);
         EXPECT_EQ(confirmed, c.confirmed);
         if (c.confirmed) {
             EXPECT_EQ(dialog.FileName, c.typed);
@@ -414,13 +446,16 @@ TEST_F(Win32Backend, AHeldKeyAndADoubleClicksSecondPressAnswerNoQuestion) {
                 p.ClickButton("Cancel");
             }
         });
-        EXPECT_EQ(kit_.Modal().MessageBox(nullptr, "继续?", "问题", Platform::Buttons::OkCancel), c.result);
+        EXPECT_EQ(kit_.Modal().MessageBox(nullptr, "继续?", "问题", Platform::Buttons::OkCancel),
+                  c.result);
     }
 
     // The box stands over the canvas; its OK is clicked twice in quick succession: the second
     // press lands on the canvas under it and is taken by no one. A press farther off is.
-    const ControlSpec controls[] = {{.name = "Canvas1", .kind = ControlKind::Canvas, .bounds = {0, 0, 600, 400}}};
-    const FormSpec spec{.name = "Under", .caption = "Under", .bounds = {100, 100, 600, 400}, .controls = controls};
+    const ControlSpec controls[] = {
+        {.name = "Canvas1", .kind = ControlKind::Canvas, .bounds = {0, 0, 600, 400}}};
+    const FormSpec spec{
+        .name = "Under", .caption = "Under", .bounds = {100, 100, 600, 400}, .controls = controls};
     Form form(kit_, spec);
     form.Show();
     auto& canvas = form.Get<Canvas>("Canvas1");

@@ -1,9 +1,8 @@
-#include "ui/win32/win32_person.h"
-
 #include <algorithm>
 #include <cctype>
 
 #include "ui/win32/win32_peers.h"
+#include "ui/win32/win32_person.h"
 #include "ui/win32/win32_text.h"
 
 namespace ncferry::ui::win32 {
@@ -12,9 +11,13 @@ namespace {
 
 thread_local Win32Person* tPerson = nullptr;
 
-LPARAM At(POINT p) { return MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)); }
+LPARAM At(POINT p) {
+    return MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
+}
 
-POINT ToPoint(Point p) { return {static_cast<LONG>(p.x), static_cast<LONG>(p.y)}; }
+POINT ToPoint(Point p) {
+    return {static_cast<LONG>(p.x), static_cast<LONG>(p.y)};
+}
 
 POINT Centre(HWND hwnd) {
     RECT r{};
@@ -50,22 +53,38 @@ HWND Child(HWND parent, const std::wstring& windowClass, const std::wstring& tex
 
 UINT VirtualKey(ui::Key key) {
     switch (key) {
-        case Key::Escape: return VK_ESCAPE;
-        case Key::Enter: return VK_RETURN;
-        case Key::Space: return VK_SPACE;
-        case Key::Tab: return VK_TAB;
-        case Key::Backspace: return VK_BACK;
-        case Key::Delete: return VK_DELETE;
-        case Key::Left: return VK_LEFT;
-        case Key::Right: return VK_RIGHT;
-        case Key::Up: return VK_UP;
-        case Key::Down: return VK_DOWN;
-        case Key::Home: return VK_HOME;
-        case Key::End: return VK_END;
-        case Key::PageUp: return VK_PRIOR;
-        case Key::PageDown: return VK_NEXT;
-        case Key::F1: return VK_F1;
-        default: return 0;
+        case Key::Escape:
+            return VK_ESCAPE;
+        case Key::Enter:
+            return VK_RETURN;
+        case Key::Space:
+            return VK_SPACE;
+        case Key::Tab:
+            return VK_TAB;
+        case Key::Backspace:
+            return VK_BACK;
+        case Key::Delete:
+            return VK_DELETE;
+        case Key::Left:
+            return VK_LEFT;
+        case Key::Right:
+            return VK_RIGHT;
+        case Key::Up:
+            return VK_UP;
+        case Key::Down:
+            return VK_DOWN;
+        case Key::Home:
+            return VK_HOME;
+        case Key::End:
+            return VK_END;
+        case Key::PageUp:
+            return VK_PRIOR;
+        case Key::PageDown:
+            return VK_NEXT;
+        case Key::F1:
+            return VK_F1;
+        default:
+            return 0;
     }
 }
 
@@ -110,7 +129,9 @@ Win32Person::~Win32Person() {
     if (tPerson == this) tPerson = nullptr;
 }
 
-void Win32Person::Post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { PostMessageW(hwnd, msg, wp, lp); }
+void Win32Person::Post(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    PostMessageW(hwnd, msg, wp, lp);
+}
 
 void Win32Person::Settle() {
     // The mark comes behind the input, and before what the input's handlers queued.
@@ -129,7 +150,8 @@ bool Win32Person::HitTest(HWND hwnd, POINT client, HWND& target, POINT& at) {
     for (;;) {
         POINT p = screen;
         ScreenToClient(w, &p);
-        const HWND child = ChildWindowFromPointEx(w, p, CWP_SKIPINVISIBLE | CWP_SKIPDISABLED | CWP_SKIPTRANSPARENT);
+        const HWND child = ChildWindowFromPointEx(
+            w, p, CWP_SKIPINVISIBLE | CWP_SKIPDISABLED | CWP_SKIPTRANSPARENT);
         if (!child || child == w) break;
         w = child;
     }
@@ -149,17 +171,22 @@ void Win32Person::Press(HWND hwnd, POINT client, UINT down, UINT up, WPARAM butt
     Post(target, down, buttons, At(at));
     Post(target, up, 0, At(at));
     if (twice) {
-        const UINT dbl = down == WM_LBUTTONDOWN ? WM_LBUTTONDBLCLK : down == WM_RBUTTONDOWN ? WM_RBUTTONDBLCLK : down;
+        const UINT dbl = down == WM_LBUTTONDOWN   ? WM_LBUTTONDBLCLK
+                         : down == WM_RBUTTONDOWN ? WM_RBUTTONDBLCLK
+                                                  : down;
         Post(target, dbl, buttons, At(at));
         Post(target, up, 0, At(at));
     }
     Settle();
 }
 
-void Win32Person::ClickWindow(HWND hwnd) { Press(hwnd, Centre(hwnd), WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON, false); }
+void Win32Person::ClickWindow(HWND hwnd) {
+    Press(hwnd, Centre(hwnd), WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON, false);
+}
 
 void Win32Person::Click(Control& control) {
-    Press(HwndOf(control), Centre(HwndOf(control)), WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON, false);
+    Press(HwndOf(control), Centre(HwndOf(control)), WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON,
+          false);
 }
 
 void Win32Person::ClickAt(Control& control, Point at) {
@@ -179,7 +206,8 @@ void Win32Person::ChooseMenuItem(const std::string& caption) {
     // The menu's loop runs from here; its items are chosen with the keys, from inside it.
     choice_ = caption;
     const ULONGLONG deadline = GetTickCount64() + 20000;
-    while ((kit_.PendingMenus() > 0 || kit_.OpenMenu()) && GetTickCount64() < deadline) kit_.PumpOne(50);
+    while ((kit_.PendingMenus() > 0 || kit_.OpenMenu()) && GetTickCount64() < deadline)
+        kit_.PumpOne(50);
     choice_.reset();
     if (menuWatch_) KillTimer(nullptr, menuWatch_);
     menuWatch_ = 0;
@@ -245,7 +273,8 @@ void Win32Person::PostKeys(HWND target, const KeyEvent& key) {
     };
     if (const UINT vk = VirtualKey(key.key)) {
         press(vk);
-    } else if (key.ctrl && key.text.size() == 1 && std::isalpha(static_cast<unsigned char>(key.text[0]))) {
+    } else if (key.ctrl && key.text.size() == 1 &&
+               std::isalpha(static_cast<unsigned char>(key.text[0]))) {
         press(static_cast<UINT>(std::toupper(static_cast<unsigned char>(key.text[0]))));
     } else {
         // Characters come as the keyboard's packets, one a UTF-16 unit, as typed text does.
@@ -263,7 +292,9 @@ void Win32Person::Type(Control& control, const std::string& text) {
         const CodePoint cp = DecodeUtf8(text, i);
         KeyEvent key;
         key.text = text.substr(i, cp.bytes);
-        key.key = key.text == "\n" || key.text == "\r" ? Key::Enter : key.text == "\t" ? Key::Tab : Key::Other;
+        key.key = key.text == "\n" || key.text == "\r" ? Key::Enter
+                  : key.text == "\t"                   ? Key::Tab
+                                                       : Key::Other;
         PostKeys(KeyTarget(), key);
         i += cp.bytes;
     }
@@ -274,7 +305,8 @@ void Win32Person::Focus(Control& control) {
     // control shows selected stays selected, as a click would not leave it.
     const HWND hwnd = HwndOf(control);
     const HWND root = GetAncestor(hwnd, GA_ROOT);
-    if (IsWindowVisible(hwnd) && IsWindowEnabled(hwnd) && IsWindowEnabled(root) && !control.Focused()) {
+    if (IsWindowVisible(hwnd) && IsWindowEnabled(hwnd) && IsWindowEnabled(root) &&
+        !control.Focused()) {
         ::SetFocus(hwnd);
     }
 }
@@ -284,17 +316,20 @@ void Win32Person::Key(Control& control, const KeyEvent& key) {
     PostKeys(KeyTarget(), key);
 }
 
-void Win32Person::PressKey(const KeyEvent& key) { PostKeys(KeyTarget(), key); }
+void Win32Person::PressKey(const KeyEvent& key) {
+    PostKeys(KeyTarget(), key);
+}
 
 void Win32Person::ClickValue(ValueList& list, int row) {
     RECT cell{};
     cell.top = 1;  // the value's column
     cell.left = LVIR_BOUNDS;
-    if (!SendMessageW(HwndOf(list), LVM_GETSUBITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&cell))) {
+    if (!SendMessageW(HwndOf(list), LVM_GETSUBITEMRECT, static_cast<WPARAM>(row),
+                      reinterpret_cast<LPARAM>(&cell))) {
         return;
     }
-    Press(HwndOf(list), {(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2}, WM_LBUTTONDOWN, WM_LBUTTONUP,
-          MK_LBUTTON, false);
+    Press(HwndOf(list), {(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2},
+          WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON, false);
 }
 
 void Win32Person::ChooseItem(ComboBox& box, int index) {
@@ -303,12 +338,13 @@ void Win32Person::ChooseItem(ComboBox& box, int index) {
     info.cbSize = sizeof info;
     if (!GetComboBoxInfo(hwnd, &info)) return;
     // The arrow drops the list; a press on the item chooses it.
-    const POINT arrow{(info.rcButton.left + info.rcButton.right) / 2, (info.rcButton.top + info.rcButton.bottom) / 2};
+    const POINT arrow{(info.rcButton.left + info.rcButton.right) / 2,
+                      (info.rcButton.top + info.rcButton.bottom) / 2};
     Press(hwnd, arrow, WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON, false);
     if (!IsWindowVisible(info.hwndList)) return;
     RECT item{};
-    if (SendMessageW(info.hwndList, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)) ==
-        LB_ERR) {
+    if (SendMessageW(info.hwndList, LB_GETITEMRECT, static_cast<WPARAM>(index),
+                     reinterpret_cast<LPARAM>(&item)) == LB_ERR) {
         Post(info.hwndList, WM_KEYDOWN, VK_ESCAPE, 1);
         Settle();
         return;
@@ -327,7 +363,9 @@ void Win32Person::CloseBox(Form& form) {
     Settle();
 }
 
-void Win32Person::Escape() { PostKeys(KeyTarget(), KeyEvent{.key = Key::Escape}); }
+void Win32Person::Escape() {
+    PostKeys(KeyTarget(), KeyEvent{.key = Key::Escape});
+}
 
 void Win32Person::Wheel(Control& control, Point at, double steps) {
     HWND target = nullptr;
@@ -357,12 +395,15 @@ void Win32Person::Drag(Control& control, Point from, Point to) {
     Settle();
 }
 
-void Win32Person::Expect(Answer answer) { answers_.push_back(std::move(answer)); }
+void Win32Person::Expect(Answer answer) {
+    answers_.push_back(std::move(answer));
+}
 
 void Win32Person::ModalOpened(OpenModal& modal) {
     testing::ModalSeen seen;
     seen.title = modal.caption;
-    if (modal.kind == OpenModal::Kind::Message || modal.kind == OpenModal::Kind::Error) seen.text = modal.text;
+    if (modal.kind == OpenModal::Kind::Message || modal.kind == OpenModal::Kind::Error)
+        seen.text = modal.text;
     seen.form = modal.inputBox ? nullptr : modal.form;
     seen_.push_back(seen);
     if (answers_.empty()) {

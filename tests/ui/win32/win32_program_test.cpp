@@ -78,8 +78,8 @@ std::vector<std::wstring> Names(HANDLE process, HWND list) {
     std::vector<std::wstring> names;
     const auto count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
     constexpr std::size_t kText = 256;
-    auto* remote = static_cast<char*>(VirtualAllocEx(process, nullptr, sizeof(LVITEMW) + kText * 2,
-                                                     MEM_COMMIT, PAGE_READWRITE));
+    auto* remote = static_cast<char*>(
+        VirtualAllocEx(process, nullptr, sizeof(LVITEMW) + kText * 2, MEM_COMMIT, PAGE_READWRITE));
     if (!remote) return names;
     for (int i = 0; i < count; ++i) {
         LVITEMW item{};
@@ -87,7 +87,8 @@ std::vector<std::wstring> Names(HANDLE process, HWND list) {
         item.pszText = reinterpret_cast<wchar_t*>(remote + sizeof(LVITEMW));
         item.cchTextMax = kText;
         WriteProcessMemory(process, remote, &item, sizeof item, nullptr);
-        SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(remote));
+        SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(i),
+                     reinterpret_cast<LPARAM>(remote));
         wchar_t text[kText] = {};
         ReadProcessMemory(process, remote + sizeof(LVITEMW), text, sizeof text - 2, nullptr);
         names.emplace_back(text);
@@ -113,7 +114,8 @@ TEST(Win32Program, TheWindowListsTheSimulatorsRootOverUdpAndTheSerialLine) {
         return n;
     };
     std::vector<std::wstring> expected;
-    for (const auto& entry : fs::directory_iterator(root)) expected.push_back(entry.path().filename().wstring());
+    for (const auto& entry : fs::directory_iterator(root))
+        expected.push_back(entry.path().filename().wstring());
     ASSERT_FALSE(expected.empty());
 
     const fs::path scratch = fs::path(NCFERRY_BINARY_DIR) / "tmp" / "win32-program";
@@ -167,7 +169,8 @@ TEST(Win32Program, TheWindowListsTheSimulatorsRootOverUdpAndTheSerialLine) {
         const std::vector<std::wstring> names = Names(program.hProcess, files);
         for (const std::wstring& name : expected) {
             bool found = false;
-            for (const std::wstring& shown : names) found = found || shown.find(name) != std::wstring::npos;
+            for (const std::wstring& shown : names)
+                found = found || shown.find(name) != std::wstring::npos;
             if (!found) return false;
         }
         return true;

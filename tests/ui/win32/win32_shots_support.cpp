@@ -1,15 +1,17 @@
-#include "ui/win32/win32_shots.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "ui/win32/win32_shots.h"
+
 namespace ncferry::ui::win32 {
 
 int Picture::Count(const RECT& area, std::uint32_t rgb, int tolerance) const {
     int count = 0;
-    const auto within = [tolerance](int a, int b) { return a - b <= tolerance && b - a <= tolerance; };
+    const auto within = [tolerance](int a, int b) {
+        return a - b <= tolerance && b - a <= tolerance;
+    };
     for (int y = std::max<int>(area.top, 0); y < std::min<int>(area.bottom, height); ++y) {
         for (int x = std::max<int>(area.left, 0); x < std::min<int>(area.right, width); ++x) {
             const std::uint32_t p = At(x, y);
@@ -62,7 +64,8 @@ Picture Shoot(HWND hwnd) {
 
 std::string SaveShot(const Picture& picture, const std::string& name) {
     const char* folder = std::getenv("NCFERRY_SHOTS");
-    const std::string path = std::string(folder && *folder ? folder : NCFERRY_BINARY_DIR "/tmp") + "/" + name;
+    const std::string path =
+        std::string(folder && *folder ? folder : NCFERRY_BINARY_DIR "/tmp") + "/" + name;
     const int rowBytes = (picture.width * 3 + 3) & ~3;
     const std::uint32_t imageBytes = static_cast<std::uint32_t>(rowBytes * picture.height);
     std::FILE* file = std::fopen(path.c_str(), "wb");
