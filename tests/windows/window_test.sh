@@ -18,6 +18,10 @@ export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,ms
 # Wine reads its arguments (the Chinese face name among them) in the locale's encoding.
 export LC_ALL=C.UTF-8
 export NCFERRY_SHOTS="$work/shots"
+# Locks, the transfer log and settings of the programs stay here too (Wine sees / as Z:).
+mkdir -p "$work/locks" "$work/config" "$work/state"
+export NCFERRY_LOCK_DIR="$work/locks" NCFERRY_LOG="$work/transfers.jsonl"
+export XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
 
 # Xvfb picks a display number nobody uses and writes it when it is ready.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
