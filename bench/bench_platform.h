@@ -1,37 +1,42 @@
 // The window's modal pieces for a benchmark: the file dialog answers with one program, nothing
-// else is asked during a run (what is shown anyway goes to stderr).
+// else is asked during a run (what is shown anyway goes to stderr). Messages are processed by
+// the toolkit's own platform.
 #pragma once
 
-#include <QCoreApplication>
-#include <QString>
 #include <cstdio>
 #include <string>
 
-#include "app/platform.h"
+#include "ui/platform.h"
 
 namespace ncferry::bench {
 
-class BenchPlatform final : public ncferry::app::Platform {
-public:
-    explicit BenchPlatform(std::string program) : program_(std::move(program)) {}
-    int MessageBox(QWidget*, const QString& text, const QString&, Buttons) override {
-        std::fprintf(stderr, "message: %s\n", text.toUtf8().constData());
-        return ncferry::app::kModalOk;
+class BenchPlatform final : public ncferry::ui::Platform {
+  public:
+    BenchPlatform(ncferry::ui::Platform& real, std::string program)
+        : real_(real), program_(std::move(program)) {}
+    int MessageBox(ncferry::ui::Form*, const std::string& text, const std::string&,
+                   Buttons) override {
+        std::fprintf(stderr, "message: %s\n", text.c_str());
+        return ncferry::ui::kModalOk;
     }
-    void ErrorBox(QWidget*, const QString& text) override {
-        std::fprintf(stderr, "error: %s\n", text.toUtf8().constData());
+    void ErrorBox(ncferry::ui::Form*, const std::string& text) override {
+        std::fprintf(stderr, "error: %s\n", text.c_str());
     }
-    bool ExecuteOpen(QWidget*, ncferry::app::FileDialog& dialog) override {
-        dialog.FileName = QString::fromStdString(program_);
+    bool ExecuteOpen(ncferry::ui::Form*, ncferry::ui::FileDialog& dialog) override {
+        dialog.FileName = program_;
         return true;
     }
-    bool ExecuteSave(QWidget*, ncferry::app::FileDialog&) override { return false; }
-    bool InputQuery(QWidget*, const QString&, const QString&, QString&) override { return false; }
-    int ShowModal(QDialog&) override { return ncferry::app::kModalCancel; }
+    bool ExecuteSave(ncferry::ui::Form*, ncferry::ui::FileDialog&) override { return false; }
+    bool InputQuery(ncferry::ui::Form*, const std::string&, const std::string&,
+                    std::string&) override {
+        return false;
+    }
+    int ShowModal(ncferry::ui::Form&) override { return ncferry::ui::kModalCancel; }
     bool EscapePressed() override { return false; }
-    void ProcessMessages() override { QCoreApplication::processEvents(); }
+    void ProcessMessages() override { real_.ProcessMessages(); }
 
-private:
+  private:
+    ncferry::ui::Platform& real_;
     std::string program_;
 };
 

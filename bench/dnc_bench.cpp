@@ -16,11 +16,11 @@
 #include "app/app_state.h"
 #include "app/application.h"
 #include "app/form1.h"
-#include "app/platform.h"
 #include "bench_platform.h"
 #include "bench_support.h"
 #include "dnc/gui/dnc_worker.h"
 #include "support/sim_process.h"
+#include "ui/qt/qt_toolkit.h"
 
 namespace {
 
@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
     char name[] = "dnc_bench";
     char* qtArgv[] = {name, nullptr};
     QApplication qt(qtArgc, qtArgv);
-    BenchPlatform platform(program);
+    ncferry::ui::qt::QtToolkit toolkit;
+    BenchPlatform platform(toolkit.RealPlatform(), program);
     ncferry::app::AppOptions options;
     options.ncPort = sim.UdpPort();
     options.deviceTablePath = (dir / "IpAddr.dat").string();
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
         table.replace(40, 9, "127.0.0.1");
         std::ofstream(options.deviceTablePath, std::ios::binary) << table;
     }
-    ncferry::app::Application app(platform, options);
+    ncferry::app::Application app(toolkit, platform, options);
     app.Start();
     ncferry::app::TForm1& form = app.Form1();
     // Three rounds, each with its own raw figure: two processes and a window share two cores
@@ -86,17 +87,19 @@ int main(int argc, char** argv) {
         const Run tool = RunTool({"--net", "127.0.0.1", "--port", port, "dnc", program});
         const double raw = blocks / RawSeconds(kRequest, kReply, blocks);
         const auto start = Clock::now();
-        form.BitBtn11->click();
+        form.BitBtn11->Click();
         // Sleeps between the worker's calls as the window's event loop does, instead of taking
         // a core from the worker and the NC.
-        while (form.Dnc().Running() || !form.BitBtn11->isEnabled()) {
+        while (form.Dnc().Running() || !form.BitBtn11->Enabled()) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         const double windowSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-        std::printf("round %d: raw %.0f round trips/s; ncferry dnc %.2f s, %.0f blocks/s (exit %d);"
-                    " window %.2f s, %.0f blocks/s (%s), peak so far %.1f MiB, now %.1f MiB\n",
-                    round, raw, tool.seconds, blocks / tool.seconds, tool.status, windowSeconds,
-                    blocks / windowSeconds, form.StatusBar1->PanelText(1).toUtf8().constData(), PeakMiB(), PeakMiB("VmRSS:"));
+        std::printf(
+            "round %d: raw %.0f round trips/s; ncferry dnc %.2f s, %.0f blocks/s (exit %d);"
+            " window %.2f s, %.0f blocks/s (%s), peak so far %.1f MiB, now %.1f MiB\n",
+            round, raw, tool.seconds, blocks / tool.seconds, tool.status, windowSeconds,
+            blocks / windowSeconds, form.StatusBar1->PanelText(1).c_str(), PeakMiB(),
+            PeakMiB("VmRSS:"));
         toolRatios.push_back(blocks / tool.seconds / raw);
         windowRatios.push_back(blocks / windowSeconds / raw);
     }

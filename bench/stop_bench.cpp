@@ -18,12 +18,12 @@
 #include "app/app_state.h"
 #include "app/application.h"
 #include "app/form1.h"
-#include "app/platform.h"
 #include "bench_platform.h"
 #include "bench_support.h"
 #include "dnc/gui/dnc_link.h"
 #include "dnc/gui/dnc_worker.h"
 #include "support/sim_process.h"
+#include "ui/qt/qt_toolkit.h"
 
 namespace {
 
@@ -40,10 +40,11 @@ double Since(Clock::time_point start) {
 }
 
 // The window's run, stopped with its stop button once the NC has gone silent.
-void WindowStop(const fs::path& dir, const std::string& program, bool net) {
+void WindowStop(ncferry::ui::Toolkit& toolkit, const fs::path& dir, const std::string& program,
+                bool net) {
     // The NC takes the header and two blocks, then answers nothing.
     SimProcess sim({"--udp", "127.0.0.1:0", "--pty", "--silent-from", "4"});
-    BenchPlatform platform(program);
+    BenchPlatform platform(toolkit.RealPlatform(), program);
     ncferry::app::AppOptions options;
     options.ncPort = sim.UdpPort();
     options.comPaths = {{3, sim.PtyPath()}};
@@ -54,14 +55,14 @@ void WindowStop(const fs::path& dir, const std::string& program, bool net) {
         table.replace(40, 9, "127.0.0.1");
         std::ofstream(options.deviceTablePath, std::ios::binary) << table;
     }
-    ncferry::app::Application app(platform, options);
+    ncferry::app::Application app(toolkit, platform, options);
     app.Start();
     ncferry::app::TForm1& form = app.Form1();
-    form.BitBtn11->click();
+    form.BitBtn11->Click();
     // Two attempts at the block that gets no answer: the run waits with its long retries.
     while (sim.TraceLines().size() < 5) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const auto start = Clock::now();
-    form.BitBtn12->click();
+    form.BitBtn12->Click();
     while (form.Dnc().Running()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const double seconds = Since(start);
     std::printf("window stop, %s: run ended %.2f s after the stop (bound %.2f s; the run's own "
@@ -116,8 +117,9 @@ int main() {
     char name[] = "stop_bench";
     char* qtArgv[] = {name, nullptr};
     QApplication qt(qtArgc, qtArgv);
-    WindowStop(dir, program, true);
-    WindowStop(dir, program, false);
+    ncferry::ui::qt::QtToolkit toolkit;
+    WindowStop(toolkit, dir, program, true);
+    WindowStop(toolkit, dir, program, false);
     ToolStop(program, true);
     ToolStop(program, false);
     fs::remove_all(dir);

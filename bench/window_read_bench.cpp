@@ -16,10 +16,10 @@
 
 #include "app/application.h"
 #include "app/form1.h"
-#include "app/qt_platform.h"
 #include "bench_support.h"
 #include "browser/gui/window_browse.h"
 #include "support/sim_process.h"
+#include "ui/qt/qt_toolkit.h"
 
 namespace {
 
@@ -112,11 +112,11 @@ int main(int argc, char** argv) {
         options.deviceTablePath = (work / "IpAddr.dat").string();
         options.ncPort = sim.UdpPort();
         options.comPaths = {{3, (work / "no-serial-port").string()}};
-        ncferry::app::QtPlatform platform;
-        ncferry::app::Application app(platform, options);
+        ncferry::ui::qt::QtToolkit toolkit;
+        ncferry::app::Application app(toolkit, toolkit.RealPlatform(), options);
         app.Start();
         ncferry::app::TForm1& form = app.Form1();
-        form.show();
+        form.Show();
         QCoreApplication::processEvents();
 
         const double before = RssMiB();
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
             window = std::min(window, std::chrono::duration<double>(Clock::now() - start).count());
             // Taken before the comparison below, which copies the text twice.
             if (round == 0) windowPeak = PeakMiB();
-            windowExact = windowExact && code == 0 && form.Memo1Text().toStdString() == content;
+            windowExact = windowExact && code == 0 && form.Memo1Text() == content;
         }
         failures += !windowExact;
 

@@ -15,3 +15,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 # Test discovery runs the test programs: under Wine here.
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# GCC 12's -Wrestrict misfires on std::string's inlined copies at -O3 (GCC bug 105329): on
+# this compiler alone it would stop the -Werror build on sound code.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")

@@ -10,6 +10,7 @@ ncferry_packages=(
   dpkg-dev lintian
   nlohmann-json3-dev  # the tool's and the log's JSON, and the tests'
   mingw-w64 wine64 wine
+  xvfb  # the window tests under Wine get an X display of their own
 )
 
 ncferry_install_deps() {

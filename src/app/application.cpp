@@ -1,15 +1,13 @@
 #include "app/application.h"
 
-#include "app/fonts.h"
 #include "app/form1.h"
 #include "app/form2.h"
 #include "devices/gui/form3.h"
 
 namespace ncferry::app {
 
-Application::Application(Platform& platform, const AppOptions& options)
-    : platform_(platform), state_(std::make_unique<AppState>(options)) {
-    InstallFontSubstitutes();
+Application::Application(ui::Toolkit& toolkit, ui::Platform& platform, const AppOptions& options)
+    : toolkit_(toolkit), platform_(platform), state_(std::make_unique<AppState>(options)) {
     // Set from the window's thread: the serial link lets the window work while it waits here.
     state_->serial.SetMessagePump([this] { platform_.ProcessMessages(); });
 }
@@ -23,7 +21,10 @@ Application::~Application() {
 
 void Application::Start() {
     form1_ = std::make_unique<TForm1>(*this);
-    form1_->FormCreate(form1_.get());
+    // Its close is refused while an operation holds the input, and carried out once that
+    // operation's handler has returned.
+    toolkit_.SetMainForm(form1_.get());
+    form1_->FormCreate(nullptr);
     form2_ = std::make_unique<TForm2>(*this);
     form3_ = std::make_unique<TForm3>(*this);
     form3_->FormCreate();

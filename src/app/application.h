@@ -1,11 +1,14 @@
 // The application: owns what exists once (the protocol state, the device table, the window
-// state) and the three windows. The program makes one; each test makes its own.
+// state) and the three windows. The program makes one; each test makes its own. It runs on
+// the toolkit it is given, with the modal pieces it is given (the toolkit's own, or a
+// test's stand-in).
 #pragma once
 
 #include <memory>
 
 #include "app/app_state.h"
-#include "app/platform.h"
+#include "ui/platform.h"
+#include "ui/toolkit.h"
 
 namespace ncferry::app {
 
@@ -15,7 +18,7 @@ class TForm3;
 
 class Application {
   public:
-    Application(Platform& platform, const AppOptions& options);
+    Application(ui::Toolkit& toolkit, ui::Platform& platform, const AppOptions& options);
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
@@ -25,13 +28,15 @@ class Application {
     void Start();
 
     AppState& State() { return *state_; }
-    Platform& Plat() { return platform_; }
+    ui::Toolkit& Kit() { return toolkit_; }
+    ui::Platform& Plat() { return platform_; }
     TForm1& Form1() { return *form1_; }
     TForm2& Form2() { return *form2_; }
     TForm3& Form3() { return *form3_; }
 
   private:
-    Platform& platform_;
+    ui::Toolkit& toolkit_;
+    ui::Platform& platform_;
     std::unique_ptr<AppState> state_;
     // Declared after the state: the windows go first, as they use it to the end.
     std::unique_ptr<TForm1> form1_;

@@ -5,16 +5,16 @@
 namespace ncferry::app {
 
 void ApplyCaptions(TForm1& form) {
-    form.Label2->setText(QStringLiteral("NCDeviceID:"));
-    form.Label3->setText(QStringLiteral("COM:"));
-    form.Label4->setText(QStringLiteral("BaudRate:"));
-    form.BitBtn10->setText(QStringLiteral("Save As NC File..."));
-    form.BitBtn7->setText(QStringLiteral("ReadNCDeviceDir"));
-    form.BitBtn8->setText(QStringLiteral("ReturnNCUpDir"));
-    form.BitBtn4->setText(QStringLiteral("SendFileToNC"));
-    form.Label5->setText(QStringLiteral("DeviceID"));
-    form.Label6->setText(QStringLiteral("To"));
-    form.BitBtn2->setText(QStringLiteral("SearchDeviceID"));
+    form.Label2->SetCaption("NCDeviceID:");
+    form.Label3->SetCaption("COM:");
+    form.Label4->SetCaption("BaudRate:");
+    form.BitBtn10->SetCaption("Save As NC File...");
+    form.BitBtn7->SetCaption("ReadNCDeviceDir");
+    form.BitBtn8->SetCaption("ReturnNCUpDir");
+    form.BitBtn4->SetCaption("SendFileToNC");
+    form.Label5->SetCaption("DeviceID");
+    form.Label6->SetCaption("To");
+    form.BitBtn2->SetCaption("SearchDeviceID");
 }
 
 }  // namespace ncferry::app

@@ -1,85 +1,63 @@
 #include "app/events.h"
 
-#include <QAbstractItemView>
-
 #include "app/form1.h"
 #include "app/form2.h"
 #include "devices/gui/form3.h"
 
 namespace ncferry::app {
 
-namespace {
-
-void Clicked(QAbstractButton* button, TForm1& form, void (TForm1::*handler)()) {
-    QObject::connect(button, &QAbstractButton::clicked, &form, handler);
-}
-
-// A radio button's click handler runs when it becomes checked, by the user or from code, and
-// not when it is clicked while checked already.
-void Checked(QRadioButton* button, TForm1& form, void (TForm1::*handler)()) {
-    QObject::connect(button, &QAbstractButton::toggled, &form, [&form, handler](bool checked) {
-        if (checked) (form.*handler)();
-    });
-}
-
-void ContextMenu(QAbstractItemView* view, QMenu* menu) {
-    QObject::connect(
-        view, &QWidget::customContextMenuRequested, menu,
-        [view, menu](const QPoint& at) { menu->popup(view->viewport()->mapToGlobal(at)); });
-}
-
-}  // namespace
-
 void WireForm1(TForm1& f) {
-    QObject::connect(f.CB1, &ComboBox::Change, &f, &TForm1::CB1Change);
-    QObject::connect(f.CB2, &ComboBox::Change, &f, &TForm1::CB2Change);
-    QObject::connect(f.CB3, &ComboBox::Change, &f, [&f] { f.FormCreate(f.CB3); });
-    QObject::connect(f.CB4, &ComboBox::Change, &f, [&f] { f.FormCreate(f.CB4); });
+    f.CB1->OnChange = [&f] { f.CB1Change(); };
+    f.CB2->OnChange = [&f] { f.CB2Change(); };
+    f.CB3->OnChange = [&f] { f.FormCreate(f.CB3); };
+    f.CB4->OnChange = [&f] { f.FormCreate(f.CB4); };
 
-    QObject::connect(f.BitBtn1, &QAbstractButton::clicked, &f, &QWidget::close);
-    Clicked(f.BitBtn4, f, &TForm1::BitBtn4Click);
-    Clicked(f.BitBtn7, f, &TForm1::BitBtn7Click);
-    Clicked(f.BitBtn8, f, &TForm1::BitBtn8Click);
-    Clicked(f.BitBtn10, f, &TForm1::BitBtn10Click);
-    Clicked(f.Button2, f, &TForm1::Button2Click);
-    Clicked(f.Button3, f, &TForm1::Button3Click);
-    Clicked(f.BitBtn2, f, &TForm1::BitBtn2Click);
-    Clicked(f.BitBtn3, f, &TForm1::BitBtn3Click);
-    Clicked(f.BitBtn5, f, &TForm1::BitBtn5Click);
-    Clicked(f.BitBtn6, f, &TForm1::BitBtn6Click);
-    Clicked(f.BitBtn9, f, &TForm1::BitBtn9Click);
-    Clicked(f.BitBtn11, f, &TForm1::BitBtn11Click);
-    Clicked(f.BitBtn12, f, &TForm1::BitBtn12Click);
-    Checked(f.RB1, f, &TForm1::RB1Click);
-    Checked(f.RB2, f, &TForm1::RB2Click);
+    f.BitBtn1->OnClick = [&f] { f.Close(); };
+    f.BitBtn4->OnClick = [&f] { f.BitBtn4Click(); };
+    f.BitBtn7->OnClick = [&f] { f.BitBtn7Click(); };
+    f.BitBtn8->OnClick = [&f] { f.BitBtn8Click(); };
+    f.BitBtn10->OnClick = [&f] { f.BitBtn10Click(); };
+    f.Button2->OnClick = [&f] { f.Button2Click(); };
+    f.Button3->OnClick = [&f] { f.Button3Click(); };
+    f.BitBtn2->OnClick = [&f] { f.BitBtn2Click(); };
+    f.BitBtn3->OnClick = [&f] { f.BitBtn3Click(); };
+    f.BitBtn5->OnClick = [&f] { f.BitBtn5Click(); };
+    f.BitBtn6->OnClick = [&f] { f.BitBtn6Click(); };
+    f.BitBtn9->OnClick = [&f] { f.BitBtn9Click(); };
+    f.BitBtn11->OnClick = [&f] { f.BitBtn11Click(); };
+    f.BitBtn12->OnClick = [&f] { f.BitBtn12Click(); };
+    // A radio button's click handler runs when it becomes checked, by the user or from code,
+    // and not when it is clicked while checked already.
+    f.RB1->OnClick = [&f] { f.RB1Click(); };
+    f.RB2->OnClick = [&f] { f.RB2Click(); };
 
-    QObject::connect(f.ListView1, &QAbstractItemView::clicked, &f, &TForm1::ListView1Click);
-    QObject::connect(f.ListView1, &QAbstractItemView::doubleClicked, &f,
-                     &TForm1::ListView1DblClick);
-    QObject::connect(f.ListView2, &QAbstractItemView::doubleClicked, &f,
-                     &TForm1::ListView2DblClick);
-    ContextMenu(f.ListView1, f.PopupMenu1);
-    ContextMenu(f.ListView2, f.PopupMenu1);
+    f.ListView1->OnClick = [&f] { f.ListView1Click(); };
+    f.ListView1->OnDblClick = [&f] { f.ListView1DblClick(); };
+    f.ListView2->OnDblClick = [&f] { f.ListView2DblClick(); };
+    // A right click on either list opens PopupMenu1.
+    f.ListView1->SetPopupMenu(&f.PopupMenu1);
+    f.ListView2->SetPopupMenu(&f.PopupMenu1);
 
-    QObject::connect(f.N1, &QAction::triggered, &f, &TForm1::BitBtn7Click);
-    QObject::connect(f.N2, &QAction::triggered, &f, &TForm1::BitBtn8Click);
-    QObject::connect(f.N4, &QAction::triggered, &f, &TForm1::ListView1DblClick);
-    QObject::connect(f.N5, &QAction::triggered, &f, &TForm1::N5Click);
-    QObject::connect(f.NC1, &QAction::triggered, &f, &TForm1::NC1Click);
-    QObject::connect(f.N7, &QAction::triggered, &f, &TForm1::N7Click);
+    f.N1->OnClick = [&f] { f.BitBtn7Click(); };
+    f.N2->OnClick = [&f] { f.BitBtn8Click(); };
+    f.N4->OnClick = [&f] { f.ListView1DblClick(); };
+    f.N5->OnClick = [&f] { f.N5Click(); };
+    f.NC1->OnClick = [&f] { f.NC1Click(); };
+    f.N7->OnClick = [&f] { f.N7Click(); };
 }
 
 void WireForm2(TForm2& f) {
-    QObject::connect(f.BitBtn1, &QAbstractButton::clicked, &f, &TForm2::BitBtn1Click);
-    QObject::connect(f.BitBtn2, &QAbstractButton::clicked, &f, &TForm2::BitBtn2Click);
-    QObject::connect(f.SpeedButton1, &QAbstractButton::clicked, &f, &TForm2::SpeedButton1Click);
+    f.BitBtn1->OnClick = [&f] { f.BitBtn1Click(); };
+    f.BitBtn2->OnClick = [&f] { f.BitBtn2Click(); };
+    f.SpeedButton1->OnClick = [&f] { f.SpeedButton1Click(); };
+    f.OnPaint = [&f] { f.FormPaint(); };
 }
 
 void WireForm3(TForm3& f) {
-    QObject::connect(f.BitBtn1, &QAbstractButton::clicked, &f, &TForm3::BitBtn1Click);
-    QObject::connect(f.BitBtn2, &QAbstractButton::clicked, &f, &TForm3::BitBtn2Click);
-    QObject::connect(f.BitBtn3, &QAbstractButton::clicked, &f, &TForm3::BitBtn3Click);
-    QObject::connect(f.BitBtn4, &QAbstractButton::clicked, &f, &TForm3::BitBtn4Click);
+    f.BitBtn1->OnClick = [&f] { f.BitBtn1Click(); };
+    f.BitBtn2->OnClick = [&f] { f.BitBtn2Click(); };
+    f.BitBtn3->OnClick = [&f] { f.BitBtn3Click(); };
+    f.BitBtn4->OnClick = [&f] { f.BitBtn4Click(); };
 }
 
 }  // namespace ncferry::app

@@ -1,11 +1,5 @@
 #include "app/form1.h"
 
-#include <QCloseEvent>
-#include <QHeaderView>
-#include <QMetaObject>
-#include <QResizeEvent>
-#include <QTextDocument>
-#include <QThread>
 #include <algorithm>
 #include <variant>
 
@@ -13,18 +7,23 @@
 #include "app/application.h"
 #include "app/captions.h"
 #include "app/events.h"
-#include "app/fonts.h"
 #include "app/gbk_text.h"
-#include "app/icons.h"
 #include "app/shell_texts.h"
 #include "dnc/dnc_stream.h"
 #include "dnc/gui/dnc_worker.h"
 #include "dnc/gui/run_texts.h"
 #include "gcode/gui/preview_window.h"
+#include "ui/format.h"
 
 namespace ncferry::app {
 
 namespace {
+
+using K = ui::ControlKind;
+using ui::Glyph;
+using ui::kBlueText;
+using ui::kGreenText;
+using ui::SongTi;
 
 // Client area of the window: the design's 945 by 697 less frame and title bar.
 constexpr int kClientWidth = 937;
@@ -41,37 +40,78 @@ constexpr int kDncStripLeft = 28;
 constexpr int kDncStripGap = 6;
 constexpr int kDncButtonHeight = 25;
 
-template <typename W>
-W* Place(W* widget, int left, int top, int width, int height) {
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
+// The faces and colours of the design.
+const ui::Font kCaptionFace = SongTi(16);
+const ui::Font kButtonFace = SongTi(15);
+const ui::Font kBlueButtonFace = SongTi(14);
+const ui::Font kRadioFace = SongTi(16, true);
 
-QPushButton* Button(QWidget* parent, const QString& text, int l, int t, int w, int h) {
-    auto* b = Place(new QPushButton(text, parent), l, t, w, h);
-    b->setAutoDefault(false);
-    return b;
-}
+// Positional flags of the table's last columns.
+constexpr bool kTabStop = true;
+constexpr bool kShown = true;
+constexpr bool kHidden = false;
+constexpr bool kDisabled = false;
 
-QLabel* Label(QWidget* parent, const QString& text, int l, int t, int w, int h) {
-    auto* label = Place(new QLabel(text, parent), l, t, w, h);
-    label->setWordWrap(false);
-    return label;
-}
+// The window's layout, in tab order; the controls without a tab stop follow (labels and the
+// status bar never take the focus). The DNC and diagnostics buttons are hidden unless the shop
+// asked for them.
+// clang-format off
+const ui::ControlSpec kForm1Controls[] = {
+    // name, kind, {left, top, width, height}, caption, face, colour, glyph, tab stop, shown, enabled
+    {"CB1",          K::ComboBox,    {418,   2,  89,  21}},
+    {"Memo1",        K::Memo,        {410,  40, 521, 531}, {},                 kCaptionFace},
+    {"BitBtn1",      K::Button,      {847, 583,  75,  26}, "Close",            {},              ui::kNoColor, Glyph::Close},
+    {"CB2",          K::ComboBox,    {613,   2,  75,  21}},
+    {"BitBtn4",      K::Button,      {289,  69, 122,  27}, "上传文件到NC",     kButtonFace,     kGreenText, Glyph::Send},
+    {"ProgressBar1", K::ProgressBar, {  0, 623, 889,  17}},
+    {"ListView1",    K::ListView,    {119,  99, 289, 469}, {},                 kCaptionFace},
+    {"BitBtn7",      K::Button,      { 25,  68, 139,  27}, "读远程NC根目录",   kButtonFace,     kGreenText, Glyph::Root},
+    {"BitBtn8",      K::Button,      {164,  69, 126,  27}, "返回上级目录",     kButtonFace,     kGreenText, Glyph::Up},
+    {"CB3",          K::ComboBox,    {111,   2,  63,  21}, "1"},
+    {"GroupBox1",    K::GroupBox,    { 28,  23, 902,   9}},
+    {"BitBtn10",     K::Button,      {692,   0, 142,  26}, "另存NC文件为...",  kButtonFace,     kGreenText, Glyph::SaveAs},
+    {"Button2",      K::Button,      {632, 262,  75,  25}, "Send",             {},              ui::kNoColor, Glyph::None, kTabStop, kHidden},
+    {"Button3",      K::Button,      {736, 262,  75,  25}, "Read",             {},              ui::kNoColor, Glyph::None, kTabStop, kHidden},
+    {"Edit1",        K::Edit,        { 95, 579,  30,  21}, "1"},
+    {"Edit2",        K::Edit,        {157, 581,  31,  21}, "5"},
+    {"BitBtn2",      K::Button,      {193, 581, 118,  23}, "搜索设备ID",       kBlueButtonFace, kBlueText},
+    {"ListView2",    K::ListView,    { 28, 103,  86, 464}, {},                 kCaptionFace},
+    {"BitBtn3",      K::Button,      {529, 345,  87,  25}, "查询NC状态",       kBlueButtonFace, kBlueText,  Glyph::None, kTabStop, kHidden},
+    {"BitBtn5",      K::Button,      {524, 433,  87,  25}, "测试DNC加工",      kBlueButtonFace, kBlueText,  Glyph::None, kTabStop, kHidden},
+    {"BitBtn6",      K::Button,      {524, 386,  75,  23}, "测试延时",         kBlueButtonFace, kBlueText,  Glyph::None, kTabStop, kHidden},
+    {"CB4",          K::ComboBox,    {271,   2, 106,  21}, {},                 {},              ui::kNoColor, Glyph::None, kTabStop, kShown, kDisabled},
+    {"BitBtn9",      K::Button,      {836,   0,  79,  26}, "SetIPaddr",        kButtonFace,     kGreenText, Glyph::None, kTabStop, kShown, kDisabled},
+    {"RB1",          K::RadioButton, {305,  40,  49,  17}, "Com",              kRadioFace,      kBlueText},
+    {"RB2",          K::RadioButton, {358,  42,  49,  17}, "Net",              kRadioFace,      kBlueText},
+    {"BitBtn11",     K::Button,      {572, 586,  84,  23}, "启动DNC加工",      kBlueButtonFace, kBlueText,  Glyph::None, kTabStop, kHidden},
+    {"BitBtn12",     K::Button,      {673, 586,  75,  23}, "停止DNC加工",      kBlueButtonFace, kBlueText,  Glyph::None, kTabStop, kHidden},
+    {"StatusBar1",   K::StatusBar,   {  0, kClientHeight - kStatusBarHeight, kClientWidth, kStatusBarHeight}},
+    {"Label1",       K::Label,       { 39,  36,  72,  16}, "当前目录:",        kCaptionFace,    kGreenText},
+    {"Label2",       K::Label,       { 26,   2,  80,  16}, "设备ID号：",       kCaptionFace,    kGreenText},
+    {"Label3",       K::Label,       {381,   3,  64,  16}, "串口号：",         kCaptionFace,    kGreenText},
+    {"Label4",       K::Label,       {511,   2,  96,  16}, "串口波特率：",     kCaptionFace,    kGreenText},
+    {"Label5",       K::Label,       { 31, 580,  56,  16}, "设备ID:",          kCaptionFace,    kBlueText},
+    {"Label6",       K::Label,       {129, 581,  24,  16}, "到:",              kCaptionFace,    kBlueText},
+    {"Label7",       K::Label,       {181,   3,  96,  16}, "NCDeviceIP：",     kCaptionFace,    kGreenText},
+};
+// clang-format on
 
-ComboBox* Combo(QWidget* parent, const QStringList& items, int l, int t, int w, int h) {
-    auto* box = Place(new ComboBox(parent), l, t, w, h);
-    box->addItems(items);
-    return box;
-}
+const ui::FormSpec kForm1{
+    .name = "Form1",
+    .caption = "",
+    .bounds = {61, 39, kClientWidth, kClientHeight},
+    .font = ui::FormFont(),
+    .dialog = false,
+    .controls = kForm1Controls,
+};
 
-QStringList PortItems() {
-    QStringList items;
-    for (int i = 1; i <= 11; ++i) items << QStringLiteral("COM%1").arg(i);
+std::vector<std::string> PortItems() {
+    std::vector<std::string> items;
+    for (int i = 1; i <= 11; ++i) items.push_back("COM" + std::to_string(i));
     return items;
 }
 
-QStringList BaudItems() {
+std::vector<std::string> BaudItems() {
     return {"50",    "75",    "110",    "134.5",  "150",    "300",   "600",
             "1200",  "1800",  "2400",   "4800",   "7200",   "9600",  "19200",
             "38400", "57600", "115200", "230400", "460800", "921600"};
@@ -79,27 +119,88 @@ QStringList BaudItems() {
 
 }  // namespace
 
-TForm1::TForm1(Application& app) : QWidget(nullptr), app_(app) {
-    setObjectName(QStringLiteral("Form1"));
-    CreateControls();
-    WireForm1(*this);
+TForm1::TForm1(Application& app)
+    : ui::Form(app.Kit(), kForm1),
+      CB1(&Get<ui::ComboBox>("CB1")),
+      Memo1(&Get<ui::Memo>("Memo1")),
+      BitBtn1(&Get<ui::Button>("BitBtn1")),
+      CB2(&Get<ui::ComboBox>("CB2")),
+      BitBtn4(&Get<ui::Button>("BitBtn4")),
+      ProgressBar1(&Get<ui::ProgressBar>("ProgressBar1")),
+      ListView1(&Get<ui::ListView>("ListView1")),
+      BitBtn7(&Get<ui::Button>("BitBtn7")),
+      BitBtn8(&Get<ui::Button>("BitBtn8")),
+      CB3(&Get<ui::ComboBox>("CB3")),
+      GroupBox1(&Get<ui::Label>("GroupBox1")),
+      BitBtn10(&Get<ui::Button>("BitBtn10")),
+      Button2(&Get<ui::Button>("Button2")),
+      Button3(&Get<ui::Button>("Button3")),
+      Edit1(&Get<ui::Edit>("Edit1")),
+      Edit2(&Get<ui::Edit>("Edit2")),
+      BitBtn2(&Get<ui::Button>("BitBtn2")),
+      ListView2(&Get<ui::ListView>("ListView2")),
+      BitBtn3(&Get<ui::Button>("BitBtn3")),
+      BitBtn5(&Get<ui::Button>("BitBtn5")),
+      BitBtn6(&Get<ui::Button>("BitBtn6")),
+      CB4(&Get<ui::ComboBox>("CB4")),
+      BitBtn9(&Get<ui::Button>("BitBtn9")),
+      RB1(&Get<ui::RadioButton>("RB1")),
+      RB2(&Get<ui::RadioButton>("RB2")),
+      BitBtn11(&Get<ui::Button>("BitBtn11")),
+      BitBtn12(&Get<ui::Button>("BitBtn12")),
+      StatusBar1(&Get<ui::StatusBar>("StatusBar1")),
+      Label1(&Get<ui::Label>("Label1")),
+      Label2(&Get<ui::Label>("Label2")),
+      Label3(&Get<ui::Label>("Label3")),
+      Label4(&Get<ui::Label>("Label4")),
+      Label5(&Get<ui::Label>("Label5")),
+      Label6(&Get<ui::Label>("Label6")),
+      Label7(&Get<ui::Label>("Label7")),
+      app_(app),
+      queue_(app.Kit()) {
+    CB1->SetItems(PortItems());
+    CB1->SetItemIndex(2);
+    CB2->SetItems(BaudItems());
+    CB2->SetItemIndex(16);
+    ProgressBar1->SetRange(0, 100);
+    ProgressBar1->SetPosition(0);
+    // The names take what the sizes and types leave: a name is never cut for a number.
+    ListView1->SetColumns({{"File", 0, ui::ListColumn::Fit::Stretch, ui::Align::Left},
+                           {"Size", 0, ui::ListColumn::Fit::Content, ui::Align::Center},
+                           {"Type", 50, ui::ListColumn::Fit::Fixed, ui::Align::Center}});
+    ListView2->SetColumns({{"设备ID", 0, ui::ListColumn::Fit::Stretch, ui::Align::Left}}, true);
+    StatusBar1->SetPanels({300, 50});
+    RB1->SetChecked(true);
+
+    OpenDialog1.FileName = "DROPGLUE.CNC";
+    OpenDialog1.Filter = "*.*|*.*|*.cnc|*.cnc|*.nc|*.nc";
+
+    PopupMenu1.Attach(Kit().CreateMenuPeer(PopupMenu1));
+    N1 = &PopupMenu1.Add("Read NC System Dir ");
+    N2 = &PopupMenu1.Add("Return NC Up Dir");
+    N3 = &PopupMenu1.AddSeparator();
+    N4 = &PopupMenu1.Add("Read NC System File");
+    N5 = &PopupMenu1.Add("Delete NC System File");
+    N6 = &PopupMenu1.AddSeparator();
+    NC1 = &PopupMenu1.Add("Create NC System Dir");
+    N7 = &PopupMenu1.Add("Delete NC System Dir");
+
+    // Hidden unless the shop asked for DNC (--dnc, or dnc = on in the settings file).
+    if (State().DncShown()) ShowDncControls();
+    FitCaptions();
+
+    WireEvents();
     WirePreview();
-    State().udp.SetLog([this](std::string_view line) { AddMemoLine(FromUtf8(line)); });
-    // The link's counts as panel 1's tooltip. While a DNC run streams its worker owns them
-    // and hands the text over itself.
-    connect(StatusBar1, &StatusBar::PanelChanged, this, [this](int panel) {
-        if (panel != 1 || (dncWorker_ && dncWorker_->Running())) return;
-        StatusBar1->SetPanelToolTip(1, QString::fromStdString(State().linkStats.Summary()));
-    });
+    State().udp.SetLog([this](std::string_view line) { AddMemoLine(std::string(line)); });
 }
 
 TForm1::~TForm1() {
     // A run still going (the window was never closed) ends before the controls go, without
     // the window taking input meanwhile.
     if (dncWorker_) {
-        GuardHold hold(guard_);
+        ui::AdmissionHold hold(Admission());
         dncWorker_->Finish();
-        guard_.ForgetCloseRequest();
+        Admission().ForgetCloseRequest();
     }
     State().udp.SetLog(nullptr);
     preview_.reset();
@@ -109,163 +210,47 @@ AppState& TForm1::State() {
     return app_.State();
 }
 
-Platform& TForm1::Plat() {
+ui::Platform& TForm1::Plat() {
     return app_.Plat();
 }
 
-void TForm1::CreateControls() {
-    move(61, 39);
-    resize(kClientWidth, kClientHeight);
-    setFont(FormFont());
-    setBackgroundRole(QPalette::Button);
-    setAutoFillBackground(true);
-    setWindowIcon(AppIcon());
-    ImageList1 = MakeImageList();
+ui::InputAdmission& TForm1::Admission() {
+    return Kit().Admission();
+}
 
-    CB1 = Combo(this, PortItems(), 418, 2, 89, 21);
-    CB1->SetItemIndex(2);
-    Memo1 = Place(new QPlainTextEdit(this), 410, 40, 521, 531);
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    BitBtn1 = Button(this, QStringLiteral("Close"), 847, 583, 75, 26);
-    BitBtn1->setIcon(CloseGlyph());
-    CB2 = Combo(this, BaudItems(), 613, 2, 75, 21);
-    CB2->SetItemIndex(16);
-    BitBtn4 = Button(this, QStringLiteral("上传文件到NC"), 289, 69, 122, 27);
-    BitBtn4->setIcon(SendGlyph());
-    ProgressBar1 = Place(new QProgressBar(this), 0, 623, 889, 17);
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(0);
-    ProgressBar1->setTextVisible(false);
+void TForm1::WireEvents() {
+    WireForm1(*this);
+    OnCloseQuery = [this](bool& canClose) { CloseQuery(canClose); };
+    OnClose = [this] { FormClose(); };
+    OnResize = [this] { DockStatusBar(); };
+    // A caption that changed asks for room this way.
+    OnLayout = [this] { FitCaptions(); };
 
-    ListView1 = Place(new QTreeWidget(this), 119, 99, 289, 469);
-    ListView1->setColumnCount(3);
-    ListView1->setHeaderLabels(
-        {QStringLiteral("File"), QStringLiteral("Size"), QStringLiteral("Type")});
-    ListView1->headerItem()->setTextAlignment(1, Qt::AlignCenter);
-    ListView1->headerItem()->setTextAlignment(2, Qt::AlignCenter);
-    ListView1->header()->setStretchLastSection(false);
-    ListView1->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    // The names take what the sizes and types leave: a name is never cut for a number.
-    ListView1->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    ListView1->header()->setSectionResizeMode(2, QHeaderView::Fixed);
-    ListView1->header()->resizeSection(2, 50);
-    ListView1->setRootIsDecorated(false);
-    ListView1->setItemsExpandable(false);
-    ListView1->setUniformRowHeights(true);
-    ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The link's counts as panel 1's tooltip. While a DNC run streams its worker owns them
+    // and hands the text over itself.
+    StatusBar1->OnPanelChanged = [this](int panel) {
+        if (panel != 1 || (dncWorker_ && dncWorker_->Running())) return;
+        StatusBar1->SetPanelToolTip(1, State().linkStats.Summary());
+    };
+}
 
-    BitBtn7 = Button(this, QStringLiteral("读远程NC根目录"), 25, 68, 139, 27);
-    BitBtn7->setIcon(RootGlyph());
-    BitBtn8 = Button(this, QStringLiteral("返回上级目录"), 164, 69, 126, 27);
-    BitBtn8->setIcon(UpGlyph());
-    CB3 = Combo(this, {}, 111, 2, 63, 21);
-    CB3->SetText(QStringLiteral("1"));
-    GroupBox1 = Place(new QGroupBox(this), 28, 23, 902, 9);
-    BitBtn10 = Button(this, QStringLiteral("另存NC文件为..."), 692, 0, 142, 26);
-    BitBtn10->setIcon(SaveAsGlyph());
-    Button2 = Button(this, QStringLiteral("Send"), 632, 262, 75, 25);
-    Button3 = Button(this, QStringLiteral("Read"), 736, 262, 75, 25);
-    Edit1 = Place(new QLineEdit(QStringLiteral("1"), this), 95, 579, 30, 21);
-    Edit2 = Place(new QLineEdit(QStringLiteral("5"), this), 157, 581, 31, 21);
-    BitBtn2 = Button(this, QStringLiteral("搜索设备ID"), 193, 581, 118, 23);
-
-    ListView2 = Place(new IconListView(this, QStringLiteral("设备ID")), 28, 103, 86, 464);
-    ListView2->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ListView2->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView2->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView2->setContextMenuPolicy(Qt::CustomContextMenu);
-
-    BitBtn3 = Button(this, QStringLiteral("查询NC状态"), 529, 345, 87, 25);
-    BitBtn5 = Button(this, QStringLiteral("测试DNC加工"), 524, 433, 87, 25);
-    BitBtn6 = Button(this, QStringLiteral("测试延时"), 524, 386, 75, 23);
-    CB4 = Combo(this, {}, 271, 2, 106, 21);
-    CB4->setEnabled(false);
-    BitBtn9 = Button(this, QStringLiteral("SetIPaddr"), 836, 0, 79, 26);
-    BitBtn9->setEnabled(false);
-    RB1 = Place(new QRadioButton(QStringLiteral("Com"), this), 305, 40, 49, 17);
-    RB1->setChecked(true);
-    RB2 = Place(new QRadioButton(QStringLiteral("Net"), this), 358, 42, 49, 17);
-    BitBtn11 = Button(this, QStringLiteral("启动DNC加工"), 572, 586, 84, 23);
-    BitBtn12 = Button(this, QStringLiteral("停止DNC加工"), 673, 586, 75, 23);
-
-    StatusBar1 = new StatusBar(this, {300, 50});
-    StatusBar1->setGeometry(0, kClientHeight - kStatusBarHeight, kClientWidth, kStatusBarHeight);
-    Label1 = Label(this, QStringLiteral("当前目录:"), 39, 36, 72, 16);
-    Label2 = Label(this, QStringLiteral("设备ID号："), 26, 2, 80, 16);
-    Label3 = Label(this, QStringLiteral("串口号："), 381, 3, 64, 16);
-    Label4 = Label(this, QStringLiteral("串口波特率："), 511, 2, 96, 16);
-    Label5 = Label(this, QStringLiteral("设备ID:"), 31, 580, 56, 16);
-    Label6 = Label(this, QStringLiteral("到:"), 129, 581, 24, 16);
-    Label7 = Label(this, QStringLiteral("NCDeviceIP："), 181, 3, 96, 16);
-
-    // Hidden unless the shop asked for DNC (--dnc, or dnc = on in the settings file).
-    const bool dncShown = State().DncShown();
-    for (QWidget* w : {Button2, Button3, BitBtn3, BitBtn5, BitBtn6, BitBtn11, BitBtn12}) {
-        w->setVisible(dncShown);
+void TForm1::ShowDncControls() {
+    for (ui::Button* b : {Button2, Button3, BitBtn3, BitBtn5, BitBtn6, BitBtn11, BitBtn12}) {
+        b->Show();
     }
-    if (dncShown) {
-        resize(kClientWidth, kClientHeight + kDncStripHeight);
-        ProgressBar1->move(ProgressBar1->x(), ProgressBar1->y() + kDncStripHeight);
-        StatusBar1->setGeometry(0, height() - kStatusBarHeight, width(), kStatusBarHeight);
-    }
+    SetClientSize(kClientWidth, kClientHeight + kDncStripHeight);
+    ProgressBar1->Move(ProgressBar1->Bounds().left, ProgressBar1->Bounds().top + kDncStripHeight);
+    DockStatusBar();
+}
 
-    for (QWidget* w : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2),
-                       static_cast<QWidget*>(Label3), static_cast<QWidget*>(Label4),
-                       static_cast<QWidget*>(Label7)}) {
-        Style(w, SongTi(16), kGreenText);
-    }
-    for (QWidget* w : {BitBtn4, BitBtn7, BitBtn8, BitBtn9, BitBtn10}) {
-        Style(w, SongTi(15), kGreenText);
-    }
-    Style(Label5, SongTi(16), kBlueText);
-    Style(Label6, SongTi(16), kBlueText);
-    for (QWidget* w : {BitBtn2, BitBtn3, BitBtn5, BitBtn6, BitBtn11, BitBtn12}) {
-        Style(w, SongTi(14), kBlueText);
-    }
-    Style(RB1, SongTi(16, true), kBlueText);
-    Style(RB2, SongTi(16, true), kBlueText);
-    Memo1->setFont(SongTi(16));
-    ListView1->setFont(SongTi(16));
-    ListView2->setFont(SongTi(16));
-
-    OpenDialog1.FileName = QStringLiteral("DROPGLUE.CNC");
-    OpenDialog1.Filter = QStringLiteral("*.*|*.*|*.cnc|*.cnc|*.nc|*.nc");
-
-    PopupMenu1 = new QMenu(this);
-    N1 = PopupMenu1->addAction(QStringLiteral("Read NC System Dir "));
-    N2 = PopupMenu1->addAction(QStringLiteral("Return NC Up Dir"));
-    N3 = PopupMenu1->addSeparator();
-    N4 = PopupMenu1->addAction(QStringLiteral("Read NC System File"));
-    N5 = PopupMenu1->addAction(QStringLiteral("Delete NC System File"));
-    N6 = PopupMenu1->addSeparator();
-    NC1 = PopupMenu1->addAction(QStringLiteral("Create NC System Dir"));
-    N7 = PopupMenu1->addAction(QStringLiteral("Delete NC System Dir"));
-
-    // Labels are drawn on the window itself, under every other control.
-    for (QLabel* l : {Label1, Label2, Label3, Label4, Label5, Label6, Label7}) l->lower();
-    FitCaptions();
-
-    QWidget* const tabOrder[] = {CB1,       Memo1,    BitBtn1, CB2,   BitBtn4,   ProgressBar1,
-                                 ListView1, BitBtn7,  BitBtn8, CB3,   GroupBox1, BitBtn10,
-                                 Button2,   Button3,  Edit1,   Edit2, BitBtn2,   ListView2,
-                                 BitBtn3,   BitBtn5,  BitBtn6, CB4,   BitBtn9,   RB1,
-                                 RB2,       BitBtn11, BitBtn12};
-    for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i) {
-        setTabOrder(tabOrder[i], tabOrder[i + 1]);
-    }
+void TForm1::DockStatusBar() {
+    const ui::Size client = ClientSize();
+    StatusBar1->SetBounds({0, client.height - kStatusBarHeight, client.width, kStatusBarHeight});
 }
 
 void TForm1::FitCaptions() {
-    for (QLabel* l : {Label1, Label2, Label3, Label4, Label5, Label6, Label7}) {
-        l->resize(l->sizeHint().width(), l->height());
-    }
-    for (QRadioButton* r : {RB1, RB2}) {
-        r->resize(std::max(r->width(), r->sizeHint().width()), r->height());
+    for (ui::RadioButton* r : {RB1, RB2}) {
+        r->Resize(std::max(r->Bounds().width, r->PreferredSize().width), r->Bounds().height);
     }
     if (State().DncShown()) PlaceDncStrip();
     FitMinimumSize();
@@ -274,9 +259,9 @@ void TForm1::FitCaptions() {
 void TForm1::PlaceDncStrip() {
     // The run's own controls first, then the diagnostics; each as wide as its caption needs.
     int left = kDncStripLeft;
-    for (QPushButton* b : {BitBtn11, BitBtn12, BitBtn5, BitBtn3, BitBtn6, Button2, Button3}) {
-        const int width = std::max(b->width(), b->sizeHint().width());
-        b->setGeometry(left, kDncStripTop, width, kDncButtonHeight);
+    for (ui::Button* b : {BitBtn11, BitBtn12, BitBtn5, BitBtn3, BitBtn6, Button2, Button3}) {
+        const int width = std::max(b->Bounds().width, b->PreferredSize().width);
+        b->SetBounds({left, kDncStripTop, width, kDncButtonHeight});
         left += width + kDncStripGap;
     }
 }
@@ -284,88 +269,72 @@ void TForm1::PlaceDncStrip() {
 void TForm1::FitMinimumSize() {
     // Every control shows at the smallest size: the window never gets narrower or lower than
     // the controls' extent with the design's margin, the bars docked under them.
-    QRect used;
-    for (QObject* child : children()) {
-        auto* w = qobject_cast<QWidget*>(child);
-        if (!w || w->isWindow() || w == StatusBar1 || w->isHidden()) continue;
-        used |= w->geometry();
+    int right = 0;
+    int bottom = 0;
+    for (const auto& c : Controls()) {
+        if (c.get() == StatusBar1 || !c->Visible()) continue;
+        right = std::max(right, c->Bounds().Right());
+        bottom = std::max(bottom, c->Bounds().Bottom());
     }
     const int designHeight = kClientHeight + (State().DncShown() ? kDncStripHeight : 0);
-    setMinimumSize(std::max(kClientWidth, used.right() + 1 + kRightMargin),
-                   std::max(designHeight, used.bottom() + 1 + kBarGap + kStatusBarHeight));
+    SetMinimumSize({std::max(kClientWidth, right + kRightMargin),
+                    std::max(designHeight, bottom + kBarGap + kStatusBarHeight)});
 }
 
-bool TForm1::event(QEvent* event) {
-    // A caption that changed asks its parent for room this way.
-    if (event->type() == QEvent::LayoutRequest) FitCaptions();
-    return QWidget::event(event);
-}
-
-void TForm1::resizeEvent(QResizeEvent* event) {
-    // The status bar stays docked to the bottom edge.
-    StatusBar1->setGeometry(0, height() - kStatusBarHeight, width(), kStatusBarHeight);
-    QWidget::resizeEvent(event);
-}
-
-void TForm1::closeEvent(QCloseEvent* event) {
+void TForm1::CloseQuery(bool& canClose) {
     // Close sits beside the DNC buttons: one click on it must not break off a machining job.
     if (!closed_ && dncWorker_ && dncWorker_->Running()) {
         askingClose_ = true;
-        const int answer =
-            Plat().MessageBox(this, FromUtf8(dnc::kCloseDuringRunText),
-                              FromUtf8(dnc::kCloseDuringRunCaption), Platform::Buttons::YesNo);
+        const int answer = Plat().MessageBox(this, std::string(dnc::kCloseDuringRunText),
+                                             std::string(dnc::kCloseDuringRunCaption),
+                                             ui::Platform::Buttons::YesNo);
         askingClose_ = false;
-        if (answer != kModalYes) {
-            event->ignore();
-            return;
-        }
+        if (answer != ui::kModalYes) canClose = false;
     }
-    FormClose();
-    event->accept();
 }
 
 void TForm1::FillDeviceIdList() {
-    QStringList ids;
-    for (int id = kFirstDeviceId; id <= kLastDeviceId; ++id) ids << QString::number(id);
+    std::vector<std::string> ids;
+    for (int id = kFirstDeviceId; id <= kLastDeviceId; ++id) ids.push_back(std::to_string(id));
     // Adding items to an editable box would put the first into its text; the text stays.
-    const QString text = CB3->Text();
-    CB3->addItems(ids);
+    const std::string text = CB3->Text();
+    CB3->AddItems(ids);
     CB3->SetText(text);
 }
 
-void TForm1::FormCreate(QObject* sender) {
+void TForm1::FormCreate(const ui::Control* sender) {
     AppState& s = State();
     // Binding another device under a running exchange (one waiting on the serial link, or a
     // DNC run on its thread) would take the port and the engine's link away from it.
-    if (sender != this && s.gate.Busy()) {
-        CB3->SetText(QString::number(s.CurrentDeviceId));
-        StatusBar1->SetPanelText(1, FromUtf8(kBusyText));
+    if (sender && s.gate.Busy()) {
+        CB3->SetText(std::to_string(s.CurrentDeviceId));
+        StatusBar1->SetPanelText(1, std::string(kBusyText));
         return;
     }
-    if (sender == this) FillDeviceIdList();
+    if (!sender) FillDeviceIdList();
 
     if (!s.LoadTable()) {
-        Plat().MessageBox(this, FromUtf8(devices::kLoadErrorText),
-                          FromUtf8(devices::kLoadErrorCaption), Platform::Buttons::OkCancel);
+        Plat().MessageBox(this, std::string(devices::kLoadErrorText),
+                          std::string(devices::kLoadErrorCaption), ui::Platform::Buttons::OkCancel);
     }
 
-    const DeviceIdText shown = ParseDeviceId(CB3->Text().toStdString());
+    const DeviceIdText shown = ParseDeviceId(CB3->Text());
     if (const auto* refusal = std::get_if<std::string>(&shown)) {
-        Plat().ErrorBox(this, QString::fromStdString(*refusal));
+        Plat().ErrorBox(this, *refusal);
         return;
     }
-    CB4->SetText(FromGbk(s.DeviceAddressText(std::get<int>(shown))));
+    CB4->SetText(GbkDisplayText(s.DeviceAddressText(std::get<int>(shown))));
 
     // Checking a button that was not checked runs its click handler from here.
     switch (s.DeviceTable.StoredLinkMode()) {
         case 0:
-            RB1->setChecked(true);
-            RB2->setChecked(false);
+            RB1->SetChecked(true);
+            RB2->SetChecked(false);
             s.link.SetMode(protocol::LinkMode::Com);
             break;
         case 1:
-            RB2->setChecked(true);
-            RB1->setChecked(false);
+            RB2->SetChecked(true);
+            RB1->SetChecked(false);
             s.link.SetMode(protocol::LinkMode::Net);
             break;
         default:
@@ -375,17 +344,17 @@ void TForm1::FormCreate(QObject* sender) {
     ApplyCaptions(*this);
 
     // Read again: the handlers and boxes above may have let the user change it.
-    const DeviceIdText current = ParseDeviceId(CB3->Text().toStdString());
+    const DeviceIdText current = ParseDeviceId(CB3->Text());
     if (const auto* refusal = std::get_if<std::string>(&current)) {
-        Plat().ErrorBox(this, QString::fromStdString(*refusal));
+        Plat().ErrorBox(this, *refusal);
         return;
     }
     s.BindDevice(static_cast<std::uint8_t>(std::get<int>(current)));
 
     s.directory.ResetToRoot();
     s.directory.ClearSelection();
-    Label1->setText(FromGbk(s.directory.DirCommand()));
-    setWindowTitle(FromGbk(s.directory.RemotePath()));
+    Label1->SetCaption(GbkDisplayText(s.directory.DirCommand()));
+    SetCaption(GbkDisplayText(s.directory.RemotePath()));
     FitCaptions();
 
     IdUDPClient1.Configure(s.options.testPeer, s.options.testPeerPort);
@@ -393,24 +362,24 @@ void TForm1::FormCreate(QObject* sender) {
     const int port = CB1->ItemIndex() + 1;
     const int baud = CB2->ItemIndex();
     const bool opened = s.OpenSerial(port, baud);
-    StatusBar1->SetPanelText(0, QString::fromStdString(StartupPortText(opened, port, baud)));
+    StatusBar1->SetPanelText(0, StartupPortText(opened, port, baud));
     if (!opened) ShowPortFailure(port);
 }
 
 void TForm1::FormClose() {
     closed_ = true;
-    if (preview_) preview_->close();
+    if (preview_) preview_->Close();
     // A DNC run ends (with its abort block) before the port goes. The wait is bounded by the
     // normal retries; an NC that still has not taken the abort block then (a feed hold, say)
     // leaves the choice to the operator. Meanwhile the window takes no input.
     if (dncWorker_ && dncWorker_->Running()) {
-        GuardHold hold(guard_);
+        ui::AdmissionHold hold(Admission());
         dncWorker_->Finish([this] {
-            return Plat().MessageBox(this, FromUtf8(dnc::kCloseAnywayText),
-                                     FromUtf8(dnc::kCloseAnywayCaption),
-                                     Platform::Buttons::OkCancel) == kModalOk;
+            return Plat().MessageBox(this, std::string(dnc::kCloseAnywayText),
+                                     std::string(dnc::kCloseAnywayCaption),
+                                     ui::Platform::Buttons::OkCancel) == ui::kModalOk;
         });
-        guard_.ForgetCloseRequest();
+        Admission().ForgetCloseRequest();
     }
     State().serial.SerialClose();
 }
@@ -418,7 +387,7 @@ void TForm1::FormClose() {
 bool TForm1::StopRequested() {
     // Esc first: asking for it lets the window see a close as well.
     const bool escape = Plat().EscapePressed();
-    return escape || guard_.CloseRequested();
+    return escape || Admission().CloseRequested();
 }
 
 void TForm1::CB1Change() {
@@ -435,42 +404,36 @@ void TForm1::ChangePort() {
     if (State().gate.Busy()) {
         CB1->SetItemIndex(State().serial.PortNumber() - 1);
         CB2->SetItemIndex(State().serial.BaudIndex());
-        StatusBar1->SetPanelText(1, FromUtf8(kBusyText));
+        StatusBar1->SetPanelText(1, std::string(kBusyText));
         return;
     }
     const int baud = CB2->ItemIndex();
     const int port = CB1->ItemIndex() + 1;
     const bool opened = State().OpenSerial(port, baud);
-    StatusBar1->SetPanelText(0, QString::fromStdString(PortChangeText(opened, port, baud)));
+    StatusBar1->SetPanelText(0, PortChangeText(opened, port, baud));
     if (!opened) ShowPortFailure(port);
 }
 
 void TForm1::ShowPortFailure(int port) {
     const protocol::SerialLink& serial = State().serial;
-    StatusBar1->SetPanelText(1, QString::fromStdString(PortFailureText(
-                                    port, State().serial.Paths().PathOf(port), serial.OpenError())));
+    StatusBar1->SetPanelText(
+        1, PortFailureText(port, State().serial.Paths().PathOf(port), serial.OpenError()));
 }
 
 void TForm1::ReportResult(protocol::ResultCode code) {
-    StatusBar1->SetPanelText(1, QString::fromStdString(protocol::ResultText(code)));
+    StatusBar1->SetPanelText(1, protocol::ResultText(code));
 }
 
-void TForm1::AddMemoLine(const QString& line) {
-    if (QThread::currentThread() == thread()) {
-        Memo1->appendPlainText(line);
+void TForm1::AddMemoLine(const std::string& line) {
+    if (std::this_thread::get_id() == windowThread_) {
+        Memo1->AppendLine(line);
         return;
     }
-    QMetaObject::invokeMethod(
-        Memo1, [memo = Memo1, line] { memo->appendPlainText(line); }, Qt::QueuedConnection);
+    queue_.Post([memo = Memo1, line] { memo->AppendLine(line); });
 }
 
-QString TForm1::Memo1Text() const {
-    // The raw text: the plain-text view would turn no-break spaces into blanks.
-    QString text = Memo1->document()->toRawText();
-    text.replace(QChar(QChar::ParagraphSeparator), QLatin1Char('\n'));
-    text.replace(QChar(QChar::LineSeparator), QLatin1Char('\n'));
-    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return text;
+std::string TForm1::Memo1Text() const {
+    return Memo1->TextCrLf();
 }
 
 }  // namespace ncferry::app

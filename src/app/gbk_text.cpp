@@ -23,12 +23,8 @@ std::string GbkDisplayText(std::string_view gbk) {
     return out;
 }
 
-QString FromGbk(std::string_view gbk) {
-    return QString::fromStdString(GbkDisplayText(gbk));
-}
-
-std::optional<std::string> ToGbk(const QString& text) {
-    return fileservice::Utf8ToGbk(text.toStdString());
+std::optional<std::string> ToGbk(std::string_view text) {
+    return fileservice::Utf8ToGbk(text);
 }
 
 }  // namespace ncferry::app

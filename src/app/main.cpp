@@ -1,43 +1,42 @@
-// ncferry-gui: the window.
+// ncferry-gui: the window, on the Qt backend of the window layer.
 #include <QApplication>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <string_view>
 
 #include "app/application.h"
 #include "app/form1.h"
-#include "app/icons.h"
 #include "app/options.h"
-#include "app/qt_platform.h"
+#include "ui/qt/icons.h"
+#include "ui/qt/qt_toolkit.h"
 
 namespace {
-
-using ncferry::app::Platform;
 
 // Errors that escape a handler are shown and the window goes on, as the window framework
 // always did with them.
 class GuiApplication final : public QApplication {
   public:
     using QApplication::QApplication;
-    void SetPlatform(Platform* platform) { platform_ = platform; }
+    void SetToolkit(ncferry::ui::Toolkit* toolkit) { toolkit_ = toolkit; }
 
     bool notify(QObject* receiver, QEvent* event) override {
         try {
             return QApplication::notify(receiver, event);
         } catch (const std::exception& e) {
-            Show(QString::fromLocal8Bit(e.what()));
+            Show(QString::fromLocal8Bit(e.what()).toStdString());
         } catch (...) {
-            Show(QString());
+            Show(std::string());
         }
         return false;
     }
 
   private:
-    void Show(const QString& text) {
-        if (platform_) platform_->ErrorBox(activeWindow(), text);
+    void Show(const std::string& text) {
+        if (toolkit_) toolkit_->RealPlatform().ErrorBox(toolkit_->MainForm(), text);
     }
 
-    Platform* platform_ = nullptr;
+    ncferry::ui::Toolkit* toolkit_ = nullptr;
 };
 
 }  // namespace
@@ -56,7 +55,7 @@ int main(int argc, char** argv) {
     // The taskbar entry carries no title of the program's own.
     QApplication::setApplicationDisplayName(QString());
     QGuiApplication::setDesktopFileName(QStringLiteral("ncferry-gui"));
-    QApplication::setWindowIcon(ncferry::app::AppIcon());
+    QApplication::setWindowIcon(ncferry::ui::qt::AppIcon());
 
     std::vector<std::string> args;
     const QStringList arguments = QCoreApplication::arguments();
@@ -71,22 +70,33 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    ncferry::app::QtPlatform platform;
-    qapp.SetPlatform(&platform);
+    ncferry::ui::qt::QtToolkit toolkit;
+    qapp.SetToolkit(&toolkit);
+    ncferry::ui::Platform& platform = toolkit.RealPlatform();
     try {
-        ncferry::app::Application app(platform, std::get<ncferry::app::AppOptions>(parsed));
+        ncferry::app::Application app(toolkit, platform,
+                                      std::get<ncferry::app::AppOptions>(parsed));
         // A settings line not understood is said here; the window starts all the same.
         for (const std::string& note : app.State().settings.notes) {
             std::fprintf(stderr, "ncferry-gui: %s\n", note.c_str());
         }
         app.Start();
-        app.Form1().show();
-        QApplication::exec();
+        // The program ends with its main window.
+        ncferry::app::TForm1& form1 = app.Form1();
+        const std::function<void()> formClose = form1.OnClose;
+        form1.OnClose = [&toolkit, formClose] {
+            if (formClose) formClose();
+            toolkit.Defer([&toolkit] { toolkit.Quit(0); });
+        };
+        form1.Show();
+        toolkit.Run();
+        qapp.SetToolkit(nullptr);
         return 0;
     } catch (const std::exception& e) {
-        platform.ErrorBox(nullptr, QString::fromLocal8Bit(e.what()));
+        platform.ErrorBox(nullptr, QString::fromLocal8Bit(e.what()).toStdString());
     } catch (...) {
-        platform.ErrorBox(nullptr, QString());
+        platform.ErrorBox(nullptr, std::string());
     }
+    qapp.SetToolkit(nullptr);
     return 0;
 }

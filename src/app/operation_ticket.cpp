@@ -2,27 +2,24 @@
 
 #include "app/app_state.h"
 #include "app/form1.h"
-#include "app/gbk_text.h"
-#include "app/platform.h"
 
 namespace ncferry::app {
 
 OperationTicket::OperationTicket(TForm1& form) : form_(form), gate_(form.State().gate) {
     if (!gate_.Entered()) return;
     if (!form.State().ClaimNc(lock_, "ncferry-gui")) return;
-    form.Guard().Hold();
+    form.Admission().Hold();
     // Esc stops this operation from now on, not for a press that came before it.
     form.Plat().ForgetEscape();
     entered_ = true;
 }
 
 OperationTicket::~OperationTicket() {
-    if (entered_) form_.Guard().Release();
+    if (entered_) form_.Admission().Release();
 }
 
 void OperationTicket::ShowRefusal() const {
-    const QString text = !gate_.Entered() ? FromUtf8(kBusyText)
-                                          : QString::fromStdString(lock_.Refusal());
+    const std::string text = !gate_.Entered() ? std::string(kBusyText) : lock_.Refusal();
     form_.StatusBar1->SetPanelText(1, text);
 }
 

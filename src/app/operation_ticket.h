@@ -2,8 +2,6 @@
 // of this window), the input guard (no input meanwhile) and the NC's lock (no other program).
 #pragma once
 
-#include <QString>
-
 #include "app/exchange_gate.h"
 #include "protocol/nc_lock.h"
 

@@ -1,12 +1,6 @@
 #include "app/window_settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 
 namespace ncferry::app {
 
@@ -94,39 +88,34 @@ WindowSettings ParseWindowSettings(std::string_view text, std::string_view name)
 }
 
 WindowSettings LoadWindowSettings(const std::string& path) {
-    // Non-blocking, so a FIFO put there does not hold up the window's start.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        WindowSettings s;
-        if (errno != ENOENT) s.notes.push_back(path + ": " + std::strerror(errno));
-        return s;
-    }
+    const SettingsFile file = ReadSettingsFile(path, kMaxSettingsBytes);
     const auto refuse = [&](const std::string& why) {
-        ::close(fd);
         WindowSettings s;
         s.notes.push_back(path + ": " + why + "; the defaults apply");
         return s;
     };
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return refuse("not a regular file");
-    std::string text(kMaxSettingsBytes + 1, '\0');
-    std::size_t have = 0;
-    while (have < text.size()) {
-        const ssize_t n = ::read(fd, text.data() + have, text.size() - have);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return refuse(std::strerror(errno));
-        if (n == 0) break;
-        have += static_cast<std::size_t>(n);
+    switch (file.outcome) {
+        case SettingsFile::Outcome::Missing:
+            return {};
+        case SettingsFile::Outcome::OpenFailed: {
+            WindowSettings s;
+            s.notes.push_back(path + ": " + file.error);
+            return s;
+        }
+        case SettingsFile::Outcome::NotRegular:
+            return refuse("not a regular file");
+        case SettingsFile::Outcome::ReadFailed:
+            return refuse(file.error);
+        case SettingsFile::Outcome::Read:
+            break;
     }
-    if (have > kMaxSettingsBytes) return refuse("larger than 64 KiB");
-    ::close(fd);
-    text.resize(have);
-    WindowSettings s = ParseWindowSettings(text, path);
+    if (file.text.size() > kMaxSettingsBytes) return refuse("larger than 64 KiB");
+    WindowSettings s = ParseWindowSettings(file.text, path);
     // A command the window runs is taken only from a file that no one else could have put it in.
-    const bool owned = st.st_uid == ::geteuid() || st.st_uid == 0;
-    if (!s.onStall.empty() && (!owned || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)) {
-        s.notes.push_back(path + ": on-stall ignored: the file must belong to you (or root) and be "
-                                 "writable by no one else");
+    if (!s.onStall.empty() && !file.ownerOnly) {
+        s.notes.push_back(path +
+                          ": on-stall ignored: the file must belong to you (or root) and be "
+                          "writable by no one else");
         s.onStall.clear();
     }
     return s;

@@ -37,10 +37,24 @@ struct WindowSettings {
 std::string SettingsPathBeside(const std::string& deviceTablePath);
 
 // The settings of `text`; `name` goes in front of the notes.
-WindowSettings ParseWindowSettings(std::string_view text, std::string_view name = kSettingsFileName);
+WindowSettings ParseWindowSettings(std::string_view text,
+                                   std::string_view name = kSettingsFileName);
 
 // The settings file at `path`; a missing file gives the defaults without a note. Anything that
 // is not a regular file, or is larger than kMaxSettingsBytes, is refused without waiting on it.
 WindowSettings LoadWindowSettings(const std::string& path);
+
+// The platform's part of the load (window_settings_posix.cpp, window_settings_windows.cpp):
+// what stands at the path, at most `maxBytes` + 1 bytes of it, and whether anyone but this
+// user (or the system's administrator) could have written it. The policy is in
+// LoadWindowSettings.
+struct SettingsFile {
+    enum class Outcome { Read, Missing, OpenFailed, NotRegular, ReadFailed };
+    Outcome outcome = Outcome::Missing;
+    std::string text;
+    std::string error;       // the system's text for OpenFailed and ReadFailed
+    bool ownerOnly = false;  // owned by this user or the administrator, writable by no one else
+};
+SettingsFile ReadSettingsFile(const std::string& path, std::size_t maxBytes);
 
 }  // namespace ncferry::app

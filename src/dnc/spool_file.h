@@ -16,6 +16,9 @@ namespace ncferry::dnc {
 // cannot be written: nothing is left behind then.
 bool WriteSpoolFile(std::string_view prefix, const std::string& bytes, std::string& path,
                     std::string& error);
+// Removes a spool file once it has served (or was never sent); a file already gone is no
+// failure.
+void RemoveSpoolFile(const std::string& path);
 
 // A file of `folder` made new for writing, its name `prefix` and a unique tail, kept when it
 // is closed; its path (UTF-8) in `path`, also when it could not be made (with `why`).

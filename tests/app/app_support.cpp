@@ -7,58 +7,65 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
-#include <QApplication>
-#include <QCoreApplication>
-#include <QComboBox>
-#include <QKeyEvent>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
-#include "app/qt_platform.h"
 #include "protocol/serial_speed.h"
+#include "ui/contract.h"
 
 namespace ncferry::app::testing {
 
+// The program's backend (its support file).
+ui::contract::BackendFactory ProgramBackend();
+
 namespace {
 
-// One QApplication for the whole test program, on the offscreen platform unless the caller
-// asked for another.
-class QtEnvironment final : public ::testing::Environment {
+// A toolkit and a person of their own for every test, so nothing one test left behind (a
+// timer, an answer, the virtual clock) reaches the next.
+class FreshBackend final : public ::testing::EmptyTestEventListener {
   public:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        }
-        app_ = std::make_unique<QApplication>(argc_, argv_);
-        QApplication::setQuitOnLastWindowClosed(false);
+    void OnTestStart(const ::testing::TestInfo&) override { backend_ = ProgramBackend().make(); }
+    void OnTestEnd(const ::testing::TestInfo&) override { backend_ = {}; }
+    ui::contract::Backend& Get() {
+        if (!backend_.toolkit) throw std::logic_error("no backend outside a test");
+        return backend_;
     }
-    void TearDown() override { app_.reset(); }
 
   private:
-    int argc_ = 1;
-    char name_[16] = "app_tests";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> app_;
+    ui::contract::Backend backend_;
 };
 
-[[maybe_unused]] ::testing::Environment* const kQtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+FreshBackend& Backend() {
+    static FreshBackend* const backend = [] {
+        auto* listener = new FreshBackend;
+        ::testing::UnitTest::GetInstance()->listeners().Append(listener);
+        return listener;
+    }();
+    return *backend;
+}
+
+[[maybe_unused]] FreshBackend& kRegistered = Backend();
 
 }  // namespace
+
+ui::Toolkit& Kit() {
+    return *Backend().Get().toolkit;
+}
+
+Person& Who() {
+    return *Backend().Get().person;
+}
 
 ScriptedPlatform::ScriptedPlatform() = default;
 ScriptedPlatform::~ScriptedPlatform() = default;
 
 void ScriptedPlatform::UseRealDialogs() {
-    real_ = std::make_unique<QtPlatform>();
+    real_ = &Kit().RealPlatform();
 }
 
-int ScriptedPlatform::MessageBox(QWidget* parent, const QString& text, const QString& caption,
-                                 Buttons buttons) {
+int ScriptedPlatform::MessageBox(ui::Form* parent, const std::string& text,
+                                 const std::string& caption, Buttons buttons) {
     shown.push_back({Shown::Kind::Message, text, caption, buttons});
     if (real_) return real_->MessageBox(parent, text, caption, buttons);
     // Enter takes the default button: No for a question whose default is No.
@@ -68,71 +75,76 @@ int ScriptedPlatform::MessageBox(QWidget* parent, const QString& text, const QSt
     return answer;
 }
 
-void ScriptedPlatform::ErrorBox(QWidget* parent, const QString& text) {
-    shown.push_back({Shown::Kind::Error, text, QString()});
+void ScriptedPlatform::ErrorBox(ui::Form* parent, const std::string& text) {
+    shown.push_back({Shown::Kind::Error, text, std::string()});
     if (real_) real_->ErrorBox(parent, text);
 }
 
-bool ScriptedPlatform::ExecuteOpen(QWidget* parent, FileDialog& dialog) {
+bool ScriptedPlatform::ExecuteOpen(ui::Form* parent, ui::FileDialog& dialog) {
     shown.push_back({Shown::Kind::OpenFile, dialog.FileName, dialog.Filter});
     if (real_) return real_->ExecuteOpen(parent, dialog);
     if (whileFileDialogOpen) whileFileDialogOpen();
     if (fileAnswers.empty()) return false;
-    const std::optional<QString> answer = fileAnswers.front();
+    const std::optional<std::string> answer = fileAnswers.front();
     fileAnswers.pop_front();
     if (!answer) return false;
     dialog.FileName = *answer;
     return true;
 }
 
-bool ScriptedPlatform::ExecuteSave(QWidget* parent, FileDialog& dialog) {
+bool ScriptedPlatform::ExecuteSave(ui::Form* parent, ui::FileDialog& dialog) {
     shown.push_back({Shown::Kind::SaveFile, dialog.FileName, dialog.Filter});
     if (real_) return real_->ExecuteSave(parent, dialog);
     if (fileAnswers.empty()) return false;
-    const std::optional<QString> answer = fileAnswers.front();
+    const std::optional<std::string> answer = fileAnswers.front();
     fileAnswers.pop_front();
     if (!answer) return false;
     dialog.FileName = *answer;
     return true;
 }
 
-bool ScriptedPlatform::InputQuery(QWidget* parent, const QString& caption, const QString& prompt,
-                                  QString& value) {
+bool ScriptedPlatform::InputQuery(ui::Form* parent, const std::string& caption,
+                                  const std::string& prompt, std::string& value) {
     shown.push_back({Shown::Kind::Input, value, prompt, Buttons::OkCancel});
     if (real_) return real_->InputQuery(parent, caption, prompt, value);
     if (whileInputOpen) whileInputOpen();
     if (inputAnswers.empty()) return false;
-    const std::optional<QString> answer = inputAnswers.front();
+    const std::optional<std::string> answer = inputAnswers.front();
     inputAnswers.pop_front();
     if (!answer) return false;
     value = *answer;
     return true;
 }
 
-int ScriptedPlatform::ShowModal(QDialog& dialog) {
-    shown.push_back({Shown::Kind::Modal, dialog.objectName(), dialog.windowTitle()});
-    if (real_) return real_->ShowModal(dialog);
-    dialog.setResult(0);
-    dialog.show();
-    QCoreApplication::processEvents();
-    if (modalScripts.empty()) {
-        dialog.close();
-    } else {
-        const ModalScript script = std::move(modalScripts.front());
+int ScriptedPlatform::ShowModal(ui::Form& form) {
+    shown.push_back({Shown::Kind::Modal, form.Name(), form.Caption()});
+    if (real_) return real_->ShowModal(form);
+    ModalScript script;
+    if (!modalScripts.empty()) {
+        script = std::move(modalScripts.front());
         modalScripts.pop_front();
-        script(dialog);
     }
-    if (dialog.isVisible()) {
-        ADD_FAILURE() << "the script left " << dialog.objectName().toStdString() << " open";
-        dialog.hide();
-    }
-    return dialog.result();
+    // From inside the modal loop, once the form shows and has the keyboard.
+    Who().Expect([&form, script](Person&, const ui::testing::ModalSeen& seen) {
+        EXPECT_EQ(seen.form, &form) << "another window came first: " << seen.title;
+        AwaitInput(form);
+        if (script) {
+            script(form);
+        } else {
+            form.Close();
+        }
+        if (form.Visible()) {
+            ADD_FAILURE() << "the script left " << form.Name() << " open";
+            form.Close();
+        }
+    });
+    return form.ShowModal();
 }
 
 bool ScriptedPlatform::EscapePressed() {
     ++escapePolls;
     if (real_) return real_->EscapePressed();
-    QCoreApplication::processEvents();
+    Kit().RealPlatform().ProcessMessages();
     return escape || (escapeFromPoll > 0 && escapePolls >= escapeFromPoll);
 }
 
@@ -143,7 +155,7 @@ void ScriptedPlatform::ForgetEscape() {
 void ScriptedPlatform::ProcessMessages() {
     ++pumps;
     if (real_) return real_->ProcessMessages();
-    QCoreApplication::processEvents();
+    Kit().RealPlatform().ProcessMessages();
 }
 
 std::vector<Shown> ScriptedPlatform::Of(Shown::Kind kind) const {
@@ -253,54 +265,32 @@ Window::Window(std::vector<std::pair<int, std::string>> comPaths,
     options.ncPort = ncPort;
 }
 
+Window::~Window() {
+    // The window first: closing it may still take an answer.
+    app.reset();
+    EXPECT_TRUE(Who().AllAnswered()) << "an answer was left, or a modal window found none";
+}
+
 Application& Window::Start() {
     // The old one first: it holds the serial port exclusively.
     app.reset();
-    app = std::make_unique<Application>(platform, options);
+    app = std::make_unique<Application>(Kit(), platform, options);
     app->Start();
     return *app;
 }
 
-void PressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers) {
-    QString text;
-    if (key == Qt::Key_Backspace) text = QStringLiteral("\b");
-    if (key == Qt::Key_Escape) text = QStringLiteral("\x1b");
-    if (key == Qt::Key_Return) text = QStringLiteral("\r");
-    if (key == Qt::Key_A && modifiers == Qt::ControlModifier) text = QStringLiteral("\x01");
-    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-    QCoreApplication::sendEvent(widget, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-    QCoreApplication::sendEvent(widget, &release);
+void Choose(ui::ComboBox* box, int index) {
+    box->SetItemIndex(index);
+    box->PersonChanged();
 }
 
-void TypeText(QWidget* widget, const QString& text) {
-    for (QChar c : text) {
-        const int key = c.isLetterOrNumber() && c.unicode() < 128 ? c.toUpper().unicode() : 0;
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(widget, &release);
-    }
-}
-
-void PasteText(QWidget* widget, const QString& text) {
-    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(widget, &press);
-}
-
-void SelectItem(QComboBox* box, int index) {
-    box->setCurrentIndex(index);
-    emit box->activated(index);
+void Retype(ui::Control& box, const std::string& text) {
+    Who().Key(box, Person::Ctrl("a"));
+    Who().Type(box, text);
 }
 
 bool PumpUntil(const std::function<bool()>& done, int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return Who().PumpUntil(done, ms);
 }
 
 }  // namespace ncferry::app::testing

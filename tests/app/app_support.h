@@ -1,11 +1,9 @@
-// What the window tests share: the Qt application on the offscreen platform, a scripted
+// What the window tests share, on whichever backend the test program runs them: the test's
+// toolkit and person (made afresh for every test by the program's support file), a scripted
 // stand-in for the modal pieces, temporary folders, device table files, pseudo-terminals and
 // a watch on the device table file's writes.
 #pragma once
 
-#include <QComboBox>
-#include <QDialog>
-#include <QString>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -16,44 +14,81 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/platform.h"
+#include "ui/controls.h"
+#include "ui/person.h"
+#include "ui/platform.h"
 
 namespace ncferry::app::testing {
 
 namespace fs = std::filesystem;
 
+using ui::kDeviceImage;
+using ui::kDirectoryImage;
+using ui::kFileImage;
+using ui::kModalCancel;
+using ui::kModalNo;
+using ui::kModalOk;
+using ui::kModalYes;
+using ui::Platform;
+
+using ui::testing::Person;
+
+// The test's toolkit, and the person at its screen.
+ui::Toolkit& Kit();
+Person& Who();
+
+// What only the program's backend knows (its support file).
+// Waits until the form shows and has the keyboard, as a person waits before using a window.
+void AwaitInput(ui::Form& form);
+// Whether a modal window is open now.
+bool ModalOpen();
+// Calls `changed` with each new value the bar shows.
+void WatchBar(ui::ProgressBar& bar, std::function<void(std::int64_t value)> changed);
+// Calls `changed` with each change of the memo's text, as its editor reports them.
+void WatchMemo(ui::Memo& memo, std::function<void()> changed);
+// Whether the memo's editor keeps undo steps.
+bool UndoKept(const ui::Memo& memo);
+// Whether the control, or the form, shows on the screen.
+bool OnScreen(const ui::Control& control);
+bool OnScreen(const ui::Form& form);
+// The form's size as a person drags its frame.
+void DragFrame(ui::Form& form, int width, int height);
+// Whether the status bar's panel shows its text red on the screen.
+bool ShowsRed(const ui::StatusBar& bar, int panel);
+
 // One thing the platform layer was asked to show.
 struct Shown {
     enum class Kind { Message, Error, OpenFile, SaveFile, Modal, Input };
     Kind kind;
-    // Message text, proposed file name, the dialog's object name, or the input proposed.
-    QString text;
-    QString caption;  // caption, the file dialog's filter, or the input box's prompt
+    // Message text, proposed file name, the form's name, or the input proposed.
+    std::string text;
+    std::string caption;  // caption, the file dialog's filter, or the input box's prompt
     Platform::Buttons buttons = Platform::Buttons::Ok;
 };
 
 // Answers for the person at the screen, in order, and records everything shown. With
-// UseRealDialogs() the real dialogs of the window show instead, for a test to answer with real
-// mouse clicks and keys (see person.h); what was shown is recorded all the same.
+// UseRealDialogs() the toolkit's own modal windows show instead, for a test to answer through
+// the person (Who()); what was shown is recorded all the same.
 class ScriptedPlatform final : public Platform {
   public:
-    using ModalScript = std::function<void(QDialog&)>;
+    using ModalScript = std::function<void(ui::Form&)>;
 
     ScriptedPlatform();
     ~ScriptedPlatform() override;
     void UseRealDialogs();
 
-    int MessageBox(QWidget* parent, const QString& text, const QString& caption,
+    int MessageBox(ui::Form* parent, const std::string& text, const std::string& caption,
                    Buttons buttons) override;
-    void ErrorBox(QWidget* parent, const QString& text) override;
-    bool ExecuteOpen(QWidget* parent, FileDialog& dialog) override;
-    bool ExecuteSave(QWidget* parent, FileDialog& dialog) override;
+    void ErrorBox(ui::Form* parent, const std::string& text) override;
+    bool ExecuteOpen(ui::Form* parent, ui::FileDialog& dialog) override;
+    bool ExecuteSave(ui::Form* parent, ui::FileDialog& dialog) override;
     // Answers with the next of inputAnswers (nullopt: Cancel); cancelled when there is none.
-    bool InputQuery(QWidget* parent, const QString& caption, const QString& prompt,
-                    QString& value) override;
-    // Shows the dialog, runs the next script on it (which should end it) and returns its
-    // result. Without a script the dialog is closed by its frame.
-    int ShowModal(QDialog& dialog) override;
+    bool InputQuery(ui::Form* parent, const std::string& caption, const std::string& prompt,
+                    std::string& value) override;
+    // Shows the form modally, runs the next script on it from inside its modal loop once it
+    // has the keyboard (which should end it) and returns its result. Without a script the
+    // form is closed.
+    int ShowModal(ui::Form& form) override;
     // Esc is held from poll `escapeFromPoll` on (counted from 1), or all along when `escape`.
     // Like the real key poll, it lets the window handle its events.
     bool EscapePressed() override;
@@ -63,9 +98,9 @@ class ScriptedPlatform final : public Platform {
     std::vector<Shown> Of(Shown::Kind kind) const;
 
     std::vector<Shown> shown;
-    std::deque<int> messageAnswers;                  // OK when empty
-    std::deque<std::optional<QString>> fileAnswers;  // cancelled when empty
-    std::deque<std::optional<QString>> inputAnswers;  // cancelled when empty
+    std::deque<int> messageAnswers;                       // OK when empty
+    std::deque<std::optional<std::string>> fileAnswers;   // cancelled when empty
+    std::deque<std::optional<std::string>> inputAnswers;  // cancelled when empty
     std::deque<ModalScript> modalScripts;
     // Runs while a file dialog is up, as if the person did something else meanwhile.
     std::function<void()> whileFileDialogOpen;
@@ -77,7 +112,7 @@ class ScriptedPlatform final : public Platform {
     int pumps = 0;
 
   private:
-    std::unique_ptr<Platform> real_;
+    Platform* real_ = nullptr;
 };
 
 class TempDir {
@@ -141,6 +176,8 @@ class WriteCounter {
 struct Window {
     explicit Window(std::vector<std::pair<int, std::string>> comPaths = {},
                     std::optional<std::uint16_t> ncPort = std::nullopt);
+    // Every answer left for a modal window was taken, and every modal window found one.
+    ~Window();
     // Builds the application and runs its start-up (the table file is prepared before).
     Application& Start();
 
@@ -153,13 +190,15 @@ struct Window {
     std::unique_ptr<Application> app;
 };
 
-// User input: typing into a widget (key events, as a person would), Ctrl+A, Backspace, Esc.
-void TypeText(QWidget* widget, const QString& text);
-// The whole text in one input event, as a paste or an input method delivers it.
-void PasteText(QWidget* widget, const QString& text);
-void PressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-// Picks an item of a combo box from its list, as a mouse selection does.
-void SelectItem(QComboBox* box, int index);
+// A menu item chosen from code, as the framework's Click of an item: nothing when disabled.
+inline void Trigger(ui::MenuItem* item) {
+    if (item->enabled && item->OnClick) item->OnClick();
+}
+// An item of a combo box chosen from code, as the framework reports a selection: the handler
+// runs whatever holds the window's input.
+void Choose(ui::ComboBox* box, int index);
+// A combo box's or an edit's text typed anew: Ctrl+A, then the text key by key.
+void Retype(ui::Control& box, const std::string& text);
 
 // Lets the window work until `done` holds; false when `ms` passed first.
 bool PumpUntil(const std::function<bool()>& done, int ms = 30000);

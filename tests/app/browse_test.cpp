@@ -12,13 +12,13 @@
 namespace ncferry::app::testing {
 namespace {
 
-const QString kOk = QStringLiteral("Operation Successful");
+const std::string kOk = std::string("Operation Successful");
 
 ShownRow Dir(const char* name) {
-    return {QString::fromUtf8(name), QStringLiteral("0 KB"), QStringLiteral("16"), kDirectoryImage};
+    return {std::string(name), std::string("0 KB"), std::string("16"), kDirectoryImage};
 }
 ShownRow File(const char* name, const char* size) {
-    return {QString::fromUtf8(name), QString::fromUtf8(size), QStringLiteral("32"), kFileImage};
+    return {std::string(name), std::string(size), std::string("32"), kFileImage};
 }
 
 // Root: PRG (SUB, A.CNC, B.NC), QRX, DROPGLUE.CNC, QRXROM.BIN; SUB holds C.NC.
@@ -35,8 +35,8 @@ void MakeTree(SimWindow& nc) {
 void ExpectShown(SimWindow& nc, const char* dirCommand, const char* remotePath) {
     EXPECT_EQ(nc.State().directory.DirCommand(), dirCommand);
     EXPECT_EQ(nc.State().directory.RemotePath(), remotePath);
-    EXPECT_EQ(nc.Form().Label1->text(), QString::fromUtf8(dirCommand));
-    EXPECT_EQ(nc.Form().windowTitle(), QString::fromUtf8(remotePath));
+    EXPECT_EQ(nc.Form().Label1->Caption(), std::string(dirCommand));
+    EXPECT_EQ(nc.Form().Caption(), std::string(remotePath));
 }
 
 // Each listing is one first request with the command, then one request per block.
@@ -53,55 +53,55 @@ TEST(Browse, RootEnterAndUpWithRowsOfEachKind) {
     SimWindow nc;
     MakeTree(nc);
     TForm1& f = nc.Form();
-    f.ProgressBar1->setRange(0, 7);
+    f.ProgressBar1->SetRange(0, 7);
 
-    f.BitBtn7->click();
+    f.BitBtn7->Click();
     ExpectListed(nc, "%DirList%%\\", 1);
     ExpectShown(nc, "%DirList%%\\", "\\");
     EXPECT_EQ(Rows(f), (std::vector<ShownRow>{Dir("PRG"), Dir("QRX"), File("DROPGLUE.CNC", "1 KB"),
                                               File("QRXROM.BIN", "0 KB")}));
     EXPECT_EQ(nc.Panel1(), kOk);
-    EXPECT_EQ(f.ProgressBar1->value(), 7);
+    EXPECT_EQ(f.ProgressBar1->Position(), 7);
 
-    DoubleClickRow(f, QStringLiteral("PRG"));
+    DoubleClickRow(f, std::string("PRG"));
     ExpectListed(nc, "%DirList%%\\PRG\\", 1);
     ExpectShown(nc, "%DirList%%\\PRG\\", "\\PRG\\");
     // 1,023 bytes are 0 KB, 1,024 are 1 KB, 2,047 still 1 KB (above).
     EXPECT_EQ(Rows(f),
               (std::vector<ShownRow>{Dir("SUB"), File("A.CNC", "0 KB"), File("B.NC", "1 KB")}));
 
-    DoubleClickRow(f, QStringLiteral("SUB"));
+    DoubleClickRow(f, std::string("SUB"));
     ExpectListed(nc, "%DirList%%\\PRG\\SUB\\", 1);
     ExpectShown(nc, "%DirList%%\\PRG\\SUB\\", "\\PRG\\SUB\\");
     EXPECT_EQ(Rows(f), (std::vector<ShownRow>{File("C.NC", "0 KB")}));
 
     // Up by the button and by the menu's "Return NC Up Dir".
-    f.BitBtn8->click();
+    f.BitBtn8->Click();
     ExpectListed(nc, "%DirList%%\\PRG\\", 1);
     ExpectShown(nc, "%DirList%%\\PRG\\", "\\PRG\\");
-    f.N2->trigger();
+    Trigger(f.N2);
     ExpectListed(nc, "%DirList%%\\", 1);
     ExpectShown(nc, "%DirList%%\\", "\\");
     EXPECT_EQ(Rows(f).size(), 4u);
 
     // At the root the step up sends nothing and changes nothing.
     nc.w->platform.shown.clear();
-    f.StatusBar1->SetPanelText(1, QStringLiteral("before"));
-    f.BitBtn8->click();
+    f.StatusBar1->SetPanelText(1, std::string("before"));
+    f.BitBtn8->Click();
     EXPECT_TRUE(nc.Requests().empty());
     ExpectShown(nc, "%DirList%%\\", "\\");
-    EXPECT_EQ(nc.Panel1(), QStringLiteral("before"));
+    EXPECT_EQ(nc.Panel1(), std::string("before"));
 
     // An empty directory empties the list and reports success; the menu's "Read NC System
     // Dir " goes back to the root from anywhere.
     fs::remove(nc.Nc("PRG/SUB/C.NC"));
-    DoubleClickRow(f, QStringLiteral("PRG"));
+    DoubleClickRow(f, std::string("PRG"));
     nc.Requests();
-    DoubleClickRow(f, QStringLiteral("SUB"));
+    DoubleClickRow(f, std::string("SUB"));
     ExpectListed(nc, "%DirList%%\\PRG\\SUB\\", 0);
     EXPECT_TRUE(Rows(f).empty());
     EXPECT_EQ(nc.Panel1(), kOk);
-    f.N1->trigger();
+    Trigger(f.N1);
     ExpectListed(nc, "%DirList%%\\", 1);
     ExpectShown(nc, "%DirList%%\\", "\\");
     EXPECT_TRUE(nc.Platform().shown.empty());
@@ -111,16 +111,16 @@ TEST(Browse, ClickingARowKeepsTheFileNameOfFileRowsOnly) {
     SimWindow nc;
     MakeTree(nc);
     TForm1& f = nc.Form();
-    f.BitBtn7->click();
+    f.BitBtn7->Click();
 
-    ClickRow(f, QStringLiteral("DROPGLUE.CNC"));
+    ClickRow(f, std::string("DROPGLUE.CNC"));
     EXPECT_EQ(nc.State().directory.SelectedFileName(), "DROPGLUE.CNC");
-    ClickRow(f, QStringLiteral("PRG"));
+    ClickRow(f, std::string("PRG"));
     EXPECT_EQ(nc.State().directory.SelectedFileName(), "");
-    ClickRow(f, QStringLiteral("QRXROM.BIN"));
+    ClickRow(f, std::string("QRXROM.BIN"));
     EXPECT_EQ(nc.State().directory.SelectedFileName(), "QRXROM.BIN");
     // Only a click changes it: a new listing keeps the name of the file clicked last.
-    f.BitBtn7->click();
+    f.BitBtn7->Click();
     EXPECT_EQ(nc.State().directory.SelectedFileName(), "QRXROM.BIN");
     EXPECT_EQ(nc.Requests().size(), 4u);
 }
@@ -134,11 +134,11 @@ TEST(Browse, EnteringPastTheNcsLongestPathIsRefused) {
         path += "D" + std::to_string(10000000 + level).substr(1) + "/";
     fs::create_directories(nc.Nc(path));
     TForm1& f = nc.Form();
-    f.BitBtn7->click();
+    f.BitBtn7->Click();
     std::string remotePath = "\\";
     for (int level = 1; level <= 27; ++level) {
         const std::string name = "D" + std::to_string(10000000 + level).substr(1);
-        DoubleClickRow(f, QString::fromStdString(name));
+        DoubleClickRow(f, (name));
         remotePath += name + "\\";
     }
     ASSERT_EQ(nc.State().directory.RemotePath(), remotePath);
@@ -146,14 +146,14 @@ TEST(Browse, EnteringPastTheNcsLongestPathIsRefused) {
     nc.Requests();
     nc.Platform().shown.clear();
 
-    DoubleClickRow(f, QStringLiteral("D0000028"));
+    DoubleClickRow(f, std::string("D0000028"));
     const auto errors = nc.Platform().Of(Shown::Kind::Error);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].text, QString::fromStdString(remotePath + "D0000028") +
-                                  QStringLiteral(": longer than the NC's 255 characters"));
+    EXPECT_EQ(errors[0].text,
+              (remotePath + "D0000028") + std::string(": longer than the NC's 255 characters"));
     EXPECT_TRUE(nc.Requests().empty());
     EXPECT_EQ(nc.State().directory.RemotePath(), remotePath);
-    EXPECT_EQ(RowNames(f), std::vector<QString>{QStringLiteral("D0000028")});
+    EXPECT_EQ(RowNames(f), std::vector<std::string>{std::string("D0000028")});
 }
 
 struct FailedListing {
@@ -186,8 +186,8 @@ TEST_P(Listing, FailedListingLeavesTheStateAsSpecifiedAndTheRows) {
     SimWindow nc(Via::Udp, Refusals(c.failingRequest));
     MakeTree(nc);
     TForm1& f = nc.Form();
-    f.BitBtn7->click();
-    for (const char* dir : c.enter) DoubleClickRow(f, QString::fromUtf8(dir));
+    f.BitBtn7->Click();
+    for (const char* dir : c.enter) DoubleClickRow(f, std::string(dir));
     ASSERT_EQ(nc.Panel1(), kOk);
     const auto before = Rows(f);
     nc.Requests();
@@ -196,11 +196,11 @@ TEST_P(Listing, FailedListingLeavesTheStateAsSpecifiedAndTheRows) {
     const auto requests = nc.Requests();
     ASSERT_EQ(requests.size(), 6u);
     for (const Traced& r : requests) EXPECT_EQ(r.reply, "exception:0x06");
-    EXPECT_EQ(nc.Panel1(), QStringLiteral("0x06,Device Busy Cannot Operation 代码6"));
+    EXPECT_EQ(nc.Panel1(), std::string("0x06,Device Busy Cannot Operation 代码6"));
     ExpectShown(nc, c.dirCommand, c.remotePath);
     EXPECT_EQ(Rows(f), before);
-    std::vector<QString> left;
-    for (const char* r : c.rowsLeft) left.push_back(QString::fromUtf8(r));
+    std::vector<std::string> left;
+    for (const char* r : c.rowsLeft) left.push_back(std::string(r));
     EXPECT_EQ(RowNames(f), left);
 }
 
@@ -209,21 +209,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailedListing{"Root",
                                     {"PRG"},
                                     5,
-                                    [](TForm1& f) { f.BitBtn7->click(); },
+                                    [](TForm1& f) { f.BitBtn7->Click(); },
                                     "%DirList%%\\",
                                     "\\",
                                     {"SUB", "A.CNC", "B.NC"}},
                       FailedListing{"Enter",
                                     {},
                                     3,
-                                    [](TForm1& f) { DoubleClickRow(f, QStringLiteral("PRG")); },
+                                    [](TForm1& f) { DoubleClickRow(f, std::string("PRG")); },
                                     "%DirList%%\\",
                                     "\\",
                                     {"PRG", "QRX", "DROPGLUE.CNC", "QRXROM.BIN"}},
                       FailedListing{"Up",
                                     {"PRG", "SUB"},
                                     7,
-                                    [](TForm1& f) { f.BitBtn8->click(); },
+                                    [](TForm1& f) { f.BitBtn8->Click(); },
                                     "%DirList%%\\PRG\\",
                                     "\\PRG\\",
                                     {"C.NC"}}),
@@ -262,21 +262,21 @@ TEST_P(ListingRows, FollowTheRecordsAndTheTotalSize) {
     Window w({}, nc.Port());
     WriteBytes(w.TableFile(), TableImage(1, {{1, "127.0.0.1"}}));
     TForm1& f = w.Start().Form1();
-    f.show();
+    f.Show();
 
-    f.BitBtn7->click();
+    f.BitBtn7->Click();
     EXPECT_EQ(f.StatusBar1->PanelText(1), kOk);
     EXPECT_EQ(Rows(f), c.rows);
 
     // A row whose type is neither 16 nor 32 is no directory and no file: a double click, the
     // menu's read and the two deletes do nothing with it.
-    if (RowItem(f, QStringLiteral("A.B"))) {
+    if (RowOf(*f.ListView1, "A.B") >= 0) {
         w.platform.shown.clear();
         const int requests = nc.Requests();
-        DoubleClickRow(f, QStringLiteral("A.B"));
-        f.N4->trigger();
-        f.N5->trigger();
-        f.N7->trigger();
+        DoubleClickRow(f, std::string("A.B"));
+        Trigger(f.N4);
+        Trigger(f.N5);
+        Trigger(f.N7);
         EXPECT_TRUE(w.platform.shown.empty());
         EXPECT_EQ(nc.Requests(), requests);
         EXPECT_EQ(w.app->State().directory.RemotePath(), "\\");
@@ -288,32 +288,31 @@ const std::vector<std::vector<std::uint8_t>> kThreeKinds = {
 
 INSTANTIATE_TEST_SUITE_P(
     Browse, ListingRows,
-    ::testing::Values(RowsCase{"Attributes16And32And33",
-                               kThreeKinds,
-                               0,
-                               60,
-                               {Dir("PRG"),
-                                File("DROPGLUE.CNC", "0 KB"),
-                                {QStringLiteral("A.B"), QStringLiteral("1 KB"),
-                                 QStringLiteral("33"), kFileImage}}},
-                      RowsCase{"FortyFiveBytesGiveTwoRows",
-                               {Record(16, "PRG", "", 0), Record(32, "X", "NC", 2047)},
-                               5,
-                               45,
-                               {Dir("PRG"), File("X.NC", "1 KB")}},
-                      RowsCase{"TotalSizeCountsNotTheBytes",
-                               kThreeKinds,
-                               0,
-                               45,
-                               {Dir("PRG"), File("DROPGLUE.CNC", "0 KB")}},
-                      // Below 16 a record shows the directory image and its name alone.
-                      RowsCase{"AttributeBelowSixteen",
-                               {Record(1, "VOL", "X", 5000)},
-                               0,
-                               20,
-                               {{QStringLiteral("VOL"), QStringLiteral("4 KB"), QStringLiteral("1"),
-                                 kDirectoryImage}}},
-                      RowsCase{"Empty", {}, 0, 0, {}}),
+    ::testing::Values(
+        RowsCase{"Attributes16And32And33",
+                 kThreeKinds,
+                 0,
+                 60,
+                 {Dir("PRG"),
+                  File("DROPGLUE.CNC", "0 KB"),
+                  {std::string("A.B"), std::string("1 KB"), std::string("33"), kFileImage}}},
+        RowsCase{"FortyFiveBytesGiveTwoRows",
+                 {Record(16, "PRG", "", 0), Record(32, "X", "NC", 2047)},
+                 5,
+                 45,
+                 {Dir("PRG"), File("X.NC", "1 KB")}},
+        RowsCase{"TotalSizeCountsNotTheBytes",
+                 kThreeKinds,
+                 0,
+                 45,
+                 {Dir("PRG"), File("DROPGLUE.CNC", "0 KB")}},
+        // Below 16 a record shows the directory image and its name alone.
+        RowsCase{"AttributeBelowSixteen",
+                 {Record(1, "VOL", "X", 5000)},
+                 0,
+                 20,
+                 {{std::string("VOL"), std::string("4 KB"), std::string("1"), kDirectoryImage}}},
+        RowsCase{"Empty", {}, 0, 0, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

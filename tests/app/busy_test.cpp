@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <QTimer>
 #include <functional>
 
 #include "app/exchange_gate.h"
@@ -17,7 +16,7 @@
 namespace ncferry::app::testing {
 namespace {
 
-const QString kBusy = FromUtf8(kBusyText);
+const std::string kBusy(kBusyText);
 
 struct Clicked {
     const char* name;
@@ -28,8 +27,7 @@ struct Clicked {
 };
 
 void Select(TForm1& f, const char* row) {
-    f.ListView1->clearSelection();
-    RowItem(f, QString::fromUtf8(row))->setSelected(true);
+    f.ListView1->Select({RowOf(*f.ListView1, row)});
 }
 
 TEST(Busy, OtherControlsWaitForTheExchangeOnTheSerialLink) {
@@ -38,71 +36,65 @@ TEST(Busy, OtherControlsWaitForTheExchangeOnTheSerialLink) {
     fs::create_directories(nc.Nc("PRG"));
     WriteBytes(nc.Nc("A.NC"), "G00");
     TForm1& f = nc.Form();
-    f.Edit2->setText(QStringLiteral("1"));
-    f.BitBtn2->click();  // request 1: device 1 answers
-    f.BitBtn7->click();  // requests 2 and 3
-    ClickRow(f, QStringLiteral("A.NC"));
-    f.Memo1->setPlainText(QStringLiteral("G01"));
-    f.ListView2->item(0)->setSelected(true);
+    f.Edit2->SetText(std::string("1"));
+    f.BitBtn2->Click();  // request 1: device 1 answers
+    f.BitBtn7->Click();  // requests 2 and 3
+    ClickRow(f, std::string("A.NC"));
+    f.Memo1->SetText(std::string("G01"));
+    f.ListView2->Select({0});
     ASSERT_EQ(nc.Requests().size(), 3u);
     nc.Platform().shown.clear();
     WriteCounter writes(nc.w->dir.Path());
 
     const std::vector<Clicked> clicks = {
-        {"Root", [](SimWindow& n) { n.Form().BitBtn7->click(); }},
-        {"Up", [](SimWindow& n) { n.Form().BitBtn8->click(); }},
+        {"Root", [](SimWindow& n) { n.Form().BitBtn7->Click(); }},
+        {"Up", [](SimWindow& n) { n.Form().BitBtn8->Click(); }},
         {"Enter",
          [](SimWindow& n) {
              Select(n.Form(), "PRG");
-             n.Form().N4->trigger();
+             Trigger(n.Form().N4);
          }},
         {"Read",
          [](SimWindow& n) {
              Select(n.Form(), "A.NC");
-             n.Form().N4->trigger();
+             Trigger(n.Form().N4);
          }},
-        {"SendFile", [](SimWindow& n) { n.Form().BitBtn4->click(); }},
-        {"SaveAs", [](SimWindow& n) { n.Form().BitBtn10->click(); }},
+        {"SendFile", [](SimWindow& n) { n.Form().BitBtn4->Click(); }},
+        {"SaveAs", [](SimWindow& n) { n.Form().BitBtn10->Click(); }},
         {"DeleteFile",
          [](SimWindow& n) {
              Select(n.Form(), "A.NC");
-             n.Form().N5->trigger();
+             Trigger(n.Form().N5);
          }},
-        {"CreateDir", [](SimWindow& n) { n.Form().NC1->trigger(); }},
+        {"CreateDir", [](SimWindow& n) { Trigger(n.Form().NC1); }},
         {"DeleteDir",
          [](SimWindow& n) {
              Select(n.Form(), "PRG");
-             n.Form().N7->trigger();
+             Trigger(n.Form().N7);
          }},
-        {"Search", [](SimWindow& n) { n.Form().BitBtn2->click(); }},
-        {"ChooseDevice", [](SimWindow& n) { DoubleClickDevice(n.Form(), QStringLiteral("1")); },
-         true},
-        {"Net", [](SimWindow& n) { n.Form().RB2->click(); }},
-        {"Port", [](SimWindow& n) { SelectItem(n.Form().CB1, 4); }},
-        {"Speed", [](SimWindow& n) { SelectItem(n.Form().CB2, 12); }},
-        {"Device",
-         [](SimWindow& n) {
-             PressKey(n.Form().CB3->lineEdit(), Qt::Key_A, Qt::ControlModifier);
-             TypeText(n.Form().CB3->lineEdit(), QStringLiteral("2"));
-         },
-         true},
+        {"Search", [](SimWindow& n) { n.Form().BitBtn2->Click(); }},
+        {"ChooseDevice", [](SimWindow& n) { DoubleClickDevice(n.Form(), std::string("1")); }, true},
+        {"Net", [](SimWindow& n) { n.Form().RB2->SetChecked(true); }},
+        {"Port", [](SimWindow& n) { Choose(n.Form().CB1, 4); }},
+        {"Speed", [](SimWindow& n) { Choose(n.Form().CB2, 12); }},
+        {"Device", [](SimWindow& n) { Retype(*n.Form().CB3, "2"); }, true},
     };
-    std::vector<QString> panels;
+    std::vector<std::string> panels;
     bool ran = false;
-    QTimer::singleShot(0, &f, [&] {
+    f.Defer([&] {
         ran = nc.State().gate.Busy();
         for (const Clicked& c : clicks) {
-            f.StatusBar1->SetPanelText(1, QString());
+            f.StatusBar1->SetPanelText(1, std::string());
             c.act(nc);
             panels.push_back(f.StatusBar1->PanelText(1));
         }
     });
 
-    f.BitBtn7->click();
+    f.BitBtn7->Click();
     ASSERT_TRUE(ran) << "the listing did not wait";
     ASSERT_EQ(panels.size(), clicks.size());
     for (std::size_t i = 0; i < clicks.size(); ++i) {
-        EXPECT_EQ(panels[i], clicks[i].input ? QString() : kBusy) << clicks[i].name;
+        EXPECT_EQ(panels[i], clicks[i].input ? std::string() : kBusy) << clicks[i].name;
     }
     // Nothing was asked for, nothing else went to the NC, and the link is as it was.
     EXPECT_TRUE(nc.Platform().shown.empty());
@@ -110,29 +102,29 @@ TEST(Busy, OtherControlsWaitForTheExchangeOnTheSerialLink) {
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].text, "%DirList%%\\");
     EXPECT_EQ(requests[1].block, 1);
-    EXPECT_EQ(nc.Panel1(), QStringLiteral("Operation Successful"));
-    EXPECT_EQ(RowNames(f), (std::vector<QString>{QStringLiteral("PRG"), QStringLiteral("A.NC")}));
-    EXPECT_EQ(f.Memo1->toPlainText(), QStringLiteral("G01"));
+    EXPECT_EQ(nc.Panel1(), std::string("Operation Successful"));
+    EXPECT_EQ(RowNames(f), (std::vector<std::string>{"PRG", "A.NC"}));
+    EXPECT_EQ(f.Memo1->Text(), std::string("G01"));
 
     AppState& s = nc.State();
-    EXPECT_TRUE(f.RB1->isChecked());
-    EXPECT_FALSE(f.RB2->isChecked());
+    EXPECT_TRUE(f.RB1->Checked());
+    EXPECT_FALSE(f.RB2->Checked());
     EXPECT_EQ(s.CurrentLinkMode(), protocol::LinkMode::Com);
     EXPECT_EQ(writes.Writes("IpAddr.dat"), 0);
     EXPECT_EQ(f.CB1->ItemIndex(), 2);
     EXPECT_EQ(f.CB2->ItemIndex(), 16);
     EXPECT_EQ(s.serial.PortNumber(), 3);
     EXPECT_TRUE(s.serial.IsOpen());
-    EXPECT_EQ(f.CB3->Text(), QStringLiteral("1"));
+    EXPECT_EQ(f.CB3->Text(), std::string("1"));
     EXPECT_EQ(s.CurrentDeviceId, 1);
     EXPECT_EQ(s.engine.TimeoutMs(), 600);
-    EXPECT_EQ(f.ListView2->count(), 1);
+    EXPECT_EQ(f.ListView2->RowCount(), 1);
 
     // Once the exchange is over, the same controls work again.
     Select(f, "PRG");
-    f.N4->trigger();
+    Trigger(f.N4);
     EXPECT_EQ(s.directory.RemotePath(), "\\PRG\\");
-    EXPECT_EQ(nc.Panel1(), QStringLiteral("Operation Successful"));
+    EXPECT_EQ(nc.Panel1(), std::string("Operation Successful"));
 }
 
 // A send lets the window handle its events between blocks; an operation started there waits.
@@ -141,16 +133,16 @@ TEST(Busy, SendingAFileRefusesOtherExchangesBetweenBlocks) {
     TForm1& f = nc.Form();
     const fs::path local = nc.tmp / "BIG.NC";
     WriteBytes(local, std::string(1000, 'b'));
-    nc.Platform().fileAnswers.push_back(QString::fromStdString(local.string()));
+    nc.Platform().fileAnswers.push_back((local.string()));
     nc.Platform().modalScripts.push_back(
-        [](QDialog& d) { static_cast<TForm2&>(d).BitBtn1->click(); });
-    QString during;
-    QTimer::singleShot(0, &f, [&] {
-        f.BitBtn7->click();
+        [](ui::Form& d) { static_cast<TForm2&>(d).BitBtn1->Click(); });
+    std::string during;
+    f.Defer([&] {
+        f.BitBtn7->Click();
         during = f.StatusBar1->PanelText(1);
     });
 
-    f.BitBtn4->click();
+    f.BitBtn4->Click();
     EXPECT_EQ(during, kBusy);
     EXPECT_EQ(ReadBytes(nc.Nc("BIG.NC")), std::string(1000, 'b'));
     std::vector<long long> blocks;
@@ -174,19 +166,19 @@ TEST(Busy, AnotherProgramsHoldIsShownAndNothingIsSent) {
     protocol::NcLock other;
     ASSERT_TRUE(other.Acquire(protocol::UdpLockKey("127.0.0.1", nc.sim->UdpPort(), 1),
                               "ncferry dnc PART.NC", 0));
-    const QString held = QStringLiteral("NC busy: held by process %1 (ncferry dnc PART.NC)")
-                             .arg(::getpid());
-    f.BitBtn7->click();
+    const std::string held =
+        "NC busy: held by process " + std::to_string(::getpid()) + " (ncferry dnc PART.NC)";
+    f.BitBtn7->Click();
     EXPECT_EQ(nc.Panel1(), held);
-    f.BitBtn11->click();
+    f.BitBtn11->Click();
     EXPECT_EQ(nc.Panel1(), held);
     EXPECT_FALSE(f.Dnc().Running());
     EXPECT_FALSE(nc.State().gate.Busy());
     EXPECT_TRUE(nc.Requests().empty());
 
     other.Release();
-    f.BitBtn7->click();
-    EXPECT_EQ(nc.Panel1(), QStringLiteral("Operation Successful"));
+    f.BitBtn7->Click();
+    EXPECT_EQ(nc.Panel1(), std::string("Operation Successful"));
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 // The device table editor: its rows, OK, Cancel and closing by the frame.
 #include <gtest/gtest.h>
 
-#include <QLineEdit>
-
 #include "app/app_state.h"
 #include "app/form1.h"
 #include "app_support.h"
@@ -13,7 +11,7 @@ namespace {
 
 using Rows = std::vector<std::pair<std::string, std::string>>;
 
-Rows RowsOf(const ValueListEditor& list) {
+Rows RowsOf(const ui::ValueList& list) {
     Rows rows;
     for (const auto& r : list.Rows()) rows.emplace_back(r.key, r.value);
     return rows;
@@ -30,18 +28,13 @@ class Editor : public ::testing::Test {
     }
     TForm3& Form() { return w.app->Form3(); }
     AppState& State() { return w.app->State(); }
-    // Edits a value as the operator does: opens the cell's editor and types.
-    void Type(int row, const QString& text) {
-        ValueListEditor* list = Form().ValueList1;
-        list->setCurrentCell(row, 1);
-        list->editItem(list->item(row, 1));
-        auto* editor = qobject_cast<QLineEdit*>(list->indexWidget(list->currentIndex()));
-        ASSERT_NE(editor, nullptr);
-        editor->selectAll();
-        TypeText(editor, text);
+    // Edits a value as the operator does: clicks its cell and types over it.
+    void Type(int row, const std::string& text) {
+        Who().ClickValue(*Form().ValueList1, row);
+        Who().Type(*Form().ValueList1, text);
     }
     int ShowAnd(std::function<void(TForm3&)> act) {
-        w.platform.modalScripts.push_back([act](QDialog& d) { act(static_cast<TForm3&>(d)); });
+        w.platform.modalScripts.push_back([act](ui::Form& d) { act(static_cast<TForm3&>(d)); });
         return w.platform.ShowModal(Form());
     }
 
@@ -51,8 +44,8 @@ class Editor : public ::testing::Test {
 TEST_F(Editor, ShowsARowForEachEntryWithText) {
     Start(TableImage(1, {{1, "192.168.0.1"}, {3, kWorkshopGbk}}));
     EXPECT_EQ(RowsOf(*Form().ValueList1), (Rows{{"1", "192.168.0.1"}, {"3", "车间一号"}}));
-    EXPECT_FALSE(Form().BitBtn3->isVisible());
-    EXPECT_FALSE(Form().BitBtn4->isVisible());
+    EXPECT_FALSE(Form().BitBtn3->Visible());
+    EXPECT_FALSE(Form().BitBtn4->Visible());
 }
 
 TEST_F(Editor, OkStoresTheEditInTableAndFileAndKeepsTheRest) {
@@ -62,8 +55,8 @@ TEST_F(Editor, OkStoresTheEditInTableAndFileAndKeepsTheRest) {
     WriteCounter writes(w.dir.Path());
 
     EXPECT_EQ(ShowAnd([&](TForm3& f) {
-                  Type(1, QStringLiteral("10.9.8.7"));
-                  f.BitBtn1->click();
+                  Type(1, std::string("10.9.8.7"));
+                  f.BitBtn1->Click();
               }),
               1);
 
@@ -81,8 +74,8 @@ TEST_F(Editor, CancelReloadsAndLosesTheEdit) {
     State().DeviceTable.SetEntryText(1, "stale");
 
     EXPECT_EQ(ShowAnd([&](TForm3& f) {
-                  Type(1, QStringLiteral("10.9.8.7"));
-                  f.BitBtn2->click();
+                  Type(1, std::string("10.9.8.7"));
+                  f.BitBtn2->Click();
               }),
               2);
     EXPECT_EQ(RowsOf(*Form().ValueList1), (Rows{{"1", "192.168.0.1"}, {"3", "192.168.0.3"}}));
@@ -95,9 +88,9 @@ TEST_F(Editor, ClosingByTheFrameKeepsTheEditUnsaved) {
     const std::string before = ReadBytes(w.TableFile());
 
     EXPECT_EQ(ShowAnd([&](TForm3& f) {
-                  Type(1, QStringLiteral("10.9.8.7"));
+                  Type(1, std::string("10.9.8.7"));
                   f.ValueList1->CommitPendingEdit();
-                  f.close();
+                  Who().CloseBox(f);
               }),
               2);
     EXPECT_EQ(RowsOf(*Form().ValueList1), (Rows{{"1", "192.168.0.1"}, {"3", "10.9.8.7"}}));
@@ -106,9 +99,9 @@ TEST_F(Editor, ClosingByTheFrameKeepsTheEditUnsaved) {
 
     // Esc closes nothing.
     EXPECT_EQ(ShowAnd([&](TForm3& f) {
-                  PressKey(&f, Qt::Key_Escape);
-                  EXPECT_TRUE(f.isVisible());
-                  f.close();
+                  Who().PressKey(Person::Named(ui::Key::Escape));
+                  EXPECT_TRUE(f.Visible());
+                  Who().CloseBox(f);
               }),
               2);
 }
@@ -119,8 +112,8 @@ TEST_F(Editor, UnchangedTextsKeepTheirBytes) {
     const std::string image = TableImage(1, {{1, kWorkshopGbk}, {2, damaged}, {5, "x"}});
     Start(image);
     ShowAnd([&](TForm3& f) {
-        Type(2, QStringLiteral("y"));
-        f.BitBtn1->click();
+        Type(2, std::string("y"));
+        f.BitBtn1->Click();
     });
     std::string expected = image;
     expected[5 * 40] = 'y';
@@ -130,8 +123,8 @@ TEST_F(Editor, UnchangedTextsKeepTheirBytes) {
 TEST_F(Editor, ChineseValuesAreStoredInCodePage936) {
     Start(TableImage(1, {{7, "x"}}));
     ShowAnd([&](TForm3& f) {
-        Type(0, QStringLiteral("车间一号"));
-        f.BitBtn1->click();
+        Type(0, std::string("车间一号"));
+        f.BitBtn1->Click();
     });
     EXPECT_EQ(State().DeviceTable.EntryText(7), kWorkshopGbk);
     EXPECT_EQ(ReadBytes(w.TableFile()).substr(7 * 40, 9), kWorkshopGbk + '\0');
@@ -142,11 +135,14 @@ TEST_F(Editor, ValuesPast39CharactersAreRefusedOrCut) {
     const std::string full39(39, '9');
     ShowAnd([&](TForm3& f) {
         // The editor takes no more than an entry holds.
-        Type(0, QString::fromStdString(full39 + "12345"));
+        Type(0, (full39 + "12345"));
         f.ValueList1->CommitPendingEdit();
+        EXPECT_EQ(f.ValueList1->Rows().at(0).value, full39);
         // A value put there some other way is cut, at a whole character.
-        f.ValueList1->item(1, 1)->setText(QString(38, QLatin1Char('a')) + QStringLiteral("车"));
-        f.BitBtn1->click();
+        std::vector<ui::ValueRow> rows = f.ValueList1->Rows();
+        rows.at(1).value = std::string(38, 'a') + "车";
+        f.ValueList1->SetRows(rows);
+        f.BitBtn1->Click();
     });
     EXPECT_EQ(State().DeviceTable.EntryText(1), full39);
     EXPECT_EQ(State().DeviceTable.EntryText(2), std::string(38, 'a'));
@@ -157,20 +153,20 @@ TEST_F(Editor, ValuesPast39CharactersAreRefusedOrCut) {
 
 TEST_F(Editor, WithoutTheFileOkSaysOpenFileErrorButTheTableTakesTheValues) {
     w.Start();
-    EXPECT_EQ(Form().ValueList1->rowCount(), 0);
+    EXPECT_EQ(Form().ValueList1->Rows().size(), 0u);
     State().DeviceTable.SetEntryText(4, "10.0.0.4");
-    Form().BitBtn3->click();  // Read: the failed load leaves the table, the rows follow it
+    Form().BitBtn3->Click();  // Read: the failed load leaves the table, the rows follow it
     ASSERT_EQ(RowsOf(*Form().ValueList1), (Rows{{"4", "10.0.0.4"}}));
     w.platform.shown.clear();
 
     EXPECT_EQ(ShowAnd([&](TForm3& f) {
-                  Type(0, QStringLiteral("10.0.0.44"));
-                  f.BitBtn1->click();
+                  Type(0, std::string("10.0.0.44"));
+                  f.BitBtn1->Click();
               }),
               1);
     const auto boxes = w.platform.Of(Shown::Kind::Message);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, QStringLiteral("Open File Error"));
+    EXPECT_EQ(boxes[0].text, std::string("Open File Error"));
     EXPECT_EQ(State().DeviceTable.EntryText(4), "10.0.0.44");
     EXPECT_FALSE(fs::exists(w.TableFile()));
 }

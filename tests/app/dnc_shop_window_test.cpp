@@ -4,19 +4,18 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <QCoreApplication>
-#include <QImage>
-#include <QProgressBar>
-#include <QRegularExpression>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/form1.h"
 #include "app/form2.h"
 #include "app/gbk_text.h"
 #include "app_support.h"
@@ -35,7 +34,7 @@ namespace ncferry::app::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-const QString kOk = QStringLiteral("Operation Successful");
+const std::string kOk = "Operation Successful";
 
 // A transfer log and a temporary folder of the test's own, so its records and the restart's
 // spool files are the only ones there. Made before the window, gone after it.
@@ -67,21 +66,21 @@ struct ShopWindow {
     explicit ShopWindow(std::vector<std::string> simArgs, const std::string& settings = {},
                         bool shown = false) {
         fs::create_directories(root);
-        std::vector<std::string> args = {"--udp", "127.0.0.1:0", "--root", root.string(),
-                                         "--dnc-out", dncOut.string()};
+        std::vector<std::string> args = {"--udp",       "127.0.0.1:0", "--root",
+                                         root.string(), "--dnc-out",   dncOut.string()};
         args.insert(args.end(), simArgs.begin(), simArgs.end());
         sim = std::make_unique<ncferry::testing::SimProcess>(args);
         w = std::make_unique<Window>(std::vector<std::pair<int, std::string>>{}, sim->UdpPort());
         WriteBytes(w->TableFile(), TableImage(1, {{1, "127.0.0.1"}}));
         if (!settings.empty()) WriteBytes(w->dir / "ncferry-gui.conf", settings);
         w->Start();
-        if (shown) Form().show();
-        QCoreApplication::processEvents();
+        if (shown) Form().Show();
+        Kit().RealPlatform().ProcessMessages();
         w->platform.shown.clear();
     }
     TForm1& Form() { return w->app->Form1(); }
     ScriptedPlatform& Platform() { return w->platform; }
-    QString Panel1() { return Form().StatusBar1->PanelText(1); }
+    std::string Panel1() { return Form().StatusBar1->PanelText(1); }
     std::string Program(const std::string& name, const std::string& text) {
         const fs::path path = w->dir / name;
         WriteBytes(path, text);
@@ -89,8 +88,8 @@ struct ShopWindow {
     }
     // Chooses the program in the file dialog and clicks start.
     void Start(const std::string& path) {
-        Platform().fileAnswers.push_back(QString::fromStdString(path));
-        Form().BitBtn11->click();
+        Platform().fileAnswers.push_back(path);
+        Form().BitBtn11->Click();
     }
     bool AwaitEnd() {
         return PumpUntil([&] { return !Form().Dnc().Running(); });
@@ -104,31 +103,25 @@ struct ShopWindow {
     std::unique_ptr<Window> w;
 };
 
-// Pixels of status panel 1 as the screen shows it that are plainly red: the alarm's text.
-int RedPixels(TForm1& f) {
-    QCoreApplication::processEvents();
-    const QImage image = f.StatusBar1->grab().toImage();
-    int red = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 300; x < image.width(); ++x) {  // right of panel 0
-            const QColor c = image.pixelColor(x, y);
-            red += c.red() > 180 && c.green() < 90 && c.blue() < 90;
-        }
-    }
-    return red;
-}
-
-// Every change of panel 1: its text and whether it showed as an alarm.
+// Every change of panel 1: its text and whether it showed as an alarm. The window's own
+// handler of the changes runs as before.
 struct PanelLog {
-    explicit PanelLog(TForm1& f) {
-        QObject::connect(f.StatusBar1, &StatusBar::PanelChanged, f.StatusBar1, [this, &f](int panel) {
+    explicit PanelLog(TForm1& f) : bar(*f.StatusBar1), before(bar.OnPanelChanged) {
+        bar.OnPanelChanged = [this](int panel) {
+            if (before) before(panel);
             if (panel != 1) return;
-            texts.push_back(f.StatusBar1->PanelText(1));
-            alarmed.push_back(f.StatusBar1->PanelAlarmed(1));
+            texts.push_back(bar.PanelText(1));
+            alarmed.push_back(bar.PanelAlarmed(1));
             at.push_back(Clock::now());
-        });
+        };
     }
-    std::vector<QString> texts;
+    ~PanelLog() { bar.OnPanelChanged = before; }
+    PanelLog(const PanelLog&) = delete;
+    PanelLog& operator=(const PanelLog&) = delete;
+
+    ui::StatusBar& bar;
+    std::function<void(int)> before;
+    std::vector<std::string> texts;
     std::vector<bool> alarmed;
     std::vector<Clock::time_point> at;
 };
@@ -148,21 +141,34 @@ void ExpectTakenAllButTheLastBlock(const std::string& taken, const std::string& 
 }
 
 // The echo of it in Memo1.
-QString AsEchoed(const std::string& text) {
-    QString shown = QString::fromLatin1(AsSent(text));
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+std::string AsEchoed(const std::string& text) {
+    std::string shown = std::regex_replace(AsSent(text), std::regex("\r\n"), "\n");
+    std::replace(shown.begin(), shown.end(), '\r', '\n');
     return shown;
 }
 
 std::string Lines(int from, int count) {
     std::string text;
-    for (int i = from; i < from + count; ++i) text += "N" + std::to_string(i) + " G01 X" + std::to_string(i) + ".5\r\n";
+    for (int i = from; i < from + count; ++i)
+        text += "N" + std::to_string(i) + " G01 X" + std::to_string(i) + ".5\r\n";
     return text;
 }
 
-const std::vector<QWidget*> DncControls(TForm1& f) {
+std::vector<ui::Control*> DncControls(TForm1& f) {
     return {f.BitBtn11, f.BitBtn12, f.BitBtn5, f.BitBtn3, f.BitBtn6, f.Button2, f.Button3};
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+bool Intersects(const ui::Rect& a, const ui::Rect& b) {
+    return a.left < b.Right() && b.left < a.Right() && a.top < b.Bottom() && b.top < a.Bottom();
+}
+
+bool Inside(const ui::Rect& inner, const ui::Size& outer) {
+    return inner.left >= 0 && inner.top >= 0 && inner.Right() <= outer.width &&
+           inner.Bottom() <= outer.height;
 }
 
 // ---- The buttons ---------------------------------------------------------------------------
@@ -191,51 +197,54 @@ TEST_P(DncShopButtons, ShowOnlyWhenAskedFor) {
     asked.Start();
     TForm1& a = plain.app->Form1();
     TForm1& b = asked.app->Form1();
-    a.show();
-    b.show();
-    QCoreApplication::processEvents();
+    a.Show();
+    b.Show();
+    Kit().RealPlatform().ProcessMessages();
 
+    // Shown or hidden as the screen shows them.
+    const auto shows = [](const ui::Control* w) { return OnScreen(*w); };
     const auto controls = DncControls(b);
-    for (QWidget* w : controls) EXPECT_EQ(w->isVisible(), c.shown);
-    for (QWidget* w : DncControls(a)) EXPECT_FALSE(w->isVisible());
-    const QObjectList& left = a.children();
-    const QObjectList& right = b.children();
+    for (const ui::Control* w : controls) EXPECT_EQ(shows(w), c.shown) << w->Name();
+    for (const ui::Control* w : DncControls(a)) EXPECT_FALSE(shows(w)) << w->Name();
+    const auto& left = a.Controls();
+    const auto& right = b.Controls();
     ASSERT_EQ(left.size(), right.size());
-    for (qsizetype i = 0; i < left.size(); ++i) {
-        auto* l = qobject_cast<QWidget*>(left[i]);
-        auto* r = qobject_cast<QWidget*>(right[i]);
-        ASSERT_EQ(l == nullptr, r == nullptr);
-        if (!l || l->isWindow()) continue;
+    const int grown = b.ClientSize().height - a.ClientSize().height;
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        const ui::Control* l = left[i].get();
+        const ui::Control* r = right[i].get();
+        ASSERT_EQ(l->Name(), r->Name());
         const bool dncControl = std::find(controls.begin(), controls.end(), r) != controls.end();
         if (dncControl) continue;
-        EXPECT_EQ(l->isVisible(), r->isVisible()) << i;
+        EXPECT_EQ(shows(l), shows(r)) << r->Name();
+        const ui::Rect was = l->Bounds();
         if (r == b.StatusBar1) {
-            EXPECT_EQ(r->geometry().bottom(), b.height() - 1);
+            EXPECT_EQ(r->Bounds().Bottom(), b.ClientSize().height);
         } else if (r == b.ProgressBar1 && c.shown) {
-            EXPECT_EQ(r->geometry(), l->geometry().translated(0, b.height() - a.height()));
+            EXPECT_EQ(r->Bounds(), (ui::Rect{was.left, was.top + grown, was.width, was.height}));
         } else {
-            EXPECT_EQ(l->geometry(), r->geometry()) << i;
+            EXPECT_EQ(was, r->Bounds()) << r->Name();
         }
     }
     if (!c.shown) {
-        EXPECT_EQ(b.size(), a.size());
-        EXPECT_EQ(b.BitBtn11->geometry(), QRect(572, 586, 84, 23));
-        EXPECT_EQ(b.BitBtn12->geometry(), QRect(673, 586, 75, 23));
-        EXPECT_EQ(b.Button2->geometry(), QRect(632, 262, 75, 25));
-        EXPECT_EQ(b.BitBtn3->geometry(), QRect(529, 345, 87, 25));
+        EXPECT_EQ(b.ClientSize(), a.ClientSize());
+        EXPECT_EQ(b.BitBtn11->Bounds(), (ui::Rect{572, 586, 84, 23}));
+        EXPECT_EQ(b.BitBtn12->Bounds(), (ui::Rect{673, 586, 75, 23}));
+        EXPECT_EQ(b.Button2->Bounds(), (ui::Rect{632, 262, 75, 25}));
+        EXPECT_EQ(b.BitBtn3->Bounds(), (ui::Rect{529, 345, 87, 25}));
         return;
     }
-    EXPECT_GT(b.height(), a.height());
-    for (QWidget* w : controls) {
-        SCOPED_TRACE(static_cast<QPushButton*>(w)->text().toStdString());
-        EXPECT_FALSE(w->geometry().intersects(b.Memo1->geometry()));
-        EXPECT_TRUE(b.rect().contains(w->geometry()));
-        EXPECT_GE(w->width(), w->sizeHint().width());
-        for (QObject* o : b.children()) {
-            auto* other = qobject_cast<QWidget*>(o);
-            if (!other || other == w || other->isWindow() || !other->isVisible()) continue;
-            EXPECT_FALSE(w->geometry().intersects(other->geometry()))
-                << other->metaObject()->className() << " at " << other->x() << "," << other->y();
+    EXPECT_GT(grown, 0);
+    for (const ui::Control* w : controls) {
+        SCOPED_TRACE(static_cast<const ui::Button*>(w)->Caption());
+        EXPECT_FALSE(Intersects(w->Bounds(), b.Memo1->Bounds()));
+        EXPECT_TRUE(Inside(w->Bounds(), b.ClientSize()));
+        EXPECT_GE(w->Bounds().width, w->PreferredSize().width);
+        for (const auto& o : b.Controls()) {
+            const ui::Control* other = o.get();
+            if (other == w || !shows(other)) continue;
+            EXPECT_FALSE(Intersects(w->Bounds(), other->Bounds()))
+                << other->Name() << " at " << other->Bounds().left << "," << other->Bounds().top;
         }
     }
 }
@@ -264,24 +273,29 @@ TEST(DncShopProgress, Panel1ShowsBlocksBytesLineAndTime) {
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 
     ExpectTakenAllButTheLastBlock(d.Taken(), AsSent(text));
-    EXPECT_EQ(d.Form().Memo1->toPlainText(), AsEchoed(text));
+    EXPECT_EQ(d.Form().Memo1->Text(), AsEchoed(text));
     EXPECT_EQ(d.Panel1(), kOk);
-    EXPECT_EQ(d.Form().ProgressBar1->value(), static_cast<int>(text.size()));
+    EXPECT_EQ(d.Form().ProgressBar1->Position(), static_cast<std::int64_t>(text.size()));
 
     // The running text first, then the progress, then the result.
     ASSERT_GE(panel.texts.size(), 3u);
-    EXPECT_EQ(panel.texts.front(), FromUtf8(dnc::kDncRunningText));
+    EXPECT_EQ(panel.texts.front(), std::string(dnc::kDncRunningText));
     EXPECT_EQ(panel.texts.back(), kOk);
-    const QRegularExpression form(
-        QStringLiteral("^DNC: ([\\d,]+) blocks?, ([\\d,]+) bytes?, line ([\\d,]+), (\\d+):(\\d\\d)$"));
+    const std::regex form(
+        R"(^DNC: ([\d,]+) blocks?, ([\d,]+) bytes?, line ([\d,]+), (\d+):(\d\d)$)");
+    // "12,345" as a number.
+    const auto number = [](std::string digits) {
+        digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());
+        return std::stol(digits);
+    };
     int progress = 0;
     for (std::size_t i = 1; i + 1 < panel.texts.size(); ++i) {
-        const auto m = form.match(panel.texts[i]);
-        ASSERT_TRUE(m.hasMatch()) << panel.texts[i].toStdString();
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(panel.texts[i], m, form)) << panel.texts[i];
         ++progress;
-        const long blocks = m.captured(1).remove(QLatin1Char(',')).toLong();
-        const long bytes = m.captured(2).remove(QLatin1Char(',')).toLong();
-        const long line = m.captured(3).remove(QLatin1Char(',')).toLong();
+        const long blocks = number(m[1]);
+        const long bytes = number(m[2]);
+        const long line = number(m[3]);
         EXPECT_EQ(bytes, std::min<long>(blocks * 246, static_cast<long>(text.size())));
         EXPECT_EQ(line, dnc::LineAtOffset(text, static_cast<std::size_t>(bytes)));
         if (i > 1) {
@@ -291,7 +305,7 @@ TEST(DncShopProgress, Panel1ShowsBlocksBytesLineAndTime) {
     // About 25 blocks at 40 ms each: several updates, never more than ten a second.
     EXPECT_GE(progress, 3);
     EXPECT_LE(progress, elapsedMs / 100 + 1);
-    EXPECT_TRUE(d.Form().StatusBar1->PanelToolTip(1).startsWith(QStringLiteral("link: requests ")));
+    EXPECT_TRUE(d.Form().StatusBar1->PanelToolTip(1).starts_with("link: requests "));
 }
 
 // The worker hands the echo and the bar over in batches, not block by block, and the end
@@ -302,15 +316,16 @@ TEST(DncShopProgress, EchoAndBarGoOverInBatches) {
     std::string text = Lines(1, 12000);  // about 1,200 blocks
     int barChanges = 0;
     int memoChanges = 0;
-    QObject::connect(d.Form().ProgressBar1, &QProgressBar::valueChanged, [&] { ++barChanges; });
-    QObject::connect(d.Form().Memo1, &QPlainTextEdit::textChanged, [&] { ++memoChanges; });
+    // Counted at the widgets that show them.
+    WatchBar(*d.Form().ProgressBar1, [&](std::int64_t) { ++barChanges; });
+    WatchMemo(*d.Form().Memo1, [&] { ++memoChanges; });
     const auto start = Clock::now();
     d.Start(d.Program("B.NC", text));
     ASSERT_TRUE(d.AwaitEnd());
     const auto elapsedMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-    EXPECT_EQ(d.Form().Memo1->toPlainText(), AsEchoed(text));
-    EXPECT_EQ(d.Form().ProgressBar1->value(), d.Form().ProgressBar1->maximum());
+    EXPECT_EQ(d.Form().Memo1->Text(), AsEchoed(text));
+    EXPECT_EQ(d.Form().ProgressBar1->Position(), d.Form().ProgressBar1->Max());
     EXPECT_EQ(d.Taken(), text);
     // One hand-over per 50 ms and one at the end at most (the start clears the memo).
     EXPECT_LE(barChanges, elapsedMs / 50 + 3);
@@ -328,10 +343,10 @@ TEST(DncShopProgress, PreviewDrawsTheRunsProgramAndItsSentPart) {
     // Part of the way: some lines sent, not all.
     ASSERT_TRUE(PumpUntil([&] { return d.Form().Preview()->Canvas->SentLine() > 0; }));
     EXPECT_LT(d.Form().Preview()->Canvas->SentLine(), 400);
-    EXPECT_TRUE(d.Form().Preview()->windowTitle().contains(QStringLiteral("P.NC")));
+    EXPECT_NE(d.Form().Preview()->Caption().find("P.NC"), std::string::npos);
     ASSERT_EQ(d.Form().Preview()->Canvas->Path()->moves.size(), 400u);
     ASSERT_TRUE(d.AwaitEnd());
-    QCoreApplication::processEvents();
+    Kit().RealPlatform().ProcessMessages();
     EXPECT_EQ(d.Form().Preview()->Canvas->Path()->moves.size(), 400u);
     EXPECT_EQ(d.Form().Preview()->Canvas->SentLine(), 400);
 }
@@ -339,12 +354,14 @@ TEST(DncShopProgress, PreviewDrawsTheRunsProgramAndItsSentPart) {
 // ---- Restart -------------------------------------------------------------------------------
 
 std::string RestartProgram() {
-    std::string text = "%\r\nO0001\r\nG21 G90 G17 G54\r\nT1 M06\r\nS1200 M03\r\n"
-                       "G0 X0 Y0 Z20 F100\r\n"  // 6
-                       "G99 G81 X10 Y10 Z-5 R2\r\n"  // 7: a drilling cycle
-                       "X20\r\nX30\r\n"              // 8, 9: inside it
-                       "G80\r\nG0 Z20\r\nG1 Z-1 F150\r\n";  // 10..12
-    for (int i = 1; i <= 250; ++i) text += "X" + std::to_string(i) + ".5 Y" + std::to_string(i % 7) + ".25\r\n";
+    std::string text =
+        "%\r\nO0001\r\nG21 G90 G17 G54\r\nT1 M06\r\nS1200 M03\r\n"
+        "G0 X0 Y0 Z20 F100\r\n"              // 6
+        "G99 G81 X10 Y10 Z-5 R2\r\n"         // 7: a drilling cycle
+        "X20\r\nX30\r\n"                     // 8, 9: inside it
+        "G80\r\nG0 Z20\r\nG1 Z-1 F150\r\n";  // 10..12
+    for (int i = 1; i <= 250; ++i)
+        text += "X" + std::to_string(i) + ".5 Y" + std::to_string(i % 7) + ".25\r\n";
     return text + "G0 Z20\r\nM30\r\n%\r\n";
 }
 
@@ -354,35 +371,35 @@ std::string RestartProgram() {
 // `heights`, the message boxes with `messages`.
 struct StoppedRun {
     struct Asked {
-        QString line, prompt, feed;  // as the dialog showed them
+        std::string line, prompt, feed;  // as the dialog showed them
     };
 
-    explicit StoppedRun(std::vector<QString> lines, std::deque<int> messages = {},
-                        std::string text = RestartProgram(), std::vector<QString> heights = {},
-                        std::vector<QString> feeds = {})
+    explicit StoppedRun(std::vector<std::string> lines, std::deque<int> messages = {},
+                        std::string text = RestartProgram(), std::vector<std::string> heights = {},
+                        std::vector<std::string> feeds = {})
         : program(std::move(text)), d({"--dnc-pace", "60"}) {
         for (std::size_t i = 0; i <= lines.size(); ++i) {
-            std::optional<QString> line;
+            std::optional<std::string> line;
             if (i < lines.size()) line = lines[i];
-            const QString feed = i < feeds.size() ? feeds[i] : QString();
-            d.Platform().modalScripts.push_back([this, line, feed](QDialog& dialog) {
-                auto& restart = static_cast<dnc::RestartDialog&>(dialog);
+            const std::string feed = i < feeds.size() ? feeds[i] : std::string();
+            d.Platform().modalScripts.push_back([this, line, feed](ui::Form& dialog) {
+                auto& restart = dynamic_cast<dnc::RestartDialog&>(dialog);
                 // What the stopped run left at the NC, as the offer comes.
                 if (!offered) firstRun = d.Taken();
                 offered = true;
                 asked.push_back(
-                    {restart.Edit1->text(), restart.Label1->text(), restart.Edit2->text()});
-                if (!line) return restart.BitBtn2->click();
-                restart.Edit1->setText(*line);
-                restart.Edit2->setText(feed);
-                restart.BitBtn1->click();
+                    {restart.Edit1->Text(), restart.Label1->Caption(), restart.Edit2->Text()});
+                if (!line) return restart.BitBtn2->Click();
+                restart.Edit1->SetText(*line);
+                restart.Edit2->SetText(feed);
+                restart.BitBtn1->Click();
             });
         }
-        for (const QString& h : heights) d.Platform().inputAnswers.push_back(h);
+        for (const std::string& h : heights) d.Platform().inputAnswers.push_back(h);
         d.Platform().messageAnswers = std::move(messages);
         d.Start(d.Program("R.NC", program));
-        EXPECT_TRUE(PumpUntil([&] { return d.Form().ProgressBar1->value() >= 3 * 246; }));
-        d.Form().BitBtn12->click();
+        EXPECT_TRUE(PumpUntil([&] { return d.Form().ProgressBar1->Position() >= 3 * 246; }));
+        d.Form().BitBtn12->Click();
         EXPECT_TRUE(PumpUntil([&] { return offered; }));
         EXPECT_TRUE(d.AwaitEnd());
     }
@@ -400,14 +417,14 @@ TEST(DncShopRestart, CancelSendsNothing) {
     StoppedRun r({});
     // The stop is what panel 1 says, not a success.
     EXPECT_EQ(r.d.Panel1(),
-              QStringLiteral("DNC run stopped by the operator at line %1").arg(r.ReachedLine()));
+              "DNC run stopped by the operator at line " + std::to_string(r.ReachedLine()));
     ASSERT_EQ(r.asked.size(), 1u);
-    EXPECT_EQ(r.asked[0].line, QString::number(r.ReachedLine()));
-    EXPECT_TRUE(r.asked[0].prompt.contains(QStringLiteral("R.NC")));
-    EXPECT_TRUE(r.asked[0].prompt.contains(QStringLiteral("Restart from line")));
-    EXPECT_TRUE(r.asked[0].feed.isEmpty());
+    EXPECT_EQ(r.asked[0].line, std::to_string(r.ReachedLine()));
+    EXPECT_TRUE(Contains(r.asked[0].prompt, "R.NC"));
+    EXPECT_TRUE(Contains(r.asked[0].prompt, "Restart from line"));
+    EXPECT_TRUE(r.asked[0].feed.empty());
     const auto before = r.d.sim->TraceLines().size();
-    QCoreApplication::processEvents();
+    Kit().RealPlatform().ProcessMessages();
     EXPECT_FALSE(r.d.Form().Dnc().Running());
     EXPECT_EQ(r.d.sim->TraceLines().size(), before);
     EXPECT_TRUE(r.d.Platform().Of(Shown::Kind::Message).empty());
@@ -418,20 +435,19 @@ TEST(DncShopRestart, CancelSendsNothing) {
 // A line inside the drilling cycle is refused with the line proposed instead; that one,
 // confirmed with its preamble, streams the restart to the NC.
 TEST(DncShopRestart, RefusedLineThenProposedLineRuns) {
-    StoppedRun r({QStringLiteral("8"), QStringLiteral("7")});
+    StoppedRun r({"8", "7"});
 
     ASSERT_EQ(r.asked.size(), 2u);
-    EXPECT_EQ(r.asked[0].line, QString::number(r.ReachedLine()));
-    EXPECT_EQ(r.asked[1].line, QStringLiteral("7"));  // proposed by the refusal
+    EXPECT_EQ(r.asked[0].line, std::to_string(r.ReachedLine()));
+    EXPECT_EQ(r.asked[1].line, "7");  // proposed by the refusal
     const auto boxes = r.d.Platform().Of(Shown::Kind::Message);
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("No restart at line 8: ")))
-        << boxes[0].text.toStdString();
-    EXPECT_TRUE(boxes[0].text.endsWith(QStringLiteral("Proposed line: 7")));
+    EXPECT_TRUE(boxes[0].text.starts_with("No restart at line 8: ")) << boxes[0].text;
+    EXPECT_TRUE(boxes[0].text.ends_with("Proposed line: 7"));
     const dnc::RestartPlan plan = dnc::PlanRestart(r.program, 7);
     ASSERT_TRUE(plan.ok);
     EXPECT_EQ(boxes[1].buttons, Platform::Buttons::OkCancel);
-    EXPECT_TRUE(boxes[1].text.contains(FromGbk(plan.preamble))) << boxes[1].text.toStdString();
+    EXPECT_TRUE(Contains(boxes[1].text, GbkDisplayText(plan.preamble))) << boxes[1].text;
 
     // The NC took the stopped run's blocks, then the restart: "%", preamble, line 7 on.
     const std::string taken = r.d.Taken();
@@ -446,18 +462,18 @@ TEST(DncShopRestart, RefusedLineThenProposedLineRuns) {
     EXPECT_TRUE(records[0].ok);
     EXPECT_EQ(records[0].restartLine, 7);
     // Its own end was complete: nothing more is offered.
-    QCoreApplication::processEvents();
+    Kit().RealPlatform().ProcessMessages();
     EXPECT_EQ(r.asked.size(), 2u);
 }
 
 TEST(DncShopRestart, PreambleNotConfirmedSendsNothing) {
-    StoppedRun r({QStringLiteral("12")}, {kModalCancel});
+    StoppedRun r({"12"}, {kModalCancel});
     const auto before = r.d.sim->TraceLines().size();
-    QCoreApplication::processEvents();
+    Kit().RealPlatform().ProcessMessages();
     EXPECT_FALSE(r.d.Form().Dnc().Running());
     const auto boxes = r.d.Platform().Of(Shown::Kind::Message);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Restart at line 12 of ")));
+    EXPECT_TRUE(boxes[0].text.starts_with("Restart at line 12 of "));
     EXPECT_EQ(r.d.sim->TraceLines().size(), before);
     EXPECT_EQ(r.d.Taken(), r.firstRun);
     EXPECT_EQ(r.own.Spools(), 0);
@@ -472,22 +488,20 @@ TEST(DncShopRestart, UnknownZAsksForASafeHeight) {
     for (int i = 1; i <= 250; ++i)
         text += "G1 X" + std::to_string(i) + ".5 Y" + std::to_string(i % 7) + ".25\r\n";
     text += "M30\r\n";
-    StoppedRun r({QStringLiteral("9"), QStringLiteral("9")}, {}, text,
-                 {QStringLiteral("high"), QStringLiteral("60")});
+    StoppedRun r({"9", "9"}, {}, text, {"high", "60"});
 
     EXPECT_EQ(r.asked.size(), 2u);
     const auto inputs = r.d.Platform().Of(Shown::Kind::Input);
     ASSERT_EQ(inputs.size(), 2u);
-    EXPECT_TRUE(inputs[0].caption.contains(QStringLiteral("Safe Z height")))
-        << inputs[0].caption.toStdString();
-    EXPECT_TRUE(inputs[0].caption.contains(QStringLiteral("before line 9")));
+    EXPECT_TRUE(Contains(inputs[0].caption, "Safe Z height")) << inputs[0].caption;
+    EXPECT_TRUE(Contains(inputs[0].caption, "before line 9"));
     const auto boxes = r.d.Platform().Of(Shown::Kind::Message);
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0].text, QStringLiteral("Not a height: high"));
+    EXPECT_EQ(boxes[0].text, "Not a height: high");
     const dnc::RestartPlan plan = dnc::PlanRestart(text, 9, dnc::RestartOptions{60.0});
     ASSERT_TRUE(plan.ok) << plan.refusal;
     EXPECT_NE(plan.preamble.find("Z60.0"), std::string::npos) << plan.preamble;
-    EXPECT_TRUE(boxes[1].text.contains(FromGbk(plan.preamble))) << boxes[1].text.toStdString();
+    EXPECT_TRUE(Contains(boxes[1].text, GbkDisplayText(plan.preamble))) << boxes[1].text;
     ExpectTakenAllButTheLastBlock(r.d.Taken().substr(r.firstRun.size()),
                                   AsSent(dnc::RestartStream(text, plan)));
     EXPECT_EQ(r.own.Records("dnc-restart").size(), 1u);
@@ -503,19 +517,18 @@ TEST(DncShopRestart, PlungesAtTheProgramsOrTheOperatorsFeed) {
     text += "G0 Z20\r\nM30\r\n";
     for (const bool given : {false, true}) {
         SCOPED_TRACE(given ? "the operator's feed" : "the program's feed");
-        const std::vector<QString> lines = {QStringLiteral("20"), QStringLiteral("20")};
-        const std::vector<QString> feeds = {given ? QStringLiteral("fast") : QString(),
-                                            given ? QStringLiteral("35") : QString()};
-        StoppedRun r(given ? lines : std::vector<QString>{lines[0]}, {}, text, {}, feeds);
+        const std::vector<std::string> lines = {"20", "20"};
+        const std::vector<std::string> feeds = {given ? "fast" : "", given ? "35" : ""};
+        StoppedRun r(given ? lines : std::vector<std::string>{lines[0]}, {}, text, {}, feeds);
         const auto boxes = r.d.Platform().Of(Shown::Kind::Message);
         ASSERT_EQ(boxes.size(), given ? 2u : 1u);
         if (given) {
-            EXPECT_EQ(boxes[0].text, QStringLiteral("Not a feed above 0 (at most 1000000): fast"));
+            EXPECT_EQ(boxes[0].text, "Not a feed above 0 (at most 1000000): fast");
         }
-        EXPECT_TRUE(boxes.back().text.contains(
-            given ? QStringLiteral("G1 Z-1.0 F35.0 (RESTART)\r\nF600.0 (RESTART)")
-                  : QStringLiteral("G1 Z-1.0 F150.0 (RESTART)\r\nF600.0 (RESTART)")))
-            << boxes.back().text.toStdString();
+        EXPECT_TRUE(
+            Contains(boxes.back().text, given ? "G1 Z-1.0 F35.0 (RESTART)\r\nF600.0 (RESTART)"
+                                              : "G1 Z-1.0 F150.0 (RESTART)\r\nF600.0 (RESTART)"))
+            << boxes.back().text;
         dnc::RestartOptions options;
         if (given) options.plungeFeed = 35.0;
         const dnc::RestartPlan plan = dnc::PlanRestart(text, 20, options);
@@ -534,20 +547,23 @@ TEST(DncShopStall, SilentNcTurnsPanel1RedAndRunsTheCommand) {
     // The shop's command: what it is told lands in a file ("#" belongs to the command).
     const fs::path told = own.dir / "told.txt";
     ShopWindow d({"--silent-from", "4"},
-                 "stall-after = 1\non-stall = env | grep -E '^NCFERRY_(ALARM|ALARM_STATE|NC|PORT|ID|MACHINE|FILE|LINE|BYTES)=' | sort > " + told.string() + " # here\n");
+                 "stall-after = 1\non-stall = env | grep -E "
+                 "'^NCFERRY_(ALARM|ALARM_STATE|NC|PORT|ID|MACHINE|FILE|LINE|BYTES)=' | sort > " +
+                     told.string() + " # here\n");
     const std::string text = Lines(1, 100);
     d.Start(d.Program("S.NC", text));
     ASSERT_TRUE(PumpUntil([&] { return d.Form().StatusBar1->PanelAlarmed(1); }));
-    const QString expected =
-        QStringLiteral("NC silent (1 s), at line %1").arg(dnc::LineAtOffset(text, 2 * 246));
+    const std::string expected =
+        "NC silent (1 s), at line " + std::to_string(dnc::LineAtOffset(text, 2 * 246));
     EXPECT_EQ(d.Panel1(), expected);
-    EXPECT_EQ(d.Form().StatusBar1->PanelTextColor(1), QColor(Qt::red));
+    EXPECT_EQ(d.Form().StatusBar1->PanelTextColor(1), ui::kAlarmRed);
     // The link's counts as the tooltip, the time-outs of the silence among them.
-    EXPECT_TRUE(d.Form().StatusBar1->PanelToolTip(1).contains(
-        QRegularExpression(QStringLiteral("time-outs [1-9]"))))
-        << d.Form().StatusBar1->PanelToolTip(1).toStdString();
+    EXPECT_TRUE(
+        std::regex_search(d.Form().StatusBar1->PanelToolTip(1), std::regex("time-outs [1-9]")))
+        << d.Form().StatusBar1->PanelToolTip(1);
 
-    ASSERT_TRUE(PumpUntil([&] { return ReadBytes(told).find("NCFERRY_PORT") != std::string::npos; }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return ReadBytes(told).find("NCFERRY_PORT") != std::string::npos; }));
     const std::string program = (d.w->dir / "S.NC").string();
     EXPECT_EQ(ReadBytes(told), "NCFERRY_ALARM=silent\nNCFERRY_ALARM_STATE=raised\nNCFERRY_BYTES=" +
                                    std::to_string(2 * 246) + "\nNCFERRY_FILE=" + program +
@@ -556,17 +572,17 @@ TEST(DncShopStall, SilentNcTurnsPanel1RedAndRunsTheCommand) {
                                    "\nNCFERRY_MACHINE=\nNCFERRY_NC=127.0.0.1\nNCFERRY_PORT=" +
                                    std::to_string(d.sim->UdpPort()) + "\n");
 
-    EXPECT_GT(RedPixels(d.Form()), 20);
+    EXPECT_TRUE(ShowsRed(*d.Form().StatusBar1, 1));
 
     // The operator's stop is what panel 1 says, with what the silent NC did to it.
-    d.Form().BitBtn12->click();
+    d.Form().BitBtn12->Click();
     ASSERT_TRUE(d.AwaitEnd());
-    EXPECT_EQ(d.Panel1(), QStringLiteral("DNC run stopped by the operator at line %1; the NC did "
-                                         "not answer the stop: 0xff,Overtime Error 代码5f")
-                              .arg(dnc::LineAtOffset(text, 2 * 246)));
+    EXPECT_EQ(d.Panel1(), "DNC run stopped by the operator at line " +
+                              std::to_string(dnc::LineAtOffset(text, 2 * 246)) +
+                              "; the NC did not answer the stop: 0xff,Overtime Error 代码5f");
     EXPECT_FALSE(d.Form().StatusBar1->PanelAlarmed(1));
-    EXPECT_NE(d.Form().StatusBar1->PanelTextColor(1), QColor(Qt::red));
-    EXPECT_EQ(RedPixels(d.Form()), 0);
+    EXPECT_NE(d.Form().StatusBar1->PanelTextColor(1), ui::kAlarmRed);
+    EXPECT_FALSE(ShowsRed(*d.Form().StatusBar1, 1));
 
     const auto alarms = own.Records("dnc-alarm");
     ASSERT_EQ(alarms.size(), 1u);
@@ -586,14 +602,13 @@ TEST(DncShopStall, NcSilentFromTheFirstRequest) {
     const std::string text = Lines(1, 100);
     d.Start(d.Program("F.NC", text));
     ASSERT_TRUE(PumpUntil([&] { return d.Form().StatusBar1->PanelAlarmed(1); }, 10000));
-    EXPECT_EQ(d.Panel1(), QStringLiteral("NC silent (1 s), at line 1"));
-    EXPECT_GT(RedPixels(d.Form()), 20);
+    EXPECT_EQ(d.Panel1(), "NC silent (1 s), at line 1");
+    EXPECT_TRUE(ShowsRed(*d.Form().StatusBar1, 1));
     EXPECT_TRUE(PumpUntil([&] { return !own.Records("dnc-alarm").empty(); }, 5000));
-    d.Form().BitBtn12->click();
+    d.Form().BitBtn12->Click();
     ASSERT_TRUE(d.AwaitEnd());
-    EXPECT_TRUE(
-        d.Panel1().startsWith(QStringLiteral("DNC run stopped by the operator at line 1; ")))
-        << d.Panel1().toStdString();
+    EXPECT_TRUE(d.Panel1().starts_with("DNC run stopped by the operator at line 1; "))
+        << d.Panel1();
     const auto alarms = own.Records("dnc-alarm");
     ASSERT_EQ(alarms.size(), 1u);
     EXPECT_EQ(alarms[0].resultText, "NC silent");
@@ -617,7 +632,7 @@ TEST(DncShopStall, AlarmClearsWhenBlocksFlowAgain) {
     const auto raised = std::find(panel.alarmed.begin(), panel.alarmed.end(), true);
     ASSERT_NE(raised, panel.alarmed.end());
     const auto i = static_cast<std::size_t>(raised - panel.alarmed.begin());
-    EXPECT_TRUE(panel.texts[i].startsWith(QStringLiteral("NC silent (1 s), at line ")));
+    EXPECT_TRUE(panel.texts[i].starts_with("NC silent (1 s), at line "));
     ASSERT_LT(i + 1, panel.texts.size());
     EXPECT_FALSE(panel.alarmed[i + 1]);
     EXPECT_EQ(d.Taken(), text);
@@ -634,13 +649,14 @@ TEST(DncShopLog, ReadSendAndDncRunAreRecorded) {
     WriteBytes(d.root / "PROG.NC", content);
 
     // Read: list the root, double-click the file, OK.
-    d.Form().BitBtn7->click();
-    DoubleClickRow(d.Form(), QStringLiteral("PROG.NC"));
+    d.Form().BitBtn7->Click();
+    DoubleClickRow(d.Form(), "PROG.NC");
     // Send: a local file under the name proposed.
     const std::string local = d.Program("part.nc", "G00 X0\r\n");
-    d.Platform().fileAnswers.push_back(QString::fromStdString(local));
-    d.Platform().modalScripts.push_back([](QDialog& dialog) { static_cast<TForm2&>(dialog).BitBtn1->click(); });
-    d.Form().BitBtn4->click();
+    d.Platform().fileAnswers.push_back(local);
+    d.Platform().modalScripts.push_back(
+        [](ui::Form& dialog) { dynamic_cast<TForm2&>(dialog).BitBtn1->Click(); });
+    d.Form().BitBtn4->Click();
     EXPECT_EQ(ReadBytes(d.root / "part.nc"), "G00 X0\r\n");
     // A DNC run.
     const std::string program = Lines(1, 30);
@@ -677,7 +693,8 @@ TEST(DncShopLog, ReadSendAndDncRunAreRecorded) {
     EXPECT_EQ(all[2].bytes, program.size());
     EXPECT_EQ(all[2].lineReached, 31);
     EXPECT_EQ(all[2].restartLine, 0);
-    EXPECT_EQ(all[2].counters->attempts, static_cast<std::uint64_t>(1 + (program.size() + 245) / 246));
+    EXPECT_EQ(all[2].counters->attempts,
+              static_cast<std::uint64_t>(1 + (program.size() + 245) / 246));
 }
 
 }  // namespace

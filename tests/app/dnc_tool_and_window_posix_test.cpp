@@ -5,11 +5,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <QCoreApplication>
-#include <QLabel>
-#include <QLineEdit>
-#include <QRegularExpression>
 #include <cstdint>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -19,7 +16,7 @@
 #include "dnc/gui/restart_dialog.h"
 #include "dnc/restart.h"
 #include "nc_window.h"
-#include "person.h"
+#include "person_window.h"
 #include "scoped_env.h"
 #include "translog/log_reader.h"
 
@@ -27,6 +24,7 @@ namespace ncferry::app::testing {
 namespace {
 
 using ncferry::testing::RunningTool;
+using ui::testing::ModalSeen;
 
 // Lines that end in CR alone, as some controls' editors write them.
 std::string CrOnlyProgram() {
@@ -45,19 +43,20 @@ std::vector<translog::Record> LogRecords(const fs::path& log, const std::string&
 }
 
 // The window on the simulated NC, shown, its dialogs real, with a transfer log and a
-// temporary folder of the test's own; the run's program is chosen in the real file dialog.
+// temporary folder of the test's own; the run's program is chosen in the file dialog.
 struct DncWindow {
     explicit DncWindow(std::vector<std::string> simArgs)
         : nc(Via::Udp, std::move(simArgs), {{1, "127.0.0.1"}}, true, true) {
         nc.Platform().UseRealDialogs();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(nc.Form().windowHandle()));
+        AwaitInput(nc.Form());
     }
     // Starts a run of `program`, chosen in the file dialog.
     void Start(const std::string& name, const std::string& program) {
         const fs::path path = nc.tmp / name;
         WriteBytes(path, program);
-        answers.Then([path](QWidget* dialog) { TypeFileName(dialog, path); });
-        Click(nc.Form().BitBtn11);
+        Who().Expect(
+            [path](Person& person, const ModalSeen&) { person.ChooseFile(path.string()); });
+        Who().Click(*nc.Form().BitBtn11);
     }
     std::vector<translog::Record> Records(const std::string& operation) const {
         return LogRecords(own / "log.jsonl", operation);
@@ -67,8 +66,15 @@ struct DncWindow {
     ScopedEnv log{"NCFERRY_LOG", (own / "log.jsonl").string()};
     ScopedEnv tmp{"TMPDIR", own.Path().string()};
     SimWindow nc;
-    Answers answers;
 };
+
+// The restart dialog a modal window shows, or null; once it has the keyboard, as a person
+// waits for it before typing.
+dnc::RestartDialog* RestartDialogOf(const ModalSeen& modal) {
+    if (!modal.form) return nullptr;
+    AwaitInput(*modal.form);
+    return dynamic_cast<dnc::RestartDialog*>(modal.form);
+}
 
 // The NC takes the header and two blocks, then falls silent; the stop comes in the silence.
 const std::vector<std::string> kSilentAfterTwoBlocks = {"--silent-from", "4"};
@@ -92,13 +98,14 @@ TEST(DncToolAndWindow, CrOnlyProgramStoppedMidRunNamesOneLine) {
         run.Signal(SIGINT);
         const auto r = run.Wait();
         EXPECT_EQ(r.status, 130) << r.err;
-        const auto hint =
-            QRegularExpression(QStringLiteral("up to line (\\d+) of CR\\.NC \\(ncferry dnc "
-                                              "--from-line (\\d+) restarts there\\)"))
-                .match(QString::fromStdString(r.err));
-        ASSERT_TRUE(hint.hasMatch()) << r.err;
-        EXPECT_EQ(hint.captured(1), hint.captured(2));
-        hinted = hint.captured(2).toLongLong();
+        std::smatch hint;
+        ASSERT_TRUE(std::regex_search(
+            r.err, hint,
+            std::regex("up to line (\\d+) of CR\\.NC \\(ncferry dnc --from-line (\\d+) restarts "
+                       "there\\)")))
+            << r.err;
+        EXPECT_EQ(hint[1].str(), hint[2].str());
+        hinted = std::stoll(hint[2].str());
     }
     const auto toolRuns = LogRecords(tool / "log.jsonl", "dnc");
     ASSERT_EQ(toolRuns.size(), 1u);
@@ -106,31 +113,32 @@ TEST(DncToolAndWindow, CrOnlyProgramStoppedMidRunNamesOneLine) {
     // The window, stopped by its stop button; the restart it offers is cancelled with Esc.
     DncWindow w(kSilentAfterTwoBlocks);
     SimWindow& nc = w.nc;
-    QString offered, prompt;
+    std::string offered, prompt;
     w.Start("CR.NC", program);
-    w.answers.Then([&](QWidget* dialog) {
-        auto* restart = qobject_cast<dnc::RestartDialog*>(dialog);
+    Who().Expect([&](Person& person, const ModalSeen& dialog) {
+        dnc::RestartDialog* restart = RestartDialogOf(dialog);
         ASSERT_NE(restart, nullptr);
-        offered = restart->Edit1->text();
-        prompt = restart->Label1->text();
-        Key(dialog, Qt::Key_Escape, QStringLiteral("\x1b"));
+        // What the screen shows in the line's box, and the prompt.
+        offered = restart->Edit1->Text();
+        prompt = restart->Label1->Caption();
+        person.PressKey(Person::Named(ui::Key::Escape));
     });
     ASSERT_TRUE(PumpUntil([&] { return nc.sim->TraceLines().size() >= 4; }));
-    Click(nc.Form().BitBtn12);
-    ASSERT_TRUE(PumpUntil([&] { return !nc.Form().Dnc().Running() && w.answers.AllGiven(); }));
-    QCoreApplication::processEvents();
+    Who().Click(*nc.Form().BitBtn12);
+    ASSERT_TRUE(PumpUntil([&] { return !nc.Form().Dnc().Running() && Who().AllAnswered(); }));
+    Kit().RealPlatform().ProcessMessages();
     const auto windowRuns = w.Records("dnc");
     ASSERT_EQ(windowRuns.size(), 1u);
 
     EXPECT_EQ(hinted, reached);
     EXPECT_EQ(toolRuns[0].lineReached, reached);
-    EXPECT_EQ(offered, QString::number(reached));
-    EXPECT_TRUE(prompt.contains(QStringLiteral("got to line %1.").arg(reached)))
-        << prompt.toStdString();
+    EXPECT_EQ(offered, std::to_string(reached));
+    EXPECT_NE(prompt.find("got to line " + std::to_string(reached) + "."), std::string::npos)
+        << prompt;
     EXPECT_EQ(windowRuns[0].lineReached, reached);
-    EXPECT_TRUE(nc.Panel1().startsWith(
-        QStringLiteral("DNC run stopped by the operator at line %1;").arg(reached)))
-        << nc.Panel1().toStdString();
+    EXPECT_TRUE(nc.Panel1().starts_with("DNC run stopped by the operator at line " +
+                                        std::to_string(reached) + ";"))
+        << nc.Panel1();
     // Both logged what the NC took, and the same failure code.
     EXPECT_EQ(toolRuns[0].bytes, windowRuns[0].bytes);
     EXPECT_EQ(toolRuns[0].resultCode, windowRuns[0].resultCode);
@@ -151,43 +159,43 @@ TEST(DncToolAndWindow, RestartDialogTakesThePersonsKeys) {
 
     DncWindow w({"--dnc-pace", "60"});
     SimWindow& nc = w.nc;
-    QString proposed;
+    std::string proposed;
     w.Start("R.NC", program);
-    w.answers
-        .Then([&](QWidget* dialog) {
-            auto* restart = qobject_cast<dnc::RestartDialog*>(dialog);
-            ASSERT_NE(restart, nullptr);
-            // The line offered is selected: what is typed replaces it.
-            TypeKeys(restart->Edit1, QStringLiteral("8"));
-            EXPECT_EQ(restart->Edit1->text(), QStringLiteral("8"));
-            Key(restart->Edit1, Qt::Key_Tab);
-            TypeKeys(restart->Edit2, QStringLiteral("90"));
-            Click(restart->BitBtn1);
-        })
-        .Then(ClickButton(QStringLiteral("OK")))  // no restart at line 8
-        .Then([&](QWidget* dialog) {
-            auto* restart = qobject_cast<dnc::RestartDialog*>(dialog);
-            ASSERT_NE(restart, nullptr);
-            proposed = restart->Edit1->text();
-            EXPECT_EQ(restart->Edit2->text(), QStringLiteral("90"));
-            Key(dialog, Qt::Key_Return, QStringLiteral("\r"));
-        })
-        .Then(ClickButton(QStringLiteral("OK")));  // the preamble
-    ASSERT_TRUE(PumpUntil([&] { return nc.Form().ProgressBar1->value() >= 3 * 246; }));
-    Click(nc.Form().BitBtn12);
-    ASSERT_TRUE(PumpUntil([&] { return w.answers.AllGiven(); }));
+    Who().Expect([&](Person& person, const ModalSeen& dialog) {
+        dnc::RestartDialog* restart = RestartDialogOf(dialog);
+        ASSERT_NE(restart, nullptr);
+        // The line offered is selected: what is typed replaces it.
+        person.Type(*restart->Edit1, "8");
+        EXPECT_EQ(restart->Edit1->Text(), "8");
+        person.Key(*restart->Edit1, Person::Named(ui::Key::Tab));
+        person.Type(*restart->Edit2, "90");
+        person.Click(*restart->BitBtn1);
+    });
+    // No restart at line 8.
+    Who().Expect([](Person& person, const ModalSeen&) { person.ClickButton("OK"); });
+    Who().Expect([&](Person& person, const ModalSeen& dialog) {
+        dnc::RestartDialog* restart = RestartDialogOf(dialog);
+        ASSERT_NE(restart, nullptr);
+        proposed = restart->Edit1->Text();
+        EXPECT_EQ(restart->Edit2->Text(), "90");
+        person.PressKey(Person::Named(ui::Key::Enter));
+    });
+    // The preamble.
+    Who().Expect([](Person& person, const ModalSeen&) { person.ClickButton("OK"); });
+    ASSERT_TRUE(PumpUntil([&] { return nc.Form().ProgressBar1->Position() >= 3 * 246; }));
+    Who().Click(*nc.Form().BitBtn12);
+    ASSERT_TRUE(PumpUntil([&] { return Who().AllAnswered(); }));
     ASSERT_TRUE(PumpUntil([&] { return !nc.Form().Dnc().Running(); }));
 
-    ASSERT_EQ(w.answers.Texts().size(), 5u);
-    EXPECT_TRUE(w.answers.Texts()[2].startsWith(QStringLiteral("No restart at line 8: ")))
-        << w.answers.Texts()[2].toStdString();
-    EXPECT_EQ(proposed, QStringLiteral("7"));
+    const std::vector<std::string> texts = SeenTexts();
+    ASSERT_EQ(texts.size(), 5u);
+    EXPECT_TRUE(texts[2].starts_with("No restart at line 8: ")) << texts[2];
+    EXPECT_EQ(proposed, "7");
     dnc::RestartOptions options;
     options.plungeFeed = 90.0;
     const dnc::RestartPlan plan = dnc::PlanRestart(program, 7, options);
     ASSERT_TRUE(plan.ok) << plan.refusal;
-    EXPECT_TRUE(w.answers.Texts()[4].contains(FromGbk(plan.preamble)))
-        << w.answers.Texts()[4].toStdString();
+    EXPECT_NE(texts[4].find(GbkDisplayText(plan.preamble)), std::string::npos) << texts[4];
     const auto restarts = w.Records("dnc-restart");
     ASSERT_EQ(restarts.size(), 1u);
     EXPECT_EQ(restarts[0].restartLine, 7);

@@ -2,7 +2,6 @@
 // datagram buttons, through the window against the simulated NC.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -11,7 +10,6 @@
 #include "app/app_support.h"
 #include "app/form1.h"
 #include "app/form2.h"
-#include "app/gbk_text.h"
 #include "dnc/gui/dnc_worker.h"
 #include "support/sim_process.h"
 #include "support/udp_peer.h"
@@ -51,10 +49,10 @@ struct DncWindow {
     }
     // Clicks start and lets the run go to its end.
     bool RunToEnd() {
-        Form().BitBtn11->click();
+        Form().BitBtn11->Click();
         return PumpUntil([&] { return !Form().Dnc().Running(); });
     }
-    QString Panel1() { return Form().StatusBar1->PanelText(1); }
+    std::string Panel1() { return Form().StatusBar1->PanelText(1); }
 
     SimProcess sim;
     std::unique_ptr<Window> w;
@@ -65,50 +63,50 @@ TEST(DncWindow, RunStreamsTheProgramAndRestoresTheNormalSettings) {
     const std::string dncOut = (out / "taken.nc").string();
     DncWindow d({"--dnc-out", dncOut});
     const std::string text = "%\r\nO0001\r\nG00 X0 Y0\r\n" + std::string(500, 'Z') + "\r\nM30\r\n";
-    d.Platform().fileAnswers.push_back(QString::fromStdString(d.Program("A.NC", text)));
+    d.Platform().fileAnswers.push_back(d.Program("A.NC", text));
     ASSERT_TRUE(d.RunToEnd());
 
     EXPECT_EQ(d.Panel1(), "Operation Successful");
-    EXPECT_TRUE(d.Form().BitBtn11->isEnabled());
+    EXPECT_TRUE(d.Form().BitBtn11->Enabled());
     EXPECT_EQ(d.State().engine.RetryCount(), 10);
     EXPECT_EQ(d.State().engine.TimeoutMs(), 0);
-    EXPECT_EQ(d.Form().ProgressBar1->value(), d.Form().ProgressBar1->maximum());
-    EXPECT_EQ(d.Form().ProgressBar1->maximum(), static_cast<int>(text.size()));
+    EXPECT_EQ(d.Form().ProgressBar1->Position(), d.Form().ProgressBar1->Max());
+    EXPECT_EQ(d.Form().ProgressBar1->Max(), static_cast<std::int64_t>(text.size()));
     // The leading "%" goes out as CR, and the echo builds up the program in Memo1.
     std::string expected = text;
     expected[0] = '\r';
     EXPECT_EQ(ReadBytes(dncOut), expected);
-    EXPECT_TRUE(d.Form().Memo1->toPlainText().startsWith("\n\nO0001\nG00 X0 Y0\n"));
+    EXPECT_TRUE(d.Form().Memo1->Text().starts_with("\n\nO0001\nG00 X0 Y0\n"));
     EXPECT_EQ(DataBlockLines(d.sim).size(), 3u);
     EXPECT_FALSE(d.State().gate.Busy());
 }
 
 TEST(DncWindow, EmptyProgramSendsTheHeaderOnly) {
     DncWindow d({});
-    d.Platform().fileAnswers.push_back(QString::fromStdString(d.Program("E.NC", "")));
+    d.Platform().fileAnswers.push_back(d.Program("E.NC", ""));
     ASSERT_TRUE(d.RunToEnd());
     EXPECT_EQ(d.Panel1(), "Operation Successful");
     EXPECT_TRUE(DataBlockLines(d.sim).empty());
-    // A full bar, not Qt's busy animation of a 0..0 range.
-    EXPECT_GT(d.Form().ProgressBar1->maximum(), 0);
-    EXPECT_EQ(d.Form().ProgressBar1->value(), d.Form().ProgressBar1->maximum());
+    // A full bar, not a busy animation of a 0..0 range.
+    EXPECT_GT(d.Form().ProgressBar1->Max(), 0);
+    EXPECT_EQ(d.Form().ProgressBar1->Position(), d.Form().ProgressBar1->Max());
 }
 
 // A line end whose CR closes one block and whose LF opens the next is one line break.
 TEST(DncWindow, EchoJoinsACrLfSplitAcrossBlocks) {
     DncWindow d({});
     const std::string text = std::string(245, 'A') + "\r\n" + "B\r\n";
-    d.Platform().fileAnswers.push_back(QString::fromStdString(d.Program("S.NC", text)));
+    d.Platform().fileAnswers.push_back(d.Program("S.NC", text));
     ASSERT_TRUE(d.RunToEnd());
-    EXPECT_EQ(d.Form().Memo1->toPlainText(), QString(245, QLatin1Char('A')) + "\nB\n");
+    EXPECT_EQ(d.Form().Memo1->Text(), std::string(245, 'A') + "\nB\n");
 }
 
 TEST(DncWindow, AbnormalStateEndsTheRunWithItsText) {
     DncWindow d({"--abnormal", "1:7"});
-    d.Platform().fileAnswers.push_back(QString::fromStdString(d.Program("B.NC", std::string(600, 'G'))));
+    d.Platform().fileAnswers.push_back(d.Program("B.NC", std::string(600, 'G')));
     ASSERT_TRUE(d.RunToEnd());
     EXPECT_EQ(d.Panel1(), "下位机出现异常状态 异常代码:7");
-    EXPECT_TRUE(d.Form().BitBtn11->isEnabled());
+    EXPECT_TRUE(d.Form().BitBtn11->Enabled());
     EXPECT_EQ(d.State().engine.RetryCount(), 10);
     EXPECT_EQ(DataBlockLines(d.sim).size(), 1u);
 }
@@ -117,14 +115,14 @@ TEST(DncWindow, CancelledFileChoiceMakesNoExchange) {
     DncWindow d({});
     ASSERT_TRUE(d.RunToEnd());
     EXPECT_EQ(d.Panel1(), "Operation Successful");
-    EXPECT_TRUE(d.Form().BitBtn11->isEnabled());
+    EXPECT_TRUE(d.Form().BitBtn11->Enabled());
     EXPECT_TRUE(d.sim.TraceLines().empty());
     EXPECT_EQ(d.Platform().Of(Shown::Kind::OpenFile).size(), 1u);
 }
 
 TEST(DncWindow, MissingFileIsReportedAndNothingSent) {
     DncWindow d({});
-    d.Platform().fileAnswers.push_back(QString::fromStdString((d.w->dir / "NONE.NC").string()));
+    d.Platform().fileAnswers.push_back((d.w->dir / "NONE.NC").string());
     ASSERT_TRUE(d.RunToEnd());
     const auto boxes = d.Platform().Of(Shown::Kind::Message);
     ASSERT_EQ(boxes.size(), 1u);
@@ -136,11 +134,11 @@ TEST(DncWindow, MissingFileIsReportedAndNothingSent) {
 TEST(DncWindow, StopWhileTheNcRefusesOffersTheAbortBlockUntilTaken) {
     // The NC takes no block for a minute: every offer of block 1 is refused.
     DncWindow d({"--dnc-pace", "60000"});
-    d.Platform().fileAnswers.push_back(QString::fromStdString(d.Program("C.NC", std::string(600, 'X'))));
-    d.Form().BitBtn11->click();
+    d.Platform().fileAnswers.push_back(d.Program("C.NC", std::string(600, 'X')));
+    d.Form().BitBtn11->Click();
     ASSERT_TRUE(PumpUntil([&] { return DataBlockLines(d.sim).size() >= 3; }));
-    d.Form().BitBtn12->click();
-    EXPECT_TRUE(d.Form().BitBtn11->isEnabled());
+    d.Form().BitBtn12->Click();
+    EXPECT_TRUE(d.Form().BitBtn11->Enabled());
     ASSERT_TRUE(PumpUntil([&] { return !d.Form().Dnc().Running(); }));
 
     const auto blocks = DataBlockLines(d.sim);
@@ -149,16 +147,15 @@ TEST(DncWindow, StopWhileTheNcRefusesOffersTheAbortBlockUntilTaken) {
     // The stop, not a success: the NC got no further than line 1.
     EXPECT_EQ(d.Panel1(), "DNC run stopped by the operator at line 1");
     // The bar stays where the stream stopped: the NC took no block.
-    EXPECT_EQ(d.Form().ProgressBar1->value(), 0);
+    EXPECT_EQ(d.Form().ProgressBar1->Position(), 0);
 }
 
 TEST(DncWindow, StopWhileTheNcTakesEveryBlockSendsOneAbortBlock) {
     DncWindow d({"--dnc-pace", "20"});
-    d.Platform().fileAnswers.push_back(
-        QString::fromStdString(d.Program("D.NC", std::string(246 * 200, 'Y'))));
-    d.Form().BitBtn11->click();
-    ASSERT_TRUE(PumpUntil([&] { return d.Form().ProgressBar1->value() >= 246 * 2; }));
-    d.Form().BitBtn12->click();
+    d.Platform().fileAnswers.push_back(d.Program("D.NC", std::string(246 * 200, 'Y')));
+    d.Form().BitBtn11->Click();
+    ASSERT_TRUE(PumpUntil([&] { return d.Form().ProgressBar1->Position() >= 246 * 2; }));
+    d.Form().BitBtn12->Click();
     ASSERT_TRUE(PumpUntil([&] { return !d.Form().Dnc().Running(); }));
     // Offers in order, each repeated while the NC paces itself: 1, 2, ..., k, then the abort
     // block in place of k + 1, and nothing after it.
@@ -175,8 +172,8 @@ TEST(DncWindow, StopWhileTheNcTakesEveryBlockSendsOneAbortBlock) {
 
 TEST(DncWindow, StopWhileTheFileDialogIsOpen) {
     DncWindow d({});
-    d.Platform().fileAnswers.push_back(QString::fromStdString(d.Program("F.NC", std::string(300, 'W'))));
-    d.Platform().whileFileDialogOpen = [&] { d.Form().BitBtn12->click(); };
+    d.Platform().fileAnswers.push_back(d.Program("F.NC", std::string(300, 'W')));
+    d.Platform().whileFileDialogOpen = [&] { d.Form().BitBtn12->Click(); };
     ASSERT_TRUE(d.RunToEnd());
     const auto blocks = DataBlockLines(d.sim);
     ASSERT_EQ(blocks.size(), 1u);
@@ -186,14 +183,14 @@ TEST(DncWindow, StopWhileTheFileDialogIsOpen) {
 
 TEST(DncWindow, SecondStartWhileARunWindsDownIsRefused) {
     DncWindow d({"--dnc-pace", "60000"});
-    d.Platform().fileAnswers.push_back(QString::fromStdString(d.Program("G.NC", std::string(600, 'V'))));
-    d.Form().BitBtn11->click();
+    d.Platform().fileAnswers.push_back(d.Program("G.NC", std::string(600, 'V')));
+    d.Form().BitBtn11->Click();
     ASSERT_TRUE(PumpUntil([&] { return !DataBlockLines(d.sim).empty(); }));
     // Other operations keep off the NC while the run streams.
-    d.Form().BitBtn3->click();
-    EXPECT_EQ(d.Panel1(), FromUtf8(kBusyText));
-    d.Form().BitBtn12->click();
-    d.Form().BitBtn11->click();  // enabled again by the stop, while the run still ends
+    d.Form().BitBtn3->Click();
+    EXPECT_EQ(d.Panel1(), std::string(kBusyText));
+    d.Form().BitBtn12->Click();
+    d.Form().BitBtn11->Click();  // enabled again by the stop, while the run still ends
     EXPECT_EQ(d.Platform().Of(Shown::Kind::OpenFile).size(), 1u);
     ASSERT_TRUE(PumpUntil([&] { return !d.Form().Dnc().Running(); }));
     EXPECT_EQ(d.Platform().Of(Shown::Kind::OpenFile).size(), 1u);
@@ -202,16 +199,16 @@ TEST(DncWindow, SecondStartWhileARunWindsDownIsRefused) {
 TEST(DncWindow, EchoClearsMemoPastItsLimit) {
     for (const int prefill : {1048576, 1048577}) {
         DncWindow d({});
-        d.Form().Memo1->setPlainText(QString(prefill, QLatin1Char('m')));
-        d.Platform().fileAnswers.push_back(QString::fromStdString(d.Program("H.NC", "G01")));
+        const auto fill = [&] { d.Form().Memo1->SetText(std::string(prefill, 'm')); };
+        fill();
+        d.Platform().fileAnswers.push_back(d.Program("H.NC", "G01"));
         // The start clears Memo1 itself; fill it again as the run's first echo arrives.
-        d.Platform().whileFileDialogOpen = [&] { d.Form().Memo1->setPlainText(QString(prefill, QLatin1Char('m'))); };
+        d.Platform().whileFileDialogOpen = fill;
         ASSERT_TRUE(d.RunToEnd());
-        const QString memo = d.Form().Memo1->toPlainText();
         if (prefill == 1048576) {
-            EXPECT_EQ(memo.size(), prefill + 3);
+            EXPECT_EQ(d.Form().Memo1->Length(), static_cast<std::size_t>(prefill) + 3);
         } else {
-            EXPECT_EQ(memo, "G01");
+            EXPECT_EQ(d.Form().Memo1->Text(), "G01");
         }
     }
 }
@@ -221,36 +218,38 @@ TEST(DncWindow, TestRunSendsTheProgramAsItIsAndAsksForAName) {
     const std::string dncOut = (out / "taken.nc").string();
     DncWindow d({"--dnc-out", dncOut});
     const std::string text = "%O0002\r\nM30\r\n";
-    d.Platform().fileAnswers.push_back(QString::fromStdString(d.Program("T.NC", text)));
-    QString proposed;
+    d.Platform().fileAnswers.push_back(d.Program("T.NC", text));
+    std::string proposed;
     bool speedButtonShown = true;
-    d.Platform().modalScripts.push_back([&](QDialog& dialog) {
-        auto& form2 = static_cast<TForm2&>(dialog);
-        proposed = form2.Edit1->text();
-        speedButtonShown = form2.SpeedButton1->isVisible();
-        form2.BitBtn1->click();
+    d.Platform().modalScripts.push_back([&](ui::Form& dialog) {
+        auto& form2 = dynamic_cast<TForm2&>(dialog);
+        proposed = form2.Edit1->Text();
+        speedButtonShown = form2.SpeedButton1->Visible();
+        form2.BitBtn1->Click();
     });
-    d.Form().BitBtn5->click();
+    d.Form().BitBtn5->Click();
     EXPECT_EQ(proposed, "\\T.NC");
     EXPECT_FALSE(speedButtonShown);
     EXPECT_EQ(ReadBytes(dncOut), text);
     EXPECT_EQ(d.Panel1(), "Operation Successful");
-    EXPECT_TRUE(d.Form().Memo1->toPlainText().isEmpty());
+    EXPECT_TRUE(d.Form().Memo1->Text().empty());
 
     // Cancel in the name dialog: nothing goes out.
     const auto before = d.sim.TraceLines().size();
-    d.Platform().fileAnswers.push_back(QString::fromStdString(d.Program("T.NC", text)));
-    d.Platform().modalScripts.push_back([](QDialog& dialog) { static_cast<TForm2&>(dialog).BitBtn2->click(); });
-    d.Form().BitBtn5->click();
+    d.Platform().fileAnswers.push_back(d.Program("T.NC", text));
+    d.Platform().modalScripts.push_back(
+        [](ui::Form& dialog) { dynamic_cast<TForm2&>(dialog).BitBtn2->Click(); });
+    d.Form().BitBtn5->Click();
     EXPECT_EQ(d.sim.TraceLines().size(), before);
 }
 
 TEST(DncWindow, TestRunStopsOnEscWhileRefused) {
     DncWindow d({"--dnc-pace", "60000"});
-    d.Platform().fileAnswers.push_back(QString::fromStdString(d.Program("S.NC", std::string(600, 'U'))));
-    d.Platform().modalScripts.push_back([](QDialog& dialog) { static_cast<TForm2&>(dialog).BitBtn1->click(); });
+    d.Platform().fileAnswers.push_back(d.Program("S.NC", std::string(600, 'U')));
+    d.Platform().modalScripts.push_back(
+        [](ui::Form& dialog) { dynamic_cast<TForm2&>(dialog).BitBtn1->Click(); });
     d.Platform().escape = true;  // held from the start: block 1 goes out as the abort block
-    d.Form().BitBtn5->click();
+    d.Form().BitBtn5->Click();
     const auto blocks = DataBlockLines(d.sim);
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_NE(blocks[0].find(kAbortBlock), std::string::npos);
@@ -259,14 +258,14 @@ TEST(DncWindow, TestRunStopsOnEscWhileRefused) {
 TEST(DncWindow, StateQuery) {
     DncWindow d({"--state", "00010203040506070700000000000001"});
     d.Form().StatusBar1->SetPanelText(1, "before");
-    d.Form().BitBtn3->click();
+    d.Form().BitBtn3->Click();
     EXPECT_EQ(d.Panel1(), "before");  // success shows nothing
     EXPECT_EQ(d.State().NCState.AbnormalCode(), 7);
     EXPECT_EQ(d.State().NCState.NextBlockReady(), 1);
 
     d.State().engine.SetLinkSettings(1, 0, 0);
     d.State().udp.UdpSetTarget("127.0.0.2");  // nobody answers there
-    d.Form().BitBtn3->click();
+    d.Form().BitBtn3->Click();
     EXPECT_EQ(d.Panel1(), "0xff,Overtime Error 代码5f");
 }
 
@@ -277,7 +276,7 @@ TEST(DncWindow, TestDatagramsAndTheClock) {
     w.Start();
     TForm1& f = w.app->Form1();
 
-    f.Button2->click();
+    f.Button2->Click();
     const auto datagram = peer.Receive();
     ASSERT_EQ(datagram.size(), 43u);
     EXPECT_EQ(datagram[42], 42);
@@ -285,21 +284,25 @@ TEST(DncWindow, TestDatagramsAndTheClock) {
     peer.Reply(datagram);
 
     // Past the limit the memo is cleared first; at the limit it is not.
-    f.Memo1->setPlainText(QString(102401, QLatin1Char('m')));
-    f.Button3->click();
-    EXPECT_EQ(f.Memo1->toPlainText(), QStringLiteral("接收数据:43 byte 帧号:%1").arg(frameNumber));
+    const std::string number = std::to_string(frameNumber);
+    f.Memo1->SetText(std::string(102401, 'm'));
+    f.Button3->Click();
+    EXPECT_EQ(f.Memo1->Text(), "接收数据:43 byte 帧号:" + number);
 
-    f.Memo1->setPlainText(QString(102400, QLatin1Char('m')));
-    f.Button3->click();  // nothing comes: about two seconds
-    EXPECT_TRUE(f.Memo1->toPlainText().endsWith(QStringLiteral("\n未接收到返回 发送帧号:%1").arg(frameNumber)));
-    EXPECT_EQ(f.Memo1->toPlainText().size(), 102400 + 1 + QStringLiteral("未接收到返回 发送帧号:1").size());
+    // The limit counts the memo's units: the Chinese line is fewer units than bytes.
+    f.Memo1->SetText(std::string(102400, 'm'));
+    f.Button3->Click();  // nothing comes: about two seconds
+    const std::string silent = "未接收到返回 发送帧号:" + number;
+    EXPECT_TRUE(f.Memo1->Text().ends_with("\n" + silent)) << f.Memo1->Text().substr(102390);
+    EXPECT_EQ(f.Memo1->Length(), 102400 + 1 + ui::MemoUnits(silent));
+    EXPECT_LT(ui::MemoUnits(silent), silent.size());
 
-    f.Memo1->clear();
-    f.BitBtn6->click();
-    bool ok = false;
-    const qulonglong ms = f.Memo1->toPlainText().toULongLong(&ok);
-    EXPECT_TRUE(ok);
-    EXPECT_LE(ms, 0xFFFFFFFFull);
+    f.Memo1->Clear();
+    f.BitBtn6->Click();
+    const std::string clock = f.Memo1->Text();
+    ASSERT_FALSE(clock.empty());
+    EXPECT_EQ(clock.find_first_not_of("0123456789"), std::string::npos) << clock;
+    EXPECT_LE(std::stoull(clock), 0xFFFFFFFFull);
 }
 
 }  // namespace

@@ -4,10 +4,6 @@
 // block.
 #include <gtest/gtest.h>
 
-#include <QCloseEvent>
-#include <QCoreApplication>
-#include <QMouseEvent>
-#include <QTimer>
 #include <chrono>
 #include <system_error>
 #include <thread>
@@ -25,17 +21,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr const char* kAbortBlock = "block=268435455";
 
-// A left click in the middle of a widget, as a person's mouse gives it.
-void ClickOn(QWidget* w) {
-    const QPointF at = QRectF(w->rect()).center();
-    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                      Qt::NoModifier);
-        QCoreApplication::sendEvent(w, &e);
-    }
-}
-
 int CountAborts(const std::vector<Traced>& requests) {
     int n = 0;
     for (const Traced& r : requests) n += r.block == 0x0FFFFFFF;
@@ -47,33 +32,33 @@ int CountAborts(const std::vector<Traced>& requests) {
 TEST(InputGuard, ClicksAndKeysDuringATransferAreNotTaken) {
     SimWindow nc;
     TForm1& f = nc.Form();
-    ASSERT_TRUE(f.BitBtn9->isEnabled());  // Net mode
+    ASSERT_TRUE(f.BitBtn9->Enabled());  // Net mode
     const fs::path local = nc.tmp / "BIG.NC";
     WriteBytes(local, std::string(246 * 400, 'b'));
-    nc.Platform().fileAnswers.push_back(QString::fromStdString(local.string()));
+    nc.Platform().fileAnswers.push_back((local.string()));
     std::size_t seenThen = 0;
-    nc.Platform().modalScripts.push_back([&](QDialog& d) {
+    nc.Platform().modalScripts.push_back([&](ui::Form& d) {
         // Comes with the first event the send lets through, once it is under way.
-        QTimer::singleShot(0, &f, [&] {
+        f.Defer([&] {
             seenThen = nc.sim->TraceLines().size();
-            ClickOn(f.BitBtn9);
-            ClickOn(f.BitBtn7);
-            PressKey(f.CB3->lineEdit(), Qt::Key_5);
+            Who().Click(*f.BitBtn9);
+            Who().Click(*f.BitBtn7);
+            Who().Type(*f.CB3, "5");
         });
-        static_cast<TForm2&>(d).BitBtn1->click();
+        static_cast<TForm2&>(d).BitBtn1->Click();
     });
-    f.BitBtn4->click();
+    f.BitBtn4->Click();
     ASSERT_GT(seenThen, 0u) << "the clicks came before the transfer";
     ASSERT_LT(seenThen, 400u) << "the clicks came after the transfer";
     // Only the send's own dialogs: the file choice and the save-path dialog.
     const auto modals = nc.Platform().Of(Shown::Kind::Modal);
     ASSERT_EQ(modals.size(), 1u);
-    EXPECT_EQ(modals[0].text, QStringLiteral("Form2"));
-    EXPECT_EQ(f.CB3->Text(), QStringLiteral("1"));
+    EXPECT_EQ(modals[0].text, std::string("Form2"));
+    EXPECT_EQ(f.CB3->Text(), std::string("1"));
     EXPECT_EQ(ReadBytes(nc.Nc("BIG.NC")), std::string(246 * 400, 'b'));
-    EXPECT_EQ(nc.Panel1(), QStringLiteral("Operation Successful"));
+    EXPECT_EQ(nc.Panel1(), std::string("Operation Successful"));
     // After it the same button works again.
-    ClickOn(f.BitBtn9);
+    Who().Click(*f.BitBtn9);
     EXPECT_EQ(nc.Platform().Of(Shown::Kind::Modal).size(), 2u);
 }
 
@@ -84,21 +69,21 @@ TEST(InputGuard, CloseDuringAReadStopsItThenCloses) {
         SimWindow nc(via);
         WriteBytes(nc.Nc("BIG.NC"), std::string(246 * 2000, 'r'));
         TForm1& f = nc.Form();
-        f.BitBtn7->click();
+        f.BitBtn7->Click();
         nc.Requests();
         bool refused = false;
-        QTimer::singleShot(0, &f, [&] { refused = !f.close(); });
+        f.Defer([&] { refused = !f.Close(); });
 
-        DoubleClickRow(f, QStringLiteral("BIG.NC"));
+        DoubleClickRow(f, std::string("BIG.NC"));
         EXPECT_TRUE(refused) << "the window closed under the read";
         // The read ended with the abort block, long before its 2,000 blocks.
         const auto requests = nc.Requests();
         EXPECT_EQ(CountAborts(requests), 1);
         EXPECT_LT(requests.size(), 1000u);
-        EXPECT_TRUE(f.isVisible());
+        EXPECT_TRUE(f.Visible());
         EXPECT_TRUE(nc.State().serial.IsOpen() || via == Via::Udp);
 
-        ASSERT_TRUE(PumpUntil([&] { return !f.isVisible(); }));
+        ASSERT_TRUE(PumpUntil([&] { return !f.Visible(); }));
         EXPECT_FALSE(nc.State().serial.IsOpen());
     }
 }
@@ -110,17 +95,17 @@ struct DncClose {
         : nc(Via::Udp, std::move(simArgs), {{1, "127.0.0.1"}}, false) {
         const fs::path program = nc.tmp / "A.NC";
         WriteBytes(program, std::string(246 * 20, 'G'));
-        nc.Platform().fileAnswers.push_back(QString::fromStdString(program.string()));
+        nc.Platform().fileAnswers.push_back((program.string()));
     }
     // Starts the run and waits until the NC has seen `requests` requests.
     void StartAndAwait(std::size_t requests) {
-        nc.Form().BitBtn11->click();
+        nc.Form().BitBtn11->Click();
         ASSERT_TRUE(PumpUntil([&] { return nc.sim->TraceLines().size() >= requests; }));
     }
     std::vector<Shown> CloseQuestions() {
         std::vector<Shown> out;
         for (const Shown& s : nc.Platform().Of(Shown::Kind::Message))
-            if (s.text == FromUtf8(dnc::kCloseAnywayText)) out.push_back(s);
+            if (s.text == std::string(dnc::kCloseAnywayText)) out.push_back(s);
         return out;
     }
 
@@ -131,17 +116,17 @@ struct DncClose {
 TEST(DncCloseWindow, AsksBeforeStoppingARun) {
     DncClose d({"--dnc-pace", "40"});
     d.StartAndAwait(3);
-    EXPECT_FALSE(d.nc.Form().close());
+    EXPECT_FALSE(d.nc.Form().Close());
     const auto asked = d.nc.Platform().Of(Shown::Kind::Message);
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].text, FromUtf8(dnc::kCloseDuringRunText));
+    EXPECT_EQ(asked[0].text, std::string(dnc::kCloseDuringRunText));
     EXPECT_EQ(asked[0].buttons, Platform::Buttons::YesNo);
     EXPECT_TRUE(d.nc.Form().Dnc().Running());
     EXPECT_TRUE(d.nc.State().serial.IsOpen());  // FormClose did not run
     // The run goes on to its end, whole.
     ASSERT_TRUE(PumpUntil([&] { return !d.nc.Form().Dnc().Running(); }));
     EXPECT_EQ(CountAborts(d.nc.Requests()), 0);
-    EXPECT_EQ(d.nc.Panel1(), QStringLiteral("Operation Successful"));
+    EXPECT_EQ(d.nc.Panel1(), std::string("Operation Successful"));
 }
 
 // An NC that falls silent: once the operator says yes, the close stops the run with the
@@ -151,7 +136,7 @@ TEST(DncCloseWindow, SilentNcEndsWithinTheNormalRetries) {
     d.StartAndAwait(4);
     d.nc.Platform().messageAnswers = {kModalYes};
     const auto start = Clock::now();
-    EXPECT_TRUE(d.nc.Form().close());
+    EXPECT_TRUE(d.nc.Form().Close());
     const auto waited = Clock::now() - start;
     EXPECT_LT(waited, std::chrono::seconds(10));
     EXPECT_FALSE(d.nc.Form().Dnc().Running());
@@ -165,7 +150,7 @@ TEST(DncCloseWindow, FeedHoldAsksWhetherToCloseAnyway) {
     DncClose d({"--dnc-hold", "2"});
     d.StartAndAwait(4);
     d.nc.Platform().messageAnswers = {kModalYes, kModalCancel, kModalOk};
-    EXPECT_TRUE(d.nc.Form().close());
+    EXPECT_TRUE(d.nc.Form().Close());
     EXPECT_FALSE(d.nc.Form().Dnc().Running());
     const auto asked = d.CloseQuestions();
     ASSERT_EQ(asked.size(), 2u);
@@ -181,23 +166,25 @@ TEST(DncWorkerStart, AFailedThreadLeavesNothingSet) {
     f.Dnc().SetThreadStarter([](std::function<void()>) -> std::thread {
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     });
-    f.BitBtn11->click();
+    f.BitBtn11->Click();
     EXPECT_FALSE(f.Dnc().Running());
     EXPECT_FALSE(d.nc.State().gate.Busy());
-    EXPECT_TRUE(f.BitBtn11->isEnabled());
-    EXPECT_EQ(d.nc.Panel1(), FromUtf8(dnc::kNoThreadText));
+    EXPECT_TRUE(f.BitBtn11->Enabled());
+    EXPECT_EQ(d.nc.Panel1(), std::string(dnc::kNoThreadText));
 
     f.Dnc().SetThreadStarter([](std::function<void()> fn) { return std::thread(std::move(fn)); });
     // The run's result is shown once the NC is free again, so no click can cover it.
     bool freeWhenShown = false;
-    QObject::connect(f.StatusBar1, &StatusBar::PanelChanged, &f, [&](int panel) {
-        if (panel == 1 && f.StatusBar1->PanelText(1) == QStringLiteral("Operation Successful"))
+    const auto tooltip = f.StatusBar1->OnPanelChanged;
+    f.StatusBar1->OnPanelChanged = [&, tooltip](int panel) {
+        if (tooltip) tooltip(panel);
+        if (panel == 1 && f.StatusBar1->PanelText(1) == "Operation Successful")
             freeWhenShown = !d.nc.State().gate.Busy();
-    });
-    f.BitBtn11->click();
+    };
+    f.BitBtn11->Click();
     ASSERT_TRUE(PumpUntil([&] { return !f.Dnc().Running(); }));
     EXPECT_TRUE(freeWhenShown);
-    EXPECT_EQ(d.nc.Panel1(), QStringLiteral("Operation Successful"));
+    EXPECT_EQ(d.nc.Panel1(), std::string("Operation Successful"));
 }
 
 }  // namespace

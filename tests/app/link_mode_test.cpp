@@ -19,18 +19,18 @@ TEST(LinkMode, NetThenComWritesTheFileTwiceAndEndsInCom) {
     TForm1& f = app.Form1();
     WriteCounter writes(w.dir.Path());
 
-    f.RB2->click();
-    EXPECT_TRUE(f.RB2->isChecked());
-    EXPECT_FALSE(f.RB1->isChecked());
-    EXPECT_TRUE(f.BitBtn9->isEnabled());
+    f.RB2->SetChecked(true);
+    EXPECT_TRUE(f.RB2->Checked());
+    EXPECT_FALSE(f.RB1->Checked());
+    EXPECT_TRUE(f.BitBtn9->Enabled());
     EXPECT_EQ(app.State().CurrentLinkMode(), LinkMode::Net);
     EXPECT_EQ(ReadBytes(w.TableFile())[0], '\1');
     // The switch binds the new link's settings: UDP runs with no byte time-out.
     EXPECT_EQ(app.State().engine.TimeoutMs(), 0);
     EXPECT_EQ(writes.Writes("IpAddr.dat"), 1);
 
-    f.RB1->click();
-    EXPECT_FALSE(f.BitBtn9->isEnabled());
+    f.RB1->SetChecked(true);
+    EXPECT_FALSE(f.BitBtn9->Enabled());
     EXPECT_EQ(app.State().CurrentLinkMode(), LinkMode::Com);
     EXPECT_EQ(app.State().engine.TimeoutMs(), 600);
     EXPECT_EQ(writes.Writes("IpAddr.dat"), 1);
@@ -38,7 +38,7 @@ TEST(LinkMode, NetThenComWritesTheFileTwiceAndEndsInCom) {
     EXPECT_EQ(ReadBytes(w.TableFile()), image);
 
     // A click on the checked button runs nothing.
-    f.RB1->click();
+    f.RB1->SetChecked(true);
     EXPECT_EQ(writes.Writes("IpAddr.dat"), 0);
     EXPECT_TRUE(w.platform.shown.empty());
 }
@@ -49,18 +49,18 @@ TEST(LinkMode, NetWithoutTheFileHoldsUntilTheNextStart) {
     w.platform.shown.clear();
     TForm1& f = w.app->Form1();
 
-    f.RB2->click();
+    f.RB2->SetChecked(true);
     const auto boxes = w.platform.Of(Shown::Kind::Message);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, QStringLiteral("Open File Error"));
+    EXPECT_EQ(boxes[0].text, std::string("Open File Error"));
     EXPECT_EQ(boxes[0].buttons, Platform::Buttons::Ok);
     EXPECT_EQ(w.app->State().CurrentLinkMode(), LinkMode::Net);
-    EXPECT_TRUE(f.BitBtn9->isEnabled());
+    EXPECT_TRUE(f.BitBtn9->Enabled());
     EXPECT_FALSE(fs::exists(w.TableFile()));
 
     // The next start finds no stored mode and comes up in Com.
     w.Start();
-    EXPECT_TRUE(w.app->Form1().RB1->isChecked());
+    EXPECT_TRUE(w.app->Form1().RB1->Checked());
     EXPECT_EQ(w.app->State().CurrentLinkMode(), LinkMode::Com);
 }
 
@@ -69,19 +69,19 @@ TEST(LinkMode, SetIpAddrShowsTheEditorModally) {
     WriteBytes(w.TableFile(), TableImage(1, {{1, "127.0.0.1"}}));
     TForm1& f = w.Start().Form1();
     bool shownModally = false;
-    w.platform.modalScripts.push_back([&](QDialog& d) {
-        shownModally = d.isVisible();
-        static_cast<TForm3&>(d).BitBtn2->click();
+    w.platform.modalScripts.push_back([&](ui::Form& d) {
+        shownModally = d.Visible();
+        static_cast<TForm3&>(d).BitBtn2->Click();
     });
 
-    f.BitBtn9->click();
+    f.BitBtn9->Click();
     const auto modals = w.platform.Of(Shown::Kind::Modal);
     ASSERT_EQ(modals.size(), 1u);
-    EXPECT_EQ(modals[0].text, QStringLiteral("Form3"));
+    EXPECT_EQ(modals[0].text, std::string("Form3"));
     EXPECT_TRUE(shownModally);
     // Closing it changes nothing else: the link keeps its settings.
     EXPECT_EQ(w.app->State().CurrentLinkMode(), LinkMode::Net);
-    EXPECT_EQ(f.CB4->Text(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(f.CB4->Text(), std::string("127.0.0.1"));
 }
 
 TEST(LinkMode, UdpSendErrorsAreLinesOfTheMemo) {
@@ -93,7 +93,7 @@ TEST(LinkMode, UdpSendErrorsAreLinesOfTheMemo) {
     std::array<std::uint8_t, protocol::kMaxBodyLength> body{};
     std::uint16_t length = 4;
     EXPECT_EQ(app.State().engine.CommandExchange(1, length, body), protocol::result::kNoReply);
-    EXPECT_TRUE(app.Form1().Memo1->toPlainText().startsWith(QStringLiteral("网络数据发送错误:-1")));
+    EXPECT_TRUE(app.Form1().Memo1->Text().starts_with("网络数据发送错误:-1"));
 }
 
 }  // namespace

@@ -5,17 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QListWidget>
-#include <QMouseEvent>
-#include <QTreeWidget>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/app_state.h"
 #include "app/form1.h"
-#include "app/icons.h"
 #include "app_support.h"
 #include "support/sim_process.h"
 
@@ -56,8 +51,8 @@ class SimWindow {
   public:
     // Device 1 is the NC at 127.0.0.1 in Net mode (Udp), or on COM3 in Com mode (Serial).
     // `simArgs` go to the simulator after its links and root; `entries` fill the device table.
-    // `shown` false keeps the window off the (offscreen) screen: Qt then starts none of its
-    // own helper threads, which the thread checker cannot see into.
+    // `shown` false keeps the window off the screen: a toolkit then starts none of its own
+    // helper threads, which the thread checker cannot see into.
     explicit SimWindow(Via via = Via::Udp, std::vector<std::string> simArgs = {},
                        std::vector<std::pair<int, std::string>> entries = {{1, "127.0.0.1"}},
                        bool shown = true, bool dnc = false) {
@@ -70,15 +65,15 @@ class SimWindow {
         WriteBytes(w->TableFile(), TableImage(via == Via::Udp ? 1 : 0, entries));
         w->options.dnc = dnc;
         w->Start();
-        if (shown) Form().show();
-        QCoreApplication::processEvents();
+        if (shown) Form().Show();
+        Kit().RealPlatform().ProcessMessages();
         w->platform.shown.clear();
     }
 
     TForm1& Form() { return w->app->Form1(); }
     AppState& State() { return w->app->State(); }
     ScriptedPlatform& Platform() { return w->platform; }
-    QString Panel1() { return Form().StatusBar1->PanelText(1); }
+    std::string Panel1() { return Form().StatusBar1->PanelText(1); }
 
     // The host path of a file or folder of the NC ("PRG/A.CNC").
     fs::path Nc(const std::string& path) const { return root / path; }
@@ -103,74 +98,56 @@ class SimWindow {
 
 // A row of ListView1 as it shows: the three columns and the image (0 directory, 1 file).
 struct ShownRow {
-    QString file, size, type;
+    std::string file, size, type;
     int image = -1;
     bool operator==(const ShownRow&) const = default;
     friend void PrintTo(const ShownRow& r, std::ostream* os) {
-        *os << r.file.toStdString() << " | " << r.size.toStdString() << " | "
-            << r.type.toStdString() << " | image " << r.image;
+        *os << r.file << " | " << r.size << " | " << r.type << " | image " << r.image;
     }
 };
 
 inline std::vector<ShownRow> Rows(TForm1& f) {
     std::vector<ShownRow> rows;
-    for (int i = 0; i < f.ListView1->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* item = f.ListView1->topLevelItem(i);
-        int image = -1;
-        for (int k = 0; k < f.ImageList1.size(); ++k) {
-            if (item->icon(0).cacheKey() == f.ImageList1[k].cacheKey()) image = k;
-        }
-        rows.push_back({item->text(0), item->text(1), item->text(2), image});
+    for (const ui::ListRow& row : f.ListView1->Rows()) {
+        const auto text = [&](std::size_t i) {
+            return i < row.texts.size() ? row.texts[i] : std::string();
+        };
+        rows.push_back({text(0), text(1), text(2), row.image});
     }
     return rows;
 }
 
-inline std::vector<QString> RowNames(TForm1& f) {
-    std::vector<QString> names;
+inline std::vector<std::string> RowNames(TForm1& f) {
+    std::vector<std::string> names;
     for (const ShownRow& r : Rows(f)) names.push_back(r.file);
     return names;
 }
 
-// Mouse input on a row of a list view, as a person gives it.
-inline void MouseOn(QAbstractItemView* view, const QRect& rect, bool twice) {
-    ASSERT_TRUE(rect.isValid()) << "the row is not on screen";
-    const QPointF at = rect.center();
-    const QPointF global = view->viewport()->mapToGlobal(at);
-    const auto send = [&](QEvent::Type type) {
-        QMouseEvent e(type, at, global, Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                      Qt::NoModifier);
-        QCoreApplication::sendEvent(view->viewport(), &e);
-    };
-    send(QEvent::MouseButtonPress);
-    send(QEvent::MouseButtonRelease);
-    if (twice) {
-        send(QEvent::MouseButtonDblClick);
-        send(QEvent::MouseButtonRelease);
+// The row of a list view whose first text is `text`, or -1.
+inline int RowOf(const ui::ListView& list, const std::string& text) {
+    const auto& rows = list.Rows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!rows[i].texts.empty() && rows[i].texts[0] == text) return static_cast<int>(i);
     }
+    return -1;
 }
 
-inline QTreeWidgetItem* RowItem(TForm1& f, const QString& file) {
-    const auto found = f.ListView1->findItems(file, Qt::MatchExactly, 0);
-    return found.isEmpty() ? nullptr : found.front();
+inline void ClickRow(TForm1& f, const std::string& file) {
+    const int row = RowOf(*f.ListView1, file);
+    ASSERT_GE(row, 0) << file;
+    Who().ClickRow(*f.ListView1, row);
 }
 
-inline void ClickRow(TForm1& f, const QString& file) {
-    QTreeWidgetItem* item = RowItem(f, file);
-    ASSERT_NE(item, nullptr) << file.toStdString();
-    MouseOn(f.ListView1, f.ListView1->visualItemRect(item), false);
+inline void DoubleClickRow(TForm1& f, const std::string& file) {
+    const int row = RowOf(*f.ListView1, file);
+    ASSERT_GE(row, 0) << file;
+    Who().DoubleClickRow(*f.ListView1, row);
 }
 
-inline void DoubleClickRow(TForm1& f, const QString& file) {
-    QTreeWidgetItem* item = RowItem(f, file);
-    ASSERT_NE(item, nullptr) << file.toStdString();
-    MouseOn(f.ListView1, f.ListView1->visualItemRect(item), true);
-}
-
-inline void DoubleClickDevice(TForm1& f, const QString& id) {
-    const auto found = f.ListView2->findItems(id, Qt::MatchExactly);
-    ASSERT_FALSE(found.isEmpty()) << id.toStdString();
-    MouseOn(f.ListView2, f.ListView2->visualItemRect(found.front()), true);
+inline void DoubleClickDevice(TForm1& f, const std::string& id) {
+    const int row = RowOf(*f.ListView2, id);
+    ASSERT_GE(row, 0) << id;
+    Who().DoubleClickRow(*f.ListView2, row);
 }
 
 }  // namespace ncferry::app::testing

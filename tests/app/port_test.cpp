@@ -1,7 +1,6 @@
 // Choosing the serial port and its speed while the window runs.
 #include <gtest/gtest.h>
 
-#include <QLineEdit>
 #include <ostream>
 
 #include "app/app_state.h"
@@ -17,6 +16,9 @@ class PortChoice : public ::testing::Test {
     void SetUp() override {
         w.Start();
         w.platform.shown.clear();  // the start-up's boxes for the missing table file
+        // On the screen, for a person to choose from its boxes.
+        Form().Show();
+        AwaitInput(Form());
     }
     TForm1& Form() { return w.app->Form1(); }
     AppState& State() { return w.app->State(); }
@@ -47,8 +49,8 @@ struct SpeedCase {
 class SpeedChoice : public PortChoice, public ::testing::WithParamInterface<SpeedCase> {};
 
 TEST_P(SpeedChoice, ReopensAtTheChosenSpeed) {
-    SelectItem(Form().CB2, GetParam().index);
-    EXPECT_EQ(Form().StatusBar1->PanelText(0), QString::fromUtf8(GetParam().panel0));
+    Who().ChooseItem(*Form().CB2, GetParam().index);
+    EXPECT_EQ(Form().StatusBar1->PanelText(0), std::string(GetParam().panel0));
     EXPECT_EQ(w.com3.Speed(), GetParam().speed);
     EXPECT_TRUE(State().serial.IsOpen());
 }
@@ -65,61 +67,59 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PortChoice, AnotherPortOpensThereAndComThreeIsLetGo) {
     // A fast line, as the engine waits as long as a reply takes at the line's speed.
-    SelectItem(Form().CB2, 17);
-    SelectItem(Form().CB1, 4);
-    EXPECT_EQ(Form().StatusBar1->PanelText(0), QStringLiteral("COM5 波特率:230400 数据位:8"));
+    Who().ChooseItem(*Form().CB2, 17);
+    Who().ChooseItem(*Form().CB1, 4);
+    EXPECT_EQ(Form().StatusBar1->PanelText(0), std::string("COM5 波特率:230400 数据位:8"));
     EXPECT_EQ(com5.Speed(), 230400u);
     EXPECT_EQ(ExchangeReaches(com5).substr(0, 5), ":0124");
     EXPECT_EQ(w.com3.Drain(), "");
 }
 
 TEST_F(PortChoice, APortThatDoesNotExistFailsAndExchangesGetNoReply) {
-    SelectItem(Form().CB1, 6);
-    EXPECT_EQ(Form().StatusBar1->PanelText(0), QStringLiteral("打开COM7错误"));
+    Who().ChooseItem(*Form().CB1, 6);
+    EXPECT_EQ(Form().StatusBar1->PanelText(0), std::string("打开COM7错误"));
     EXPECT_FALSE(State().serial.IsOpen());
     EXPECT_EQ(ExchangeReaches(w.com3), "");
     EXPECT_TRUE(w.platform.shown.empty());
 }
 
 TEST_F(PortChoice, APortThatFailsSaysWhyInPanelOne) {
-    SelectItem(Form().CB1, 6);
-    EXPECT_EQ(Form().StatusBar1->PanelText(0), QStringLiteral("打开COM7错误"));
+    Who().ChooseItem(*Form().CB1, 6);
+    EXPECT_EQ(Form().StatusBar1->PanelText(0), std::string("打开COM7错误"));
     EXPECT_EQ(Form().StatusBar1->PanelText(1),
-              QString::fromStdString("COM7 (" + (scratch / "no-such-tty").string() +
-                                     "): no such device"));
+              ("COM7 (" + (scratch / "no-such-tty").string() + "): no such device"));
 }
 
 TEST_F(PortChoice, TypedTextNamingAnItemUsesItAndOtherTextFails) {
-    QLineEdit* edit = Form().CB1->lineEdit();
-    PressKey(edit, Qt::Key_A, Qt::ControlModifier);
-    PasteText(edit, QStringLiteral("COM5"));
-    EXPECT_EQ(Form().StatusBar1->PanelText(0), QStringLiteral("COM5 波特率:115200 数据位:8"));
+    // The whole text at once, as a paste gives it.
+    Who().Key(*Form().CB1, Person::Ctrl("a"));
+    Who().Key(*Form().CB1, Person::Pasted("COM5"));
+    EXPECT_EQ(Form().StatusBar1->PanelText(0), std::string("COM5 波特率:115200 数据位:8"));
     EXPECT_TRUE(State().serial.IsOpen());
 
-    PressKey(edit, Qt::Key_A, Qt::ControlModifier);
-    PasteText(edit, QStringLiteral("COM12"));
-    EXPECT_EQ(Form().StatusBar1->PanelText(0), QStringLiteral("打开COM0错误"));
+    Who().Key(*Form().CB1, Person::Ctrl("a"));
+    Who().Key(*Form().CB1, Person::Pasted("COM12"));
+    EXPECT_EQ(Form().StatusBar1->PanelText(0), std::string("打开COM0错误"));
     EXPECT_FALSE(State().serial.IsOpen());
 
-    QLineEdit* speed = Form().CB2->lineEdit();
-    SelectItem(Form().CB1, 2);
-    PressKey(speed, Qt::Key_A, Qt::ControlModifier);
-    PasteText(speed, QStringLiteral("12345"));
-    EXPECT_EQ(Form().StatusBar1->PanelText(0), QStringLiteral("打开COM3错误"));
+    Who().ChooseItem(*Form().CB1, 2);
+    Who().Key(*Form().CB2, Person::Ctrl("a"));
+    Who().Key(*Form().CB2, Person::Pasted("12345"));
+    EXPECT_EQ(Form().StatusBar1->PanelText(0), std::string("打开COM3错误"));
 }
 
 TEST_F(PortChoice, NetModeStillReopensTheSerialPort) {
-    Form().RB2->click();
-    SelectItem(Form().CB2, 12);
-    EXPECT_EQ(Form().StatusBar1->PanelText(0), QStringLiteral("COM3 波特率:9600 数据位:8"));
+    Form().RB2->SetChecked(true);
+    Who().ChooseItem(*Form().CB2, 12);
+    EXPECT_EQ(Form().StatusBar1->PanelText(0), std::string("COM3 波特率:9600 数据位:8"));
     EXPECT_EQ(State().CurrentLinkMode(), protocol::LinkMode::Net);
 }
 
 TEST_F(PortChoice, ClosingTheWindowClosesThePort) {
     ASSERT_TRUE(State().serial.IsOpen());
-    Form().show();
-    Form().BitBtn1->click();
-    EXPECT_FALSE(Form().isVisible());
+    Form().Show();
+    Form().BitBtn1->Click();
+    EXPECT_FALSE(Form().Visible());
     EXPECT_FALSE(State().serial.IsOpen());
 }
 

@@ -10,7 +10,7 @@
 namespace ncferry::app::testing {
 namespace {
 
-const QString kOk = QStringLiteral("Operation Successful");
+const std::string kOk = std::string("Operation Successful");
 
 // Root: PRG (QRXROM.BIN, a file named PRG, SUB with QRX), QRX, prg, DROPGLUE.CNC,
 // QRXROM.BIN, qrxrom.bin.
@@ -27,9 +27,9 @@ void MakeTree(SimWindow& nc) {
 
 // Lists the root, enters `dirs` and clicks the row.
 void GoTo(SimWindow& nc, const std::vector<const char*>& dirs, const char* row) {
-    nc.Form().BitBtn7->click();
-    for (const char* dir : dirs) DoubleClickRow(nc.Form(), QString::fromUtf8(dir));
-    if (row) ClickRow(nc.Form(), QString::fromUtf8(row));
+    nc.Form().BitBtn7->Click();
+    for (const char* dir : dirs) DoubleClickRow(nc.Form(), std::string(dir));
+    if (row) ClickRow(nc.Form(), std::string(row));
     nc.Requests();
     nc.Platform().shown.clear();
 }
@@ -58,7 +58,7 @@ TEST_P(Delete, AsksThenRefusesSystemNamesOrSends) {
     const auto rowsBefore = Rows(nc.Form());
     nc.Platform().messageAnswers.push_back(c.answer);
 
-    (c.menu == Menu::DeleteFile ? nc.Form().N5 : nc.Form().N7)->trigger();
+    Trigger(c.menu == Menu::DeleteFile ? nc.Form().N5 : nc.Form().N7);
 
     // The question always comes first.
     const auto& shown = nc.Platform().shown;
@@ -66,16 +66,16 @@ TEST_P(Delete, AsksThenRefusesSystemNamesOrSends) {
     EXPECT_EQ(shown[0].kind, Shown::Kind::Message);
     EXPECT_EQ(shown[0].buttons, Platform::Buttons::OkCancel);
     if (c.menu == Menu::DeleteFile) {
-        EXPECT_EQ(shown[0].text, QStringLiteral("确定删除该远程文件吗"));
-        EXPECT_EQ(shown[0].caption, QStringLiteral("删除远程文件？"));
+        EXPECT_EQ(shown[0].text, std::string("确定删除该远程文件吗"));
+        EXPECT_EQ(shown[0].caption, std::string("删除远程文件？"));
     } else {
-        EXPECT_EQ(shown[0].text, QStringLiteral("Delete NC Dir?"));
-        EXPECT_EQ(shown[0].caption, QStringLiteral("Delete Dir？"));
+        EXPECT_EQ(shown[0].text, std::string("Delete NC Dir?"));
+        EXPECT_EQ(shown[0].caption, std::string("Delete Dir？"));
     }
     if (c.refusal) {
         ASSERT_EQ(shown.size(), 2u);
         EXPECT_EQ(shown[1].kind, Shown::Kind::Error);
-        EXPECT_EQ(shown[1].text, QString::fromUtf8(c.refusal));
+        EXPECT_EQ(shown[1].text, std::string(c.refusal));
     } else {
         EXPECT_EQ(shown.size(), 1u);
     }
@@ -92,7 +92,7 @@ TEST_P(Delete, AsksThenRefusesSystemNamesOrSends) {
     EXPECT_FALSE(fs::exists(nc.Nc(c.gone)));
     // The directory is listed again, without the row.
     EXPECT_EQ(requests[1].text, "%DirList%%" + nc.State().directory.RemotePath());
-    EXPECT_EQ(RowItem(nc.Form(), QString::fromUtf8(c.row)), nullptr);
+    EXPECT_LT(RowOf(*nc.Form().ListView1, std::string(c.row)), 0);
     EXPECT_EQ(Rows(nc.Form()).size(), rowsBefore.size() - 1);
     EXPECT_EQ(nc.Panel1(), kOk);
 }
@@ -185,11 +185,12 @@ TEST(Remote, MenuItemsOnRowsOfTheOtherKindDoNothing) {
     MakeTree(nc);
     // No row clicked: not even the new directory is asked for.
     GoTo(nc, {}, nullptr);
-    for (QAction* item : {nc.Form().N5, nc.Form().NC1, nc.Form().N7, nc.Form().N4}) item->trigger();
-    ClickRow(nc.Form(), QStringLiteral("QRX"));
-    nc.Form().N5->trigger();
-    ClickRow(nc.Form(), QStringLiteral("DROPGLUE.CNC"));
-    nc.Form().N7->trigger();
+    for (ui::MenuItem* item : {nc.Form().N5, nc.Form().NC1, nc.Form().N7, nc.Form().N4})
+        Trigger(item);
+    ClickRow(nc.Form(), std::string("QRX"));
+    Trigger(nc.Form().N5);
+    ClickRow(nc.Form(), std::string("DROPGLUE.CNC"));
+    Trigger(nc.Form().N7);
     EXPECT_TRUE(nc.Platform().shown.empty());
     EXPECT_TRUE(nc.Requests().empty());
 }
@@ -198,50 +199,50 @@ TEST(Remote, CreatesNewDirAtTheRoot) {
     SimWindow nc;
     MakeTree(nc);
     GoTo(nc, {}, "DROPGLUE.CNC");
-    QString proposed;
+    std::string proposed;
     bool localSaveShown = false;
-    nc.Platform().modalScripts.push_back([&](QDialog& d) {
+    nc.Platform().modalScripts.push_back([&](ui::Form& d) {
         auto& form2 = static_cast<TForm2&>(d);
-        proposed = form2.Edit1->text();
-        localSaveShown = form2.SpeedButton1->isVisible();
-        form2.BitBtn1->click();
+        proposed = form2.Edit1->Text();
+        localSaveShown = form2.SpeedButton1->Visible();
+        form2.BitBtn1->Click();
     });
 
-    nc.Form().NC1->trigger();
-    EXPECT_EQ(proposed, QStringLiteral("NewDir"));
+    Trigger(nc.Form().NC1);
+    EXPECT_EQ(proposed, std::string("NewDir"));
     EXPECT_TRUE(localSaveShown);
     const auto boxes = nc.Platform().Of(Shown::Kind::Message);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, QStringLiteral("Create NC Dir?"));
-    EXPECT_EQ(boxes[0].caption, QStringLiteral("Create Dir？"));
+    EXPECT_EQ(boxes[0].text, std::string("Create NC Dir?"));
+    EXPECT_EQ(boxes[0].caption, std::string("Create Dir？"));
     const auto requests = nc.Requests();
     ASSERT_GE(requests.size(), 2u);
     EXPECT_EQ(requests[0].text, "%CreateDir%\\NewDir");
     EXPECT_EQ(requests[1].text, "%DirList%%\\");
     EXPECT_TRUE(fs::is_directory(nc.Nc("NewDir")));
-    EXPECT_NE(RowItem(nc.Form(), QStringLiteral("NewDir")), nullptr);
+    EXPECT_GE(RowOf(*nc.Form().ListView1, std::string("NewDir")), 0);
     EXPECT_EQ(nc.Panel1(), kOk);
 
     // The dialog's local save goes on to the question; the name typed there counts.
     nc.Platform().shown.clear();
-    nc.Platform().modalScripts.push_back([&](QDialog& d) {
+    nc.Platform().modalScripts.push_back([&](ui::Form& d) {
         auto& form2 = static_cast<TForm2&>(d);
-        form2.Edit1->setText(QStringLiteral("SAVED"));
-        form2.SpeedButton1->click();  // its file dialog is cancelled
+        form2.Edit1->SetText(std::string("SAVED"));
+        form2.SpeedButton1->Click();  // its file dialog is cancelled
     });
-    ClickRow(nc.Form(), QStringLiteral("DROPGLUE.CNC"));
-    nc.Form().NC1->trigger();
+    ClickRow(nc.Form(), std::string("DROPGLUE.CNC"));
+    Trigger(nc.Form().NC1);
     EXPECT_EQ(nc.Requests().at(0).text, "%CreateDir%\\SAVED");
     EXPECT_TRUE(fs::is_directory(nc.Nc("SAVED")));
 
     // Cancel in the dialog or to the question sends nothing.
     nc.Platform().modalScripts.push_back(
-        [](QDialog& d) { static_cast<TForm2&>(d).BitBtn2->click(); });
-    nc.Form().NC1->trigger();
+        [](ui::Form& d) { static_cast<TForm2&>(d).BitBtn2->Click(); });
+    Trigger(nc.Form().NC1);
     nc.Platform().modalScripts.push_back(
-        [](QDialog& d) { static_cast<TForm2&>(d).BitBtn1->click(); });
+        [](ui::Form& d) { static_cast<TForm2&>(d).BitBtn1->Click(); });
     nc.Platform().messageAnswers.push_back(kModalCancel);
-    nc.Form().NC1->trigger();
+    Trigger(nc.Form().NC1);
     EXPECT_TRUE(nc.Requests().empty());
 }
 
@@ -251,27 +252,27 @@ TEST(Remote, NewDirNamesTheNcCannotHold) {
     SimWindow nc;
     MakeTree(nc);
     GoTo(nc, {}, "DROPGLUE.CNC");
-    const QString names[] = {QString(88, QLatin1Char('N')), QStringLiteral("\U0001F600")};
-    for (const QString& name : names) {
+    const std::string names[] = {std::string(88, 'N'), std::string("\U0001F600")};
+    for (const std::string& name : names) {
         nc.Platform().shown.clear();
-        nc.Platform().modalScripts.push_back([&](QDialog& d) {
+        nc.Platform().modalScripts.push_back([&](ui::Form& d) {
             auto& form2 = static_cast<TForm2&>(d);
-            form2.Edit1->setText(name);
-            form2.BitBtn1->click();
+            form2.Edit1->SetText(name);
+            form2.BitBtn1->Click();
         });
-        nc.Form().NC1->trigger();
+        Trigger(nc.Form().NC1);
         const auto errors = nc.Platform().Of(Shown::Kind::Error);
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_TRUE(nc.Platform().Of(Shown::Kind::Message).empty());
         EXPECT_TRUE(nc.Requests().empty());
     }
     // 87 characters still fit: "%CreateDir%", the backslash and the name make 99.
-    nc.Platform().modalScripts.push_back([&](QDialog& d) {
+    nc.Platform().modalScripts.push_back([&](ui::Form& d) {
         auto& form2 = static_cast<TForm2&>(d);
-        form2.Edit1->setText(QString(87, QLatin1Char('N')));
-        form2.BitBtn1->click();
+        form2.Edit1->SetText(std::string(87, 'N'));
+        form2.BitBtn1->Click();
     });
-    nc.Form().NC1->trigger();
+    Trigger(nc.Form().NC1);
     EXPECT_EQ(nc.Requests().at(0).text, "%CreateDir%\\" + std::string(87, 'N'));
 }
 
@@ -282,14 +283,14 @@ TEST(Remote, RefusedCommandShowsTheCodeAndKeepsTheRows) {
     GoTo(nc, {}, "DROPGLUE.CNC");
     const auto before = Rows(nc.Form());
     fs::remove(nc.Nc("DROPGLUE.CNC"));
-    nc.Form().N5->trigger();
+    Trigger(nc.Form().N5);
     const auto requests = nc.Requests();
     ASSERT_EQ(requests.size(), 6u);  // the refusal is tried again five times
     for (const Traced& r : requests) {
         EXPECT_EQ(r.text, "%DeleteFile%\\DROPGLUE.CNC");
         EXPECT_EQ(r.reply, "exception:0xE2");
     }
-    EXPECT_EQ(nc.Panel1(), QStringLiteral("0xe2,Open File Error 代码42"));
+    EXPECT_EQ(nc.Panel1(), std::string("0xe2,Open File Error 代码42"));
     EXPECT_EQ(Rows(nc.Form()), before);
 }
 

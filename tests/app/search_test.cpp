@@ -2,7 +2,6 @@
 // one of them with a double click.
 #include <gtest/gtest.h>
 
-#include <QProgressBar>
 #include <ostream>
 #include <utility>
 
@@ -25,11 +24,11 @@ std::unique_ptr<SimWindow> TwoAndFour(Via via, Entries entries) {
                                        std::move(entries));
 }
 
-std::vector<QString> Devices(TForm1& f) {
-    std::vector<QString> ids;
-    for (int i = 0; i < f.ListView2->count(); ++i) {
-        ids.push_back(f.ListView2->item(i)->text());
-        EXPECT_EQ(f.ListView2->item(i)->icon().cacheKey(), f.ImageList1[kDeviceImage].cacheKey());
+std::vector<std::string> Devices(TForm1& f) {
+    std::vector<std::string> ids;
+    for (const ui::ListRow& row : f.ListView2->Rows()) {
+        ids.push_back(row.texts.at(0));
+        EXPECT_EQ(row.image, ui::kDeviceImage);
     }
     return ids;
 }
@@ -59,17 +58,18 @@ TEST_P(Search, ListsTheIdsThatAnswerAndBindsTheNormalSettingsAfter) {
         }
         return ids;
     };
-    QObject::connect(f.ProgressBar1, &QProgressBar::valueChanged, [&](int value) {
-        progress.emplace_back(value, static_cast<int>(asked().size()));
+    // What the bar shows, step by step.
+    WatchBar(*f.ProgressBar1, [&](std::int64_t value) {
+        progress.emplace_back(static_cast<int>(value), static_cast<int>(asked().size()));
     });
 
-    f.BitBtn2->click();
-    EXPECT_EQ(Devices(f), (std::vector<QString>{QStringLiteral("2"), QStringLiteral("4")}));
+    f.BitBtn2->Click();
+    EXPECT_EQ(Devices(f), (std::vector<std::string>{"2", "4"}));
     EXPECT_EQ(asked(), c.asked);
     for (const std::string& line : nc->sim->TraceLines()) {
         EXPECT_NE(line.find("text=%SearchId"), std::string::npos) << line;
     }
-    EXPECT_EQ(f.ProgressBar1->maximum(), 5);
+    EXPECT_EQ(f.ProgressBar1->Max(), 5);
     EXPECT_EQ(progress, c.progress);
     // The normal settings are back, for the current device 1.
     AppState& s = nc->State();
@@ -100,34 +100,34 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Search, RangesAndTexts) {
     auto nc = TwoAndFour(Via::Udp, Loopback({1, 2, 3, 4, 5}));
     TForm1& f = nc->Form();
-    f.BitBtn2->click();
+    f.BitBtn2->Click();
     nc->Requests();
 
     // A bound that is no integer is refused before anything changes.
-    f.Edit1->setText(QStringLiteral("x"));
-    f.BitBtn2->click();
+    f.Edit1->SetText(std::string("x"));
+    f.BitBtn2->Click();
     const auto errors = nc->Platform().Of(Shown::Kind::Error);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].text, QStringLiteral("'x' is not a valid integer value"));
+    EXPECT_EQ(errors[0].text, std::string("'x' is not a valid integer value"));
     EXPECT_EQ(Devices(f).size(), 2u);
     EXPECT_EQ(nc->State().engine.RetryCount(), 10);
     EXPECT_TRUE(nc->Requests().empty());
 
     // Only the low 8 bits count: 258 is 2.
-    f.Edit1->setText(QStringLiteral("258"));
-    f.Edit2->setText(QStringLiteral("4"));
-    f.BitBtn2->click();
+    f.Edit1->SetText(std::string("258"));
+    f.Edit2->SetText(std::string("4"));
+    f.BitBtn2->Click();
     EXPECT_EQ(nc->Requests().size(), 3u);
-    EXPECT_EQ(Devices(f), (std::vector<QString>{QStringLiteral("2"), QStringLiteral("4")}));
+    EXPECT_EQ(Devices(f), (std::vector<std::string>{"2", "4"}));
 
     // First above last: nothing asked, the list empty, the bar full.
-    f.Edit1->setText(QStringLiteral("7"));
-    f.Edit2->setText(QStringLiteral("3"));
-    f.BitBtn2->click();
+    f.Edit1->SetText(std::string("7"));
+    f.Edit2->SetText(std::string("3"));
+    f.BitBtn2->Click();
     EXPECT_TRUE(nc->Requests().empty());
     EXPECT_TRUE(Devices(f).empty());
-    EXPECT_EQ(f.ProgressBar1->value(), 3);
-    EXPECT_EQ(f.ProgressBar1->maximum(), 3);
+    EXPECT_EQ(f.ProgressBar1->Position(), 3);
+    EXPECT_EQ(f.ProgressBar1->Max(), 3);
 }
 
 // A double click on a found device makes it current and lists its root; the start-up does not
@@ -137,36 +137,35 @@ TEST(Search, DoubleClickOnAFoundDeviceMakesItCurrent) {
     fs::create_directories(nc->Nc("4/PRG"));
     WriteBytes(nc->Nc("4/FOUR.NC"), "4");
     TForm1& f = nc->Form();
-    f.BitBtn2->click();
+    f.BitBtn2->Click();
     nc->Requests();
-    f.StatusBar1->SetPanelText(0, QStringLiteral("panel 0 as it was"));
-    f.CB4->SetText(QStringLiteral("stale"));
+    f.StatusBar1->SetPanelText(0, std::string("panel 0 as it was"));
+    f.CB4->SetText(std::string("stale"));
     // The start-up would read this table again.
     WriteBytes(nc->w->TableFile(), TableImage(1, {{4, "10.9.9.9"}}));
 
     // With no device selected a double click does nothing.
-    f.ListView2->clearSelection();
-    MouseOn(f.ListView2, QRect(QPoint(40, 400), QSize(4, 4)), true);
+    f.ListView2->Select({});
+    Who().DoubleClickAt(*f.ListView2, {42, 402});
     EXPECT_EQ(nc->State().CurrentDeviceId, 1);
     EXPECT_TRUE(nc->Requests().empty());
 
-    DoubleClickDevice(f, QStringLiteral("4"));
+    DoubleClickDevice(f, std::string("4"));
     AppState& s = nc->State();
     EXPECT_EQ(s.CurrentDeviceId, 4);
     const auto requests = nc->Requests();
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests[0].id, 4);
     EXPECT_EQ(requests[0].text, "%DirList%%\\");
-    EXPECT_EQ(RowNames(f),
-              (std::vector<QString>{QStringLiteral("PRG"), QStringLiteral("FOUR.NC")}));
-    EXPECT_EQ(nc->Panel1(), QStringLiteral("Operation Successful"));
-    EXPECT_EQ(f.CB3->Text(), QStringLiteral("4"));
-    EXPECT_EQ(f.CB4->Text(), QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(f.StatusBar1->PanelText(0), QStringLiteral("panel 0 as it was"));
-    EXPECT_EQ(f.windowTitle(), QStringLiteral("\\"));
+    EXPECT_EQ(RowNames(f), (std::vector<std::string>{"PRG", "FOUR.NC"}));
+    EXPECT_EQ(nc->Panel1(), std::string("Operation Successful"));
+    EXPECT_EQ(f.CB3->Text(), std::string("4"));
+    EXPECT_EQ(f.CB4->Text(), std::string("127.0.0.1"));
+    EXPECT_EQ(f.StatusBar1->PanelText(0), std::string("panel 0 as it was"));
+    EXPECT_EQ(f.Caption(), std::string("\\"));
 
     // Every later command goes to device 4.
-    DoubleClickRow(f, QStringLiteral("PRG"));
+    DoubleClickRow(f, std::string("PRG"));
     EXPECT_EQ(nc->Requests().at(0).id, 4);
 }
 

@@ -1,9 +1,6 @@
 // Start-up of the window and the device box that runs it again.
 #include <gtest/gtest.h>
 
-#include <QComboBox>
-#include <QCoreApplication>
-#include <QLineEdit>
 #include <ostream>
 
 #include "app/app_state.h"
@@ -15,8 +12,8 @@ namespace ncferry::app::testing {
 namespace {
 
 using Kind = Shown::Kind;
-const QString kFileErrorText =
-    QStringLiteral("Can't perform one of the following file operations: Open, Seek, Read, Close.");
+const std::string kFileErrorText =
+    std::string("Can't perform one of the following file operations: Open, Seek, Read, Close.");
 
 TEST(Startup, FirstStartWithoutTableFile) {
     Window w;
@@ -29,23 +26,23 @@ TEST(Startup, FirstStartWithoutTableFile) {
     ASSERT_EQ(boxes.size(), 2u);
     for (const Shown& box : boxes) {
         EXPECT_EQ(box.text, kFileErrorText);
-        EXPECT_EQ(box.caption, QStringLiteral("File Error"));
+        EXPECT_EQ(box.caption, std::string("File Error"));
         EXPECT_EQ(box.buttons, Platform::Buttons::OkCancel);
     }
     EXPECT_EQ(w.platform.shown.size(), 2u);
 
-    EXPECT_EQ(f.CB4->Text(), QString());
-    EXPECT_TRUE(f.RB1->isChecked());
-    EXPECT_FALSE(f.RB2->isChecked());
-    EXPECT_FALSE(f.BitBtn9->isEnabled());
+    EXPECT_EQ(f.CB4->Text(), std::string());
+    EXPECT_TRUE(f.RB1->Checked());
+    EXPECT_FALSE(f.RB2->Checked());
+    EXPECT_FALSE(f.BitBtn9->Enabled());
     EXPECT_EQ(app.State().CurrentLinkMode(), protocol::LinkMode::Com);
-    EXPECT_EQ(f.Label1->text(), QStringLiteral("%DirList%%\\"));
-    EXPECT_EQ(f.windowTitle(), QStringLiteral("\\"));
+    EXPECT_EQ(f.Label1->Caption(), std::string("%DirList%%\\"));
+    EXPECT_EQ(f.Caption(), std::string("\\"));
     EXPECT_EQ(app.State().directory.SelectedFileName(), "");
 
-    ASSERT_EQ(f.CB3->count(), 100);
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(f.CB3->itemText(i), QString::number(i + 1));
-    EXPECT_EQ(f.CB3->Text(), QStringLiteral("1"));
+    ASSERT_EQ(f.CB3->Items().size(), 100u);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(f.CB3->Items()[i], std::to_string(i + 1));
+    EXPECT_EQ(f.CB3->Text(), std::string("1"));
 
     EXPECT_EQ(app.State().CurrentDeviceId, 1);
     EXPECT_EQ(app.State().engine.DeviceId(), 1);
@@ -74,7 +71,7 @@ TEST_P(StartupPort, PanelZeroTellsWhetherComThreeOpened) {
     Window w;
     if (!GetParam().portExists) w.options.comPaths = {{3, (w.dir / "no-such-tty").string()}};
     TForm1& f = w.Start().Form1();
-    EXPECT_EQ(f.StatusBar1->PanelText(0), QString::fromUtf8(GetParam().panel0));
+    EXPECT_EQ(f.StatusBar1->PanelText(0), std::string(GetParam().panel0));
     EXPECT_EQ(w.app->State().serial.IsOpen(), GetParam().portExists);
 }
 
@@ -92,13 +89,13 @@ TEST(Startup, StoredNetModeChecksNetAndWritesTheFileOnce) {
     TForm1& f = app.Form1();
 
     EXPECT_TRUE(w.platform.shown.empty());
-    EXPECT_TRUE(f.RB2->isChecked());
-    EXPECT_FALSE(f.RB1->isChecked());
-    EXPECT_TRUE(f.BitBtn9->isEnabled());
+    EXPECT_TRUE(f.RB2->Checked());
+    EXPECT_FALSE(f.RB1->Checked());
+    EXPECT_TRUE(f.BitBtn9->Enabled());
     EXPECT_EQ(app.State().CurrentLinkMode(), protocol::LinkMode::Net);
     EXPECT_EQ(app.State().engine.TimeoutMs(), 0);
     EXPECT_EQ(app.State().engine.RetryCount(), 5);
-    EXPECT_EQ(f.CB4->Text(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(f.CB4->Text(), std::string("127.0.0.1"));
     EXPECT_EQ(writes.Writes("IpAddr.dat"), 1);
     // Written back as it was read, the tail behind the table included.
     EXPECT_EQ(ReadBytes(w.TableFile()), image);
@@ -111,9 +108,9 @@ TEST(Startup, StoredModeNeitherComNorNetChangesNothing) {
     Application& app = w.Start();
     TForm1& f = app.Form1();
 
-    EXPECT_TRUE(f.RB1->isChecked());
-    EXPECT_FALSE(f.RB2->isChecked());
-    EXPECT_FALSE(f.BitBtn9->isEnabled());
+    EXPECT_TRUE(f.RB1->Checked());
+    EXPECT_FALSE(f.RB2->Checked());
+    EXPECT_FALSE(f.BitBtn9->Enabled());
     EXPECT_EQ(app.State().CurrentLinkMode(), protocol::LinkMode::Com);
     EXPECT_EQ(app.State().engine.TimeoutMs(), 600);
     EXPECT_EQ(writes.Writes("IpAddr.dat"), 0);
@@ -131,7 +128,7 @@ TEST(Startup, NetModeReachesTheSimulatedNc) {
     std::copy(command.begin(), command.end(), body.begin() + 4);
     std::uint16_t length = static_cast<std::uint16_t>(4 + command.size());
     EXPECT_EQ(app.State().engine.CommandExchange(app.State().CurrentDeviceId, length, body), 0);
-    EXPECT_TRUE(app.Form1().Memo1->toPlainText().isEmpty());
+    EXPECT_TRUE(app.Form1().Memo1->Text().empty());
 }
 
 // The device box runs the start-up on each keystroke and each selection, with its text as it
@@ -142,68 +139,69 @@ class DeviceBox : public ::testing::Test {
         WriteBytes(w.TableFile(),
                    TableImage(0, {{1, "10.0.0.1"}, {12, "10.0.0.12"}, {100, "10.0.0.100"}}));
         w.Start();
+        Form().Show();
+        AwaitInput(Form());
     }
     TForm1& Form() { return w.app->Form1(); }
     AppState& State() { return w.app->State(); }
-    QLineEdit* Edit() { return Form().CB3->lineEdit(); }
+    ui::ComboBox& Box() { return *Form().CB3; }
 
     Window w;
 };
 
 TEST_F(DeviceBox, TypingOneThenTwoRunsForOneAndTwelve) {
-    const QString panel0 = Form().StatusBar1->PanelText(0);
-    const auto keystroke = [&](const QString& key) {
+    const std::string panel0 = Form().StatusBar1->PanelText(0);
+    const auto keystroke = [&](const char* key) {
         // Each run writes panel 0 afresh and sets the window caption to the root.
-        Form().StatusBar1->SetPanelText(0, QStringLiteral("stale"));
-        Form().setWindowTitle(QStringLiteral("stale"));
-        TypeText(Edit(), key);
+        Form().StatusBar1->SetPanelText(0, std::string("stale"));
+        Form().SetCaption(std::string("stale"));
+        Who().Type(Box(), key);
         EXPECT_EQ(Form().StatusBar1->PanelText(0), panel0);
-        EXPECT_EQ(Form().windowTitle(), QStringLiteral("\\"));
+        EXPECT_EQ(Form().Caption(), std::string("\\"));
     };
 
-    PressKey(Edit(), Qt::Key_A, Qt::ControlModifier);
-    keystroke(QStringLiteral("1"));
+    Who().Key(Box(), Person::Ctrl("a"));
+    keystroke("1");
     EXPECT_EQ(State().CurrentDeviceId, 1);
-    EXPECT_EQ(Form().CB4->Text(), QStringLiteral("10.0.0.1"));
-    keystroke(QStringLiteral("2"));
+    EXPECT_EQ(Form().CB4->Text(), std::string("10.0.0.1"));
+    keystroke("2");
     EXPECT_EQ(State().CurrentDeviceId, 12);
     EXPECT_EQ(State().engine.DeviceId(), 12);
-    EXPECT_EQ(Form().CB4->Text(), QStringLiteral("10.0.0.12"));
+    EXPECT_EQ(Form().CB4->Text(), std::string("10.0.0.12"));
 
-    EXPECT_EQ(Form().CB3->count(), 100);
-    EXPECT_EQ(Form().CB3->itemText(99), QStringLiteral("100"));
+    EXPECT_EQ(Form().CB3->Items().size(), 100u);
+    EXPECT_EQ(Form().CB3->Items()[99], std::string("100"));
     EXPECT_TRUE(w.platform.shown.empty());
 }
 
 TEST_F(DeviceBox, EachKeystrokeRereadsTheTable) {
-    PressKey(Edit(), Qt::Key_A, Qt::ControlModifier);
-    TypeText(Edit(), QStringLiteral("1"));
-    EXPECT_EQ(Form().CB4->Text(), QStringLiteral("10.0.0.1"));
+    Retype(Box(), "1");
+    EXPECT_EQ(Form().CB4->Text(), std::string("10.0.0.1"));
     WriteBytes(w.TableFile(), TableImage(0, {{1, "10.0.0.1"}, {10, "10.0.0.10"}}));
-    TypeText(Edit(), QStringLiteral("0"));
-    EXPECT_EQ(Form().CB4->Text(), QStringLiteral("10.0.0.10"));
+    Who().Type(Box(), "0");
+    EXPECT_EQ(Form().CB4->Text(), std::string("10.0.0.10"));
     EXPECT_EQ(State().CurrentDeviceId, 10);
 }
 
 TEST_F(DeviceBox, SelectingFromTheListResetsToTheRoot) {
     State().directory.Enter("PRG");
-    SelectItem(Form().CB3, 11);
+    Who().ChooseItem(Box(), 11);
     EXPECT_EQ(State().CurrentDeviceId, 12);
-    EXPECT_EQ(Form().CB4->Text(), QStringLiteral("10.0.0.12"));
+    EXPECT_EQ(Form().CB4->Text(), std::string("10.0.0.12"));
     EXPECT_EQ(State().directory.DirCommand(), "%DirList%%\\");
     EXPECT_EQ(State().directory.RemotePath(), "\\");
-    EXPECT_EQ(Form().Label1->text(), QStringLiteral("%DirList%%\\"));
-    EXPECT_EQ(Form().CB3->count(), 100);
-    SelectItem(Form().CB3, 99);
+    EXPECT_EQ(Form().Label1->Caption(), std::string("%DirList%%\\"));
+    EXPECT_EQ(Form().CB3->Items().size(), 100u);
+    Who().ChooseItem(Box(), 99);
     EXPECT_EQ(State().CurrentDeviceId, 100);
-    EXPECT_EQ(Form().CB4->Text(), QStringLiteral("10.0.0.100"));
+    EXPECT_EQ(Form().CB4->Text(), std::string("10.0.0.100"));
 }
 
 TEST_F(DeviceBox, TextSetFromCodeRunsNothing) {
-    Form().CB3->SetText(QStringLiteral("12"));
-    Form().CB4->SetText(QStringLiteral("1.2.3.4"));
+    Form().CB3->SetText(std::string("12"));
+    Form().CB4->SetText(std::string("1.2.3.4"));
     EXPECT_EQ(State().CurrentDeviceId, 1);
-    EXPECT_EQ(Form().CB4->Text(), QStringLiteral("1.2.3.4"));
+    EXPECT_EQ(Form().CB4->Text(), std::string("1.2.3.4"));
 }
 
 struct Refusal {
@@ -216,27 +214,27 @@ struct Refusal {
 class DeviceBoxRefuses : public DeviceBox, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(DeviceBoxRefuses, AndSkipsTheRestOfTheSequence) {
-    SelectItem(Form().CB3, 11);
+    Who().ChooseItem(Box(), 11);
     State().directory.Enter("PRG");
-    Form().StatusBar1->SetPanelText(0, QStringLiteral("untouched"));
+    Form().StatusBar1->SetPanelText(0, std::string("untouched"));
 
     // The whole text at once, as a paste gives it: typed key by key, "101" would pass
     // through the valid "1" and "10".
-    PressKey(Edit(), Qt::Key_A, Qt::ControlModifier);
+    Who().Key(Box(), Person::Ctrl("a"));
     if (*GetParam().typed) {
-        PasteText(Edit(), QString::fromUtf8(GetParam().typed));
+        Who().Key(Box(), Person::Pasted(GetParam().typed));
     } else {
-        PressKey(Edit(), Qt::Key_Backspace);
+        Who().Key(Box(), Person::Named(ui::Key::Backspace));
     }
 
     const auto errors = w.platform.Of(Shown::Kind::Error);
     ASSERT_FALSE(errors.empty());
-    EXPECT_EQ(errors.back().text, QString::fromUtf8(GetParam().message));
+    EXPECT_EQ(errors.back().text, std::string(GetParam().message));
     EXPECT_EQ(State().CurrentDeviceId, 12);
     EXPECT_EQ(State().engine.DeviceId(), 12);
-    EXPECT_EQ(Form().CB4->Text(), QStringLiteral("10.0.0.12"));
+    EXPECT_EQ(Form().CB4->Text(), std::string("10.0.0.12"));
     EXPECT_EQ(State().directory.RemotePath(), "\\PRG\\");
-    EXPECT_EQ(Form().StatusBar1->PanelText(0), QStringLiteral("untouched"));
+    EXPECT_EQ(Form().StatusBar1->PanelText(0), std::string("untouched"));
     EXPECT_EQ(errors.size(), 1u);
 }
 

@@ -2,8 +2,6 @@
 // local file, sending the memo's text, and the Esc key that stops each of them.
 #include <gtest/gtest.h>
 
-#include <QPlainTextEdit>
-#include <QToolButton>
 #include <ostream>
 
 #include "app/form2.h"
@@ -14,8 +12,8 @@
 namespace ncferry::app::testing {
 namespace {
 
-const QString kOk = QStringLiteral("Operation Successful");
-const QString kBusyRefusal = QStringLiteral("0x06,Device Busy Cannot Operation 代码6");
+const std::string kOk = std::string("Operation Successful");
+const std::string kBusyRefusal = std::string("0x06,Device Busy Cannot Operation 代码6");
 
 // The NC refuses request `first` and every resend of it.
 std::vector<std::string> Refusals(int first) {
@@ -34,12 +32,12 @@ std::vector<long long> Blocks(const std::vector<Traced>& requests) {
 }
 
 bool ProgressFull(TForm1& f) {
-    return f.ProgressBar1->value() == f.ProgressBar1->maximum();
+    return f.ProgressBar1->Position() == f.ProgressBar1->Max();
 }
 
 // Lists the root and double-clicks the file's row; the question is answered with `answer`.
-void ReadByDoubleClick(SimWindow& nc, const QString& file, int answer = kModalOk) {
-    nc.Form().BitBtn7->click();
+void ReadByDoubleClick(SimWindow& nc, const std::string& file, int answer = kModalOk) {
+    nc.Form().BitBtn7->Click();
     nc.Requests();
     nc.Platform().shown.clear();
     nc.Platform().messageAnswers.push_back(answer);
@@ -49,7 +47,7 @@ void ReadByDoubleClick(SimWindow& nc, const QString& file, int answer = kModalOk
 struct ReadCase {
     const char* name;
     std::string content;  // of \PROG.NC
-    QString memo;         // as the memo shows it
+    std::string memo;     // as the memo shows it
     friend void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -59,13 +57,13 @@ TEST_P(ReadFile, AsksThenShowsTheTextBlockByBlock) {
     const ReadCase& c = GetParam();
     SimWindow nc;
     WriteBytes(nc.Nc("PROG.NC"), c.content);
-    nc.Form().Memo1->setPlainText(QStringLiteral("old text"));
+    nc.Form().Memo1->SetText(std::string("old text"));
 
-    ReadByDoubleClick(nc, QStringLiteral("PROG.NC"));
+    ReadByDoubleClick(nc, std::string("PROG.NC"));
     const auto boxes = nc.Platform().Of(Shown::Kind::Message);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, QStringLiteral("确定读取远程文件吗？：\\PROG.NC"));
-    EXPECT_EQ(boxes[0].caption, QStringLiteral("读远程文件？"));
+    EXPECT_EQ(boxes[0].text, std::string("确定读取远程文件吗？：\\PROG.NC"));
+    EXPECT_EQ(boxes[0].caption, std::string("读远程文件？"));
     EXPECT_EQ(boxes[0].buttons, Platform::Buttons::OkCancel);
 
     const auto requests = nc.Requests();
@@ -75,41 +73,44 @@ TEST_P(ReadFile, AsksThenShowsTheTextBlockByBlock) {
     for (long long i = 1; i <= blocks; ++i)
         EXPECT_EQ(requests[static_cast<std::size_t>(i)].block, i);
 
-    EXPECT_EQ(nc.Form().Memo1->toPlainText(), c.memo);
+    EXPECT_EQ(nc.Form().Memo1->Text(), c.memo);
     EXPECT_TRUE(ProgressFull(nc.Form()));
     EXPECT_EQ(nc.Panel1(), kOk);
     // The memo takes typing again, and its own edits can be undone.
-    EXPECT_FALSE(nc.Form().Memo1->isReadOnly());
-    EXPECT_TRUE(nc.Form().Memo1->document()->isUndoRedoEnabled());
+    EXPECT_FALSE(nc.Form().Memo1->ReadOnly());
+    EXPECT_TRUE(UndoKept(*nc.Form().Memo1));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Transfer, ReadFile,
     ::testing::Values(ReadCase{"Lines", "N10 G01 X1\r\nN20 G02 Y2\r\nM30\r\n",
-                               QStringLiteral("N10 G01 X1\nN20 G02 Y2\nM30\n")},
-                      ReadCase{"Empty", "", QString()},
+                               std::string("N10 G01 X1\nN20 G02 Y2\nM30\n")},
+                      ReadCase{"Empty", "", std::string()},
                       // CR and LF in two blocks are one line end.
                       ReadCase{"CrLfAcrossBlocks", std::string(245, 'a') + "\r\nb",
-                               QString(245, QLatin1Char('a')) + QStringLiteral("\nb")},
+                               std::string(245, 'a') + std::string("\nb")},
                       // The two bytes of 啊 (B0 A1) in two blocks are one character.
                       ReadCase{"CharacterAcrossBlocks", std::string(245, 'a') + "\xB0\xA1x",
-                               QString(245, QLatin1Char('a')) + QStringLiteral("啊x")},
-                      ReadCase{"Chinese", "\xD6\xD0\xCE\xC4 G01\r\n", QStringLiteral("中文 G01\n")},
+                               std::string(245, 'a') + std::string("啊x")},
+                      ReadCase{"Chinese", "\xD6\xD0\xCE\xC4 G01\r\n", std::string("中文 G01\n")},
                       // A zero byte ends the text of its block; the next block counts again.
                       ReadCase{"ZeroByteEndsItsBlock",
                                "AB" + std::string(1, '\0') + std::string(243, 'c') + "EF",
-                               QStringLiteral("ABEF")}),
+                               std::string("ABEF")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The text goes into the memo a paint at a time; a CR LF or a two-byte character that a
 // block boundary cuts, with a paint between the two blocks, is still one line end or one
 // character.
 TEST(ReadFile, CutsAtAPaintLeaveLinesAndCharactersWhole) {
-    QPlainTextEdit memo;
-    memo.setPlainText(QStringLiteral("before"));
+    const ui::ControlSpec controls[] = {{"Memo1", ui::ControlKind::Memo, {0, 0, 200, 100}}};
+    ui::Form form(
+        Kit(), {.name = "Memo", .caption = "", .bounds = {0, 0, 200, 100}, .controls = controls});
+    ui::Memo& memo = form.Get<ui::Memo>("Memo1");
+    memo.SetText("before");
     {
         MemoAppender appender(&memo);
-        EXPECT_TRUE(memo.isReadOnly());
+        EXPECT_TRUE(memo.ReadOnly());
         const auto block = [](std::string text) {
             text.resize(247, '\0');
             return text;
@@ -121,8 +122,8 @@ TEST(ReadFile, CutsAtAPaintLeaveLinesAndCharactersWhole) {
         appender.Append(block("\xA1\r"));
         appender.Finish();
     }
-    EXPECT_EQ(memo.toPlainText(), QStringLiteral("N10\nN20 啊\n"));
-    EXPECT_FALSE(memo.isReadOnly());
+    EXPECT_EQ(memo.Text(), std::string("N10\nN20 啊\n"));
+    EXPECT_FALSE(memo.ReadOnly());
 }
 
 TEST(ReadFile, TheMemoHoldsTheFileAsItCame) {
@@ -132,22 +133,22 @@ TEST(ReadFile, TheMemoHoldsTheFileAsItCame) {
         content += "N" + std::to_string(i * 10) + " G01 X" + std::to_string(i) + "\r\n";
     fs::create_directories(nc.Nc("PRG"));
     WriteBytes(nc.Nc("PRG/LONG.CNC"), content);
-    nc.Form().BitBtn7->click();
-    DoubleClickRow(nc.Form(), QStringLiteral("PRG"));
-    ClickRow(nc.Form(), QStringLiteral("LONG.CNC"));
+    nc.Form().BitBtn7->Click();
+    DoubleClickRow(nc.Form(), std::string("PRG"));
+    ClickRow(nc.Form(), std::string("LONG.CNC"));
     // The menu's "Read NC System File" reads the row selected.
-    nc.Form().N4->trigger();
-    EXPECT_EQ(nc.Form().Memo1Text().toStdString(), content);
+    Trigger(nc.Form().N4);
+    EXPECT_EQ(nc.Form().Memo1Text(), content);
     EXPECT_EQ(nc.Panel1(), kOk);
 }
 
 TEST(ReadFile, CancelledReadsNothing) {
     SimWindow nc;
     WriteBytes(nc.Nc("PROG.NC"), "text");
-    nc.Form().Memo1->setPlainText(QStringLiteral("kept"));
-    ReadByDoubleClick(nc, QStringLiteral("PROG.NC"), kModalCancel);
+    nc.Form().Memo1->SetText(std::string("kept"));
+    ReadByDoubleClick(nc, std::string("PROG.NC"), kModalCancel);
     EXPECT_TRUE(nc.Requests().empty());
-    EXPECT_EQ(nc.Form().Memo1->toPlainText(), QStringLiteral("kept"));
+    EXPECT_EQ(nc.Form().Memo1->Text(), std::string("kept"));
     EXPECT_EQ(nc.Panel1(), kOk);  // of the listing
 }
 
@@ -159,17 +160,17 @@ TEST(ReadFile, EscAtBlockThreeOfTen) {
         std::string(246, '1') + std::string(246, '2') + std::string(1968, '3');
     fs::create_directories(nc.Nc("PRG"));
     WriteBytes(nc.Nc("PRG/TEN.NC"), content);
-    nc.Form().BitBtn7->click();
-    DoubleClickRow(nc.Form(), QStringLiteral("PRG"));
+    nc.Form().BitBtn7->Click();
+    DoubleClickRow(nc.Form(), std::string("PRG"));
     nc.Requests();
     nc.Platform().escapeFromPoll = 3;
-    DoubleClickRow(nc.Form(), QStringLiteral("TEN.NC"));
+    DoubleClickRow(nc.Form(), std::string("TEN.NC"));
 
     const auto requests = nc.Requests();
     ASSERT_EQ(Blocks(requests), (std::vector<long long>{0, 1, 2, kAbortBlock}));
     EXPECT_EQ(requests[0].text, "\\PRG\\TEN.NC");
-    EXPECT_EQ(nc.Form().Memo1->toPlainText(), QString::fromStdString(content.substr(0, 492)));
-    EXPECT_EQ(nc.Form().ProgressBar1->maximum(), 2460);
+    EXPECT_EQ(nc.Form().Memo1->Text(), (content.substr(0, 492)));
+    EXPECT_EQ(nc.Form().ProgressBar1->Max(), 2460);
     EXPECT_TRUE(ProgressFull(nc.Form()));
     EXPECT_EQ(nc.Panel1(), kOk);
 }
@@ -178,11 +179,11 @@ TEST(ReadFile, FailedBlockKeepsWhatCameAndTheProgress) {
     // Root listing (2), the file's first request (3), block 1 (4); block 2 is refused.
     SimWindow nc(Via::Udp, Refusals(5));
     WriteBytes(nc.Nc("PROG.NC"), std::string(246, 'x') + std::string(246, 'y') + "z");
-    ReadByDoubleClick(nc, QStringLiteral("PROG.NC"));
+    ReadByDoubleClick(nc, std::string("PROG.NC"));
     EXPECT_EQ(Blocks(nc.Requests()), (std::vector<long long>{0, 1, 2, 2, 2, 2, 2, 2}));
-    EXPECT_EQ(nc.Form().Memo1->toPlainText(), QString(246, QLatin1Char('x')));
-    EXPECT_EQ(nc.Form().ProgressBar1->value(), 246);
-    EXPECT_EQ(nc.Form().ProgressBar1->maximum(), 493);
+    EXPECT_EQ(nc.Form().Memo1->Text(), std::string(246, 'x'));
+    EXPECT_EQ(nc.Form().ProgressBar1->Position(), 246);
+    EXPECT_EQ(nc.Form().ProgressBar1->Max(), 493);
     EXPECT_EQ(nc.Panel1(), kBusyRefusal);
 }
 
@@ -198,12 +199,11 @@ TEST(ReadFile, ShortReadIsNotReportedAsSuccess) {
     Window w({}, nc.Port());
     WriteBytes(w.TableFile(), TableImage(1, {{1, "127.0.0.1"}}));
     TForm1& f = w.Start().Form1();
-    f.show();
-    f.BitBtn7->click();
-    DoubleClickRow(f, QStringLiteral("SHORT.NC"));
-    EXPECT_EQ(f.Memo1->toPlainText(), QString(300, QLatin1Char('x')));
-    EXPECT_EQ(f.StatusBar1->PanelText(1),
-              QStringLiteral("Read incomplete: 300 of 400 bytes arrived"));
+    f.Show();
+    f.BitBtn7->Click();
+    DoubleClickRow(f, std::string("SHORT.NC"));
+    EXPECT_EQ(f.Memo1->Text(), std::string(300, 'x'));
+    EXPECT_EQ(f.StatusBar1->PanelText(1), std::string("Read incomplete: 300 of 400 bytes arrived"));
 }
 
 // A local file sent through the file-open dialog and the save-path dialog.
@@ -211,20 +211,20 @@ class SendFile : public ::testing::Test {
   protected:
     // Chooses `local` in the open dialog; the save-path dialog proposes a name, which the
     // script may change before OK.
-    void Send(const fs::path& local, const QString& remoteName = QString()) {
-        nc.Platform().fileAnswers.push_back(QString::fromStdString(local.string()));
-        nc.Platform().modalScripts.push_back([this, remoteName](QDialog& d) {
+    void Send(const fs::path& local, const std::string& remoteName = std::string()) {
+        nc.Platform().fileAnswers.push_back((local.string()));
+        nc.Platform().modalScripts.push_back([this, remoteName](ui::Form& d) {
             auto& form2 = static_cast<TForm2&>(d);
-            proposed = form2.Edit1->text();
-            localSaveShown = form2.SpeedButton1->isVisible();
-            if (!remoteName.isEmpty()) form2.Edit1->setText(remoteName);
-            form2.BitBtn1->click();
+            proposed = form2.Edit1->Text();
+            localSaveShown = form2.SpeedButton1->Visible();
+            if (!remoteName.empty()) form2.Edit1->SetText(remoteName);
+            form2.BitBtn1->Click();
         });
-        nc.Form().BitBtn4->click();
+        nc.Form().BitBtn4->Click();
     }
 
     SimWindow nc;
-    QString proposed;
+    std::string proposed;
     bool localSaveShown = true;
 };
 
@@ -251,11 +251,11 @@ TEST_F(SendFile, SendsHeaderAndBlocksThenListsAgain) {
         Send(local);
         const auto opens = nc.Platform().Of(Shown::Kind::OpenFile);
         ASSERT_EQ(opens.size(), 1u);
-        EXPECT_EQ(opens[0].caption, QStringLiteral("*.*|*.*|*.cnc|*.cnc|*.nc|*.nc"));
-        EXPECT_EQ(proposed, QStringLiteral("\\DROPGLUE.CNC"));
+        EXPECT_EQ(opens[0].caption, std::string("*.*|*.*|*.cnc|*.cnc|*.nc|*.nc"));
+        EXPECT_EQ(proposed, std::string("\\DROPGLUE.CNC"));
         EXPECT_FALSE(localSaveShown);
         // Shown again for the next caller.
-        EXPECT_FALSE(nc.w->app->Form2().SpeedButton1->isHidden());
+        EXPECT_FALSE(!nc.w->app->Form2().SpeedButton1->Visible());
 
         auto requests = nc.Requests();
         ASSERT_GE(requests.size(), c.blocks.size() + 1);
@@ -268,7 +268,7 @@ TEST_F(SendFile, SendsHeaderAndBlocksThenListsAgain) {
         EXPECT_EQ(ReadBytes(nc.Nc("DROPGLUE.CNC")), content);
         EXPECT_TRUE(ProgressFull(nc.Form()));
         EXPECT_EQ(nc.Panel1(), kOk);
-        EXPECT_NE(RowItem(nc.Form(), QStringLiteral("DROPGLUE.CNC")), nullptr);
+        EXPECT_GE(RowOf(*nc.Form().ListView1, "DROPGLUE.CNC"), 0);
     }
 }
 
@@ -276,44 +276,44 @@ TEST_F(SendFile, UnderAnotherNameInADirectory) {
     fs::create_directories(nc.Nc("PRG"));
     const fs::path local = nc.tmp / "part.nc";
     WriteBytes(local, "G00 X0\r\n");
-    nc.Form().BitBtn7->click();
-    DoubleClickRow(nc.Form(), QStringLiteral("PRG"));
-    Send(local, QStringLiteral("\\PRG\\NEW.NC"));
-    EXPECT_EQ(proposed, QStringLiteral("\\PRG\\part.nc"));
+    nc.Form().BitBtn7->Click();
+    DoubleClickRow(nc.Form(), std::string("PRG"));
+    Send(local, std::string("\\PRG\\NEW.NC"));
+    EXPECT_EQ(proposed, std::string("\\PRG\\part.nc"));
     EXPECT_EQ(ReadBytes(nc.Nc("PRG/NEW.NC")), "G00 X0\r\n");
-    EXPECT_EQ(RowNames(nc.Form()), std::vector<QString>{QStringLiteral("NEW.NC")});
+    EXPECT_EQ(RowNames(nc.Form()), std::vector<std::string>{std::string("NEW.NC")});
 }
 
 TEST_F(SendFile, EndsEarlyWithoutSending) {
-    nc.Form().StatusBar1->SetPanelText(1, QStringLiteral("before"));
+    nc.Form().StatusBar1->SetPanelText(1, std::string("before"));
     // The open dialog cancelled: code 0 is reported.
-    nc.Form().BitBtn4->click();
+    nc.Form().BitBtn4->Click();
     EXPECT_EQ(nc.Panel1(), kOk);
     EXPECT_TRUE(nc.Platform().Of(Shown::Kind::Modal).empty());
 
     // The save-path dialog cancelled: nothing changes.
     const fs::path local = nc.tmp / "A.NC";
     WriteBytes(local, "x");
-    nc.Form().StatusBar1->SetPanelText(1, QStringLiteral("before"));
-    nc.Platform().fileAnswers.push_back(QString::fromStdString(local.string()));
+    nc.Form().StatusBar1->SetPanelText(1, std::string("before"));
+    nc.Platform().fileAnswers.push_back((local.string()));
     nc.Platform().modalScripts.push_back(
-        [](QDialog& d) { static_cast<TForm2&>(d).BitBtn2->click(); });
-    nc.Form().BitBtn4->click();
-    EXPECT_EQ(nc.Panel1(), QStringLiteral("before"));
+        [](ui::Form& d) { static_cast<TForm2&>(d).BitBtn2->Click(); });
+    nc.Form().BitBtn4->Click();
+    EXPECT_EQ(nc.Panel1(), std::string("before"));
 
     // A file that is not there: the message box, nothing sent.
     nc.Platform().shown.clear();
     Send(nc.tmp / "MISSING.NC");
     const auto boxes = nc.Platform().Of(Shown::Kind::Message);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, QStringLiteral("此文件不存在!!!!"));
-    EXPECT_EQ(boxes[0].caption, QStringLiteral("文件操作错误"));
+    EXPECT_EQ(boxes[0].text, std::string("此文件不存在!!!!"));
+    EXPECT_EQ(boxes[0].caption, std::string("文件操作错误"));
     EXPECT_EQ(boxes[0].buttons, Platform::Buttons::Ok);
     EXPECT_TRUE(nc.Requests().empty());
 
     // A name the NC cannot hold: refused before anything goes out.
     nc.Platform().shown.clear();
-    Send(local, QStringLiteral("\\") + QString(99, QLatin1Char('N')));
+    Send(local, "\\" + std::string(99, 'N'));
     ASSERT_EQ(nc.Platform().Of(Shown::Kind::Error).size(), 1u);
     EXPECT_TRUE(nc.Requests().empty());
 }
@@ -352,35 +352,35 @@ TEST_P(SaveAs, SendsTheMemoOrRefuses) {
     SimWindow nc;
     WriteBytes(nc.Nc("A.CNC"), "original");
     TForm1& f = nc.Form();
-    f.BitBtn7->click();
-    if (c.clicked) ClickRow(f, QString::fromUtf8(c.clicked));
-    f.Memo1->setPlainText(QString::fromStdString(c.memo));
+    f.BitBtn7->Click();
+    if (c.clicked) ClickRow(f, std::string(c.clicked));
+    f.Memo1->SetText((c.memo));
     nc.Requests();
     nc.Platform().shown.clear();
     const fs::path localCopy = nc.tmp / "copy.txt";
-    QString proposed;
-    nc.Platform().modalScripts.push_back([&](QDialog& d) {
+    std::string proposed;
+    nc.Platform().modalScripts.push_back([&](ui::Form& d) {
         auto& form2 = static_cast<TForm2&>(d);
-        proposed = form2.Edit1->text();
-        form2.Edit1->setText(QStringLiteral("\\SAVED.NC"));
-        if (c.ending == SaveAsCase::Ok) form2.BitBtn1->click();
-        if (c.ending == SaveAsCase::Cancel) form2.BitBtn2->click();
+        proposed = form2.Edit1->Text();
+        form2.Edit1->SetText(std::string("\\SAVED.NC"));
+        if (c.ending == SaveAsCase::Ok) form2.BitBtn1->Click();
+        if (c.ending == SaveAsCase::Cancel) form2.BitBtn2->Click();
         if (c.ending == SaveAsCase::LocalSave) {
-            nc.Platform().fileAnswers.push_back(QString::fromStdString(localCopy.string()));
-            form2.SpeedButton1->click();
+            nc.Platform().fileAnswers.push_back((localCopy.string()));
+            form2.SpeedButton1->Click();
         }
     });
 
-    f.BitBtn10->click();
+    f.BitBtn10->Click();
     const auto errors = nc.Platform().Of(Shown::Kind::Error);
     if (c.errorText) {
         ASSERT_EQ(errors.size(), 1u);
-        EXPECT_EQ(errors[0].text, QString::fromUtf8(c.errorText));
+        EXPECT_EQ(errors[0].text, std::string(c.errorText));
         EXPECT_TRUE(nc.Platform().Of(Shown::Kind::Modal).empty());
         nc.Platform().modalScripts.clear();
     } else {
         EXPECT_TRUE(errors.empty());
-        EXPECT_EQ(proposed, QStringLiteral("\\A.CNC"));
+        EXPECT_EQ(proposed, std::string("\\A.CNC"));
     }
     const auto requests = nc.Requests();
     std::vector<long long> writes;

@@ -27,8 +27,8 @@ void TForm1::ListView1DblClick() {
     if (row->IsDirectory()) {
         browser::DirectoryState probe = s.directory;
         if (!probe.Enter(name)) {
-            Plat().ErrorBox(this,
-                            FromGbk(s.directory.RemotePath() + name) + FromUtf8(kLongDirText));
+            Plat().ErrorBox(
+                this, GbkDisplayText(s.directory.RemotePath() + name) + std::string(kLongDirText));
             return;
         }
         // A failed listing puts both texts back.
@@ -40,12 +40,14 @@ void TForm1::ListView1DblClick() {
 
     const std::optional<std::string> path = browser::RemoteFileName(s.directory.RemotePath(), name);
     if (!path) {
-        Plat().ErrorBox(this, FromGbk(s.directory.RemotePath() + name) + FromUtf8(kLongNameText));
+        Plat().ErrorBox(
+            this, GbkDisplayText(s.directory.RemotePath() + name) + std::string(kLongNameText));
         return;
     }
-    const int answer = Plat().MessageBox(this, FromUtf8(kReadQuestion) + FromGbk(*path),
-                                         FromUtf8(kReadCaption), Platform::Buttons::OkCancel);
-    if (answer != kModalOk) return;
+    const int answer =
+        Plat().MessageBox(this, std::string(kReadQuestion) + GbkDisplayText(*path),
+                          std::string(kReadCaption), ui::Platform::Buttons::OkCancel);
+    if (answer != ui::kModalOk) return;
     ReadRemoteFile(*this, s.CurrentDeviceId, *path);
 }
 

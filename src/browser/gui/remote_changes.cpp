@@ -21,8 +21,8 @@ namespace {
 using protocol::result::kOk;
 
 bool Asked(TForm1& f, std::string_view question, std::string_view caption) {
-    return f.Plat().MessageBox(&f, FromUtf8(question), FromUtf8(caption),
-                               Platform::Buttons::OkCancel) == kModalOk;
+    return f.Plat().MessageBox(&f, std::string(question), std::string(caption),
+                               ui::Platform::Buttons::OkCancel) == ui::kModalOk;
 }
 
 // Sends the command and logs it as `operation` on `name` of the directory shown; when the NC
@@ -44,8 +44,9 @@ void SendAndRelist(TForm1& f, const std::string& command, const char* operation,
 }
 
 void RefuseLong(TForm1& f, std::string_view prefix, const std::string& name) {
-    f.Plat().ErrorBox(&f, FromUtf8(prefix) + FromGbk(f.State().directory.RemotePath() + name) +
-                              FromUtf8(kLongNameText));
+    f.Plat().ErrorBox(&f, std::string(prefix) +
+                              GbkDisplayText(f.State().directory.RemotePath() + name) +
+                              std::string(kLongNameText));
 }
 
 }  // namespace
@@ -62,7 +63,7 @@ void TForm1::N5Click() {
     // The question comes first, so a protected name is refused after the answer.
     const bool ok = Asked(*this, kDeleteFileQuestion, kDeleteFileCaption);
     if (browser::IsProtectedFile(name)) {
-        Plat().ErrorBox(this, FromUtf8(browser::kProtectedFileText));
+        Plat().ErrorBox(this, std::string(browser::kProtectedFileText));
         return;
     }
     if (ok) SendAndRelist(*this, *command, "delete", name);
@@ -74,14 +75,14 @@ void TForm1::NC1Click() {
     if (!ticket.Entered()) return ticket.ShowRefusal();
 
     TForm2& form2 = App().Form2();
-    form2.Edit1->setText(FromUtf8(browser::kNewDirName));
+    form2.Edit1->SetText(std::string(browser::kNewDirName));
     const int result = Plat().ShowModal(form2);
-    const QString typed = form2.Edit1->text();
+    const std::string typed = form2.Edit1->Text();
     // Only Cancel stops here; a local save of the memo goes on to the question.
-    if (result == kModalCancel) return;
+    if (result == ui::kModalCancel) return;
     const std::optional<std::string> name = ToGbk(typed);
     if (!name) {
-        Plat().ErrorBox(this, typed + FromUtf8(kNotGbkText));
+        Plat().ErrorBox(this, typed + std::string(kNotGbkText));
         return;
     }
     const auto command = browser::CreateDirCommand(State().directory.RemotePath(), *name);
@@ -102,7 +103,7 @@ void TForm1::N7Click() {
 
     const bool ok = Asked(*this, kDeleteDirQuestion, kDeleteDirCaption);
     if (browser::IsProtectedDirectory(name)) {
-        Plat().ErrorBox(this, FromUtf8(browser::kProtectedDirText));
+        Plat().ErrorBox(this, std::string(browser::kProtectedDirText));
         return;
     }
     if (ok) SendAndRelist(*this, *command, "rmdir", name);

@@ -1,6 +1,5 @@
 // Sending to the NC: a local file chosen in the file-open dialog, or the text of Memo1, under
 // the name confirmed in the save-path dialog. Reading a file is a double click on its row.
-#include <QFile>
 #include <optional>
 #include <string>
 
@@ -25,14 +24,14 @@ using protocol::result::kOk;
 
 // The name typed into the save-path dialog as the NC stores it: code page 936, at most 99
 // characters. An error box refuses any other.
-std::optional<std::string> RemoteNameFrom(TForm1& f, const QString& typed) {
+std::optional<std::string> RemoteNameFrom(TForm1& f, const std::string& typed) {
     const std::optional<std::string> gbk = ToGbk(typed);
     if (!gbk) {
-        f.Plat().ErrorBox(&f, typed + FromUtf8(kNotGbkText));
+        f.Plat().ErrorBox(&f, typed + std::string(kNotGbkText));
         return std::nullopt;
     }
     std::optional<std::string> name = browser::RemoteFileName({}, *gbk);
-    if (!name) f.Plat().ErrorBox(&f, typed + FromUtf8(kLongNameText));
+    if (!name) f.Plat().ErrorBox(&f, typed + std::string(kLongNameText));
     return name;
 }
 
@@ -58,7 +57,7 @@ template <typename ShowLocalError>
 void FinishSend(TForm1& f, const fileservice::TransferResult& r, ShowLocalError showLocalError) {
     if (!r.localError.empty()) {
         showLocalError();
-        f.StatusBar1->SetPanelText(1, QString::fromStdString(r.localError));
+        f.StatusBar1->SetPanelText(1, r.localError);
         return;
     }
     if (r.code != kOk) {
@@ -79,30 +78,30 @@ void TForm1::BitBtn4Click() {
         ReportResult(kOk);
         return;
     }
-    const std::string localPath = QFile::encodeName(OpenDialog1.FileName).toStdString();
+    const std::string localPath = OpenDialog1.FileName;
     const std::string fileName =
         localPath.substr(static_cast<std::size_t>(browser::FindLast(localPath, "/") + 1));
 
     TForm2& form2 = App().Form2();
-    form2.Edit1->setText(FromGbk(s.directory.RemotePath()) + QFile::decodeName(fileName.c_str()));
-    form2.SpeedButton1->hide();
+    form2.Edit1->SetText(GbkDisplayText(s.directory.RemotePath()) + fileName);
+    form2.SpeedButton1->Hide();
     const int result = Plat().ShowModal(form2);
-    form2.SpeedButton1->show();
-    const QString typed = form2.Edit1->text();
-    if (result == kModalCancel) return;
+    form2.SpeedButton1->Show();
+    const std::string typed = form2.Edit1->Text();
+    if (result == ui::kModalCancel) return;
     const std::optional<std::string> remoteName = RemoteNameFrom(*this, typed);
     if (!remoteName) return;
 
-    StatusBar1->SetPanelText(1, FromUtf8(kTransferText));
-    repaint();
+    StatusBar1->SetPanelText(1, std::string(kTransferText));
+    Repaint();
     PaintPacer pacer(ProgressBar1);
     const RecordStart recordStart = BeginRecord(s.linkStats);
     const fileservice::TransferResult r = fileservice::WriteLocalFile(
         s.files, s.CurrentDeviceId, *remoteName, localPath, WriteEvents(*this, pacer, true));
     WriteRecord(s, recordStart, TransferOutcome("send", GbkDisplayText(*remoteName), localPath, r));
     FinishSend(*this, r, [this] {
-        Plat().MessageBox(this, FromUtf8(kFileMissingText), FromUtf8(kFileErrorCaption),
-                          Platform::Buttons::Ok);
+        Plat().MessageBox(this, std::string(kFileMissingText), std::string(kFileErrorCaption),
+                          ui::Platform::Buttons::Ok);
     });
 }
 
@@ -110,38 +109,38 @@ void TForm1::BitBtn10Click() {
     OperationTicket ticket(*this);
     if (!ticket.Entered()) return ticket.ShowRefusal();
     AppState& s = State();
-    if (Memo1->document()->isEmpty()) {
-        Plat().ErrorBox(this, FromUtf8(kEmptyMemoText));
+    if (Memo1->Length() == 0) {
+        Plat().ErrorBox(this, std::string(kEmptyMemoText));
         return;
     }
     if (s.directory.SelectedFileName().empty()) {
-        Plat().ErrorBox(this, FromUtf8(kNoFileNameText));
+        Plat().ErrorBox(this, std::string(kNoFileNameText));
         return;
     }
 
     TForm2& form2 = App().Form2();
-    form2.Edit1->setText(FromGbk(s.directory.RemotePath() + s.directory.SelectedFileName()));
+    form2.Edit1->SetText(GbkDisplayText(s.directory.RemotePath() + s.directory.SelectedFileName()));
     const int result = Plat().ShowModal(form2);
     if (result == kModalLocalSave) return;
-    const QString typed = form2.Edit1->text();
-    if (result == kModalCancel) return;
+    const std::string typed = form2.Edit1->Text();
+    if (result == ui::kModalCancel) return;
     const std::optional<std::string> remoteName = RemoteNameFrom(*this, typed);
     if (!remoteName) return;
     const std::optional<std::string> text = ToGbk(Memo1Text());
     if (!text) {
-        Plat().ErrorBox(this, FromUtf8(kMemoNotGbkText));
+        Plat().ErrorBox(this, std::string(kMemoNotGbkText));
         return;
     }
 
-    StatusBar1->SetPanelText(1, FromUtf8(kTransferText));
-    repaint();
+    StatusBar1->SetPanelText(1, std::string(kTransferText));
+    Repaint();
     PaintPacer pacer(ProgressBar1);
     const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text->data()), text->size());
     const RecordStart recordStart = BeginRecord(s.linkStats);
     const fileservice::TransferResult r = fileservice::WriteText(
         s.files, s.CurrentDeviceId, *remoteName, bytes, WriteEvents(*this, pacer, false));
     WriteRecord(s, recordStart, TransferOutcome("send", GbkDisplayText(*remoteName), {}, r));
-    FinishSend(*this, r, [this, &r] { Plat().ErrorBox(this, QString::fromStdString(r.localError)); });
+    FinishSend(*this, r, [this, &r] { Plat().ErrorBox(this, r.localError); });
 }
 
 }  // namespace ncferry::app

@@ -1,16 +1,14 @@
 #include "browser/gui/window_browse.h"
 
-#include <QTreeWidgetItem>
-
 #include "app/app_state.h"
 #include "app/form1.h"
 #include "app/gbk_text.h"
-#include "app/icons.h"
 #include "app/window_record.h"
 #include "browser/gui/window_progress.h"
 #include "browser/gui/window_texts.h"
 #include "fileservice/sha256.h"
 #include "fileservice/transfer.h"
+#include "ui/format.h"
 
 namespace ncferry::app {
 
@@ -26,31 +24,23 @@ ResultCode ShowListing(TForm1& f, ResultCode code) {
         f.ReportResult(code);
         return code;
     }
-    QList<QTreeWidgetItem*> items;
+    std::vector<ui::ListRow> items;
     for (const browser::DirEntry& row : f.State().remote.Rows()) {
-        auto* item = new QTreeWidgetItem;
-        item->setText(0, FromGbk(row.FileText()));
-        item->setText(1, QString::fromStdString(row.SizeText()));
-        item->setText(2, QString::fromStdString(row.TypeText()));
-        item->setTextAlignment(1, Qt::AlignCenter);
-        item->setTextAlignment(2, Qt::AlignCenter);
-        item->setIcon(0,
-                      f.ImageList1.value(row.ShowsDirectoryImage() ? kDirectoryImage : kFileImage));
-        items.push_back(item);
+        items.push_back({{GbkDisplayText(row.FileText()), row.SizeText(), row.TypeText()},
+                         row.ShowsDirectoryImage() ? ui::kDirectoryImage : ui::kFileImage});
     }
-    f.ListView1->clear();
-    f.ListView1->addTopLevelItems(items);
+    f.ListView1->SetRows(std::move(items));
     FillProgress(f.ProgressBar1);
     f.ReportResult(kOk);
     return kOk;
 }
 
 void ShowDirCommand(TForm1& f) {
-    f.Label1->setText(FromGbk(f.State().directory.DirCommand()));
+    f.Label1->SetCaption(GbkDisplayText(f.State().directory.DirCommand()));
 }
 
 void ShowRemotePath(TForm1& f) {
-    f.setWindowTitle(FromGbk(f.State().directory.RemotePath()));
+    f.SetCaption(GbkDisplayText(f.State().directory.RemotePath()));
 }
 
 void ListRoot(TForm1& f) {
@@ -63,20 +53,16 @@ void ListRoot(TForm1& f) {
 
 const browser::DirEntry* CurrentRow(TForm1& f) {
     const auto& rows = f.State().remote.Rows();
-    const int count = f.ListView1->topLevelItemCount();
-    for (int i = 0; i < count; ++i) {
-        if (!f.ListView1->topLevelItem(i)->isSelected()) continue;
-        // The rows are the last listing's records, one item each.
-        return static_cast<std::size_t>(i) < rows.size() ? &rows[static_cast<std::size_t>(i)]
-                                                         : nullptr;
-    }
-    return nullptr;
+    const int i = f.ListView1->ItemIndex();
+    if (i < 0) return nullptr;
+    // The rows are the last listing's records, one item each.
+    return static_cast<std::size_t>(i) < rows.size() ? &rows[static_cast<std::size_t>(i)] : nullptr;
 }
 
 ResultCode ReadRemoteFile(TForm1& f, std::uint8_t deviceId, std::string_view remotePath) {
     MemoAppender memo(f.Memo1);
-    f.StatusBar1->SetPanelText(1, FromUtf8(kTransferText));
-    f.repaint();
+    f.StatusBar1->SetPanelText(1, std::string(kTransferText));
+    f.Repaint();
 
     PaintPacer pacer(f.ProgressBar1);
     fileservice::TransferEvents events;
@@ -109,9 +95,9 @@ ResultCode ReadRemoteFile(TForm1& f, std::uint8_t deviceId, std::string_view rem
     }
     if (!r.stopped && r.bytes != r.totalSize) {
         // The memo does not hold the file: saying so keeps it from going back as if it did.
-        f.StatusBar1->SetPanelText(1, FromUtf8(kShortReadText)
-                                          .arg(static_cast<qulonglong>(r.bytes))
-                                          .arg(static_cast<qulonglong>(r.totalSize)));
+        f.StatusBar1->SetPanelText(
+            1, ui::Format(kShortReadText, {ui::Number(std::uint64_t{r.bytes}),
+                                           ui::Number(std::uint64_t{r.totalSize})}));
         return kOk;
     }
     FillProgress(f.ProgressBar1);

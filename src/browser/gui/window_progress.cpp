@@ -1,8 +1,6 @@
 #include "browser/gui/window_progress.h"
 
-#include <QTextDocument>
 #include <algorithm>
-#include <climits>
 #include <cstring>
 
 #include "app/gbk_text.h"
@@ -12,68 +10,52 @@ namespace ncferry::app {
 
 namespace {
 
-constexpr const char* kStepProperty = "ncferryStep";
-constexpr int kPaintIntervalMs = 100;
-// Text held back for the memo between two paints at most, in characters.
-constexpr qsizetype kHeldChars = 256 * 1024;
+constexpr auto kPaintInterval = std::chrono::milliseconds(100);
+// Text held back for the memo between two paints at most, in bytes.
+constexpr std::size_t kHeldBytes = 256 * 1024;
 
 }  // namespace
 
-void StartProgress(QProgressBar* bar, std::int64_t maximum, int step) {
-    const auto top = static_cast<int>(std::clamp<std::int64_t>(maximum, 1, INT_MAX));
-    bar->setRange(0, top);
-    bar->setValue(0);
-    bar->setProperty(kStepProperty, step);
+void StartProgress(ui::ProgressBar* bar, std::int64_t maximum, int step) {
+    bar->SetRange(0, std::max<std::int64_t>(maximum, 1));
+    bar->SetPosition(0);
+    bar->SetStep(step);
 }
 
-void StepProgress(QProgressBar* bar) {
-    StepProgress(bar, 1);
+void StepProgress(ui::ProgressBar* bar) {
+    bar->StepIt();
 }
 
-void StepProgress(QProgressBar* bar, std::int64_t count) {
-    const std::int64_t next =
-        std::int64_t{bar->value()} + count * bar->property(kStepProperty).toLongLong();
-    bar->setValue(static_cast<int>(std::min<std::int64_t>(next, bar->maximum())));
+void StepProgress(ui::ProgressBar* bar, std::int64_t count) {
+    bar->StepIt(count);
 }
 
-void FillProgress(QProgressBar* bar) {
-    bar->setValue(bar->maximum());
-}
-
-PaintPacer::PaintPacer(QProgressBar* bar) : bar_(bar) {
-    // The bar would repaint itself at once on every visible step; with its updates off it
-    // leaves that to Due().
-    bar_->setUpdatesEnabled(false);
-}
-
-PaintPacer::~PaintPacer() {
-    bar_->setUpdatesEnabled(true);
+void FillProgress(ui::ProgressBar* bar) {
+    bar->SetPosition(bar->Max());
 }
 
 bool PaintPacer::Due() {
-    if (last_.isValid() && last_.elapsed() < kPaintIntervalMs) return false;
-    last_.start();
-    bar_->setUpdatesEnabled(true);
-    bar_->repaint();
-    bar_->setUpdatesEnabled(false);
+    const auto now = std::chrono::steady_clock::now();
+    if (last_ && now - *last_ < kPaintInterval) return false;
+    last_ = now;
+    bar_->Repaint();
     return true;
 }
 
-MemoAppender::MemoAppender(QPlainTextEdit* memo) : memo_(memo), wasReadOnly_(memo->isReadOnly()) {
-    memo_->clear();
-    memo_->setReadOnly(true);
-    memo_->document()->setUndoRedoEnabled(false);
-    cursor_ = QTextCursor(memo_->document());
+MemoAppender::MemoAppender(ui::Memo* memo) : memo_(memo), wasReadOnly_(memo->ReadOnly()) {
+    memo_->Clear();
+    memo_->SetReadOnly(true);
+    memo_->SetUndoEnabled(false);
 }
 
 MemoAppender::~MemoAppender() {
-    memo_->document()->setUndoRedoEnabled(true);
-    memo_->setReadOnly(wasReadOnly_);
+    memo_->SetUndoEnabled(true);
+    memo_->SetReadOnly(wasReadOnly_);
 }
 
 void MemoAppender::Show() {
     Flush();
-    memo_->repaint();
+    memo_->Repaint();
 }
 
 void MemoAppender::Append(std::string_view block) {
@@ -81,7 +63,7 @@ void MemoAppender::Append(std::string_view block) {
     const std::size_t whole = fileservice::GbkShowablePrefix(pending_);
     Convert(std::string_view(pending_).substr(0, whole));
     pending_.erase(0, whole);
-    if (held_.size() >= kHeldChars) Flush();
+    if (held_.size() >= kHeldBytes) Flush();
 }
 
 void MemoAppender::Finish() {
@@ -95,16 +77,15 @@ void MemoAppender::Convert(std::string_view gbk) {
     const bool ascii = std::all_of(gbk.begin(), gbk.end(),
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (ascii) {
-        held_.append(QLatin1String(gbk.data(), static_cast<qsizetype>(gbk.size())));
+        held_.append(gbk);
     } else {
-        held_.append(FromGbk(gbk));
+        held_.append(GbkDisplayText(gbk));
     }
 }
 
 void MemoAppender::Flush() {
-    if (held_.isEmpty()) return;
-    cursor_.movePosition(QTextCursor::End);
-    cursor_.insertText(held_);
+    if (held_.empty()) return;
+    memo_->AppendText(held_);
     held_.clear();
 }
 

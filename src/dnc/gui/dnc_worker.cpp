@@ -1,10 +1,5 @@
 #include "dnc/gui/dnc_worker.h"
 
-#include <time.h>
-#include <unistd.h>
-
-#include <QCoreApplication>
-#include <QPlainTextEdit>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -21,7 +16,9 @@
 #include "dnc/dnc_stream.h"
 #include "dnc/gui/dnc_link.h"
 #include "dnc/gui/echo_batch.h"
+#include "dnc/gui/thread_clock.h"
 #include "dnc/run_progress.h"
+#include "dnc/spool_file.h"
 #include "fileservice/gbk.h"
 
 namespace ncferry::dnc {
@@ -35,13 +32,6 @@ constexpr auto kWindowInterval = std::chrono::milliseconds(50);
 // Changes of the progress text in panel 1.
 constexpr auto kTextInterval = std::chrono::milliseconds(100);
 
-// CPU time of the calling thread.
-std::int64_t ThreadCpuMs() {
-    timespec t{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return std::int64_t{t.tv_sec} * 1000 + t.tv_nsec / 1'000'000;
-}
-
 std::int64_t SteadyMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
         .count();
@@ -53,8 +43,8 @@ struct WindowBatch {
     std::int64_t steps = 0;
     bool progressFull = false;
     EchoBatch echo;
-    std::optional<QString> panel1;
-    QString toolTip;
+    std::optional<std::string> panel1;
+    std::string toolTip;
     // For the toolpath preview: the program of the run, and the line the NC got to.
     std::optional<std::string> program;
     std::optional<std::int64_t> lineReached;
@@ -72,7 +62,7 @@ void ApplyBatch(app::TForm1& form, const WindowBatch& batch) {
     }
     if (batch.steps > 0) app::StepProgress(form.ProgressBar1, batch.steps);
     if (batch.progressFull) app::FillProgress(form.ProgressBar1);
-    batch.echo.InsertInto(form.Memo1);
+    batch.echo.InsertInto(*form.Memo1);
     if (batch.panel1) {
         form.StatusBar1->SetPanelText(1, *batch.panel1);
         form.StatusBar1->SetPanelToolTip(1, batch.toolTip);
@@ -87,17 +77,17 @@ void ApplyBatch(app::TForm1& form, const WindowBatch& batch) {
 // must show at once, and waits. Calls and posts run in order, so the window sees the changes
 // in the order they were made.
 //
-// Inserting the echo costs the window's thread per line, and Qt does more of that work after
-// the insert. The echo goes only while the window's thread has spent at most a twentieth of
-// the run's time (the bar and panel 1 go regardless): on two cores, the NC's and the
-// worker's turns wait for a window thread that inserts more. A fast stream's echo then
+// Inserting the echo costs the window's thread per line, and the toolkit does more of that
+// work after the insert. The echo goes only while the window's thread has spent at most a
+// twentieth of the run's time (the bar and panel 1 go regardless): on two cores, the NC's and
+// the worker's turns wait for a window thread that inserts more. A fast stream's echo then
 // comes in larger batches, and the text that the memo's limit would clear within a batch is
 // never inserted. An NC that machines as it takes blocks never comes near the share.
 // A batch that has taken in a few memos' worth goes in any case, which bounds the block
 // lengths it keeps.
 class WindowFeed {
 public:
-    WindowFeed(app::TForm1& form, WindowCalls& calls) : form_(form), calls_(calls) {}
+    WindowFeed(app::TForm1& form, ui::WindowQueue& calls) : form_(form), calls_(calls) {}
 
     WindowBatch& Batch() { return batch_; }
     bool Due() const { return Clock::now() - last_ >= kWindowInterval && !posted_.load(); }
@@ -114,7 +104,7 @@ public:
         const bool withinShare =
             windowCpuMs_.load() * kWindowShare <= SteadyMs() - windowStartMs_.load();
         // Held back no further than a few memos' worth: inserting it costs one memo at most.
-        if (withinShare || batch_.echo.Added() >= kEchoHeldChars) {
+        if (withinShare || batch_.echo.Added() >= kEchoHeldUnits) {
             b = std::move(batch_);
             batch_ = WindowBatch();
         } else {
@@ -156,10 +146,10 @@ private:
     }
 
     static constexpr std::int64_t kWindowShare = 20;
-    static constexpr qsizetype kEchoHeldChars = 4 * kMemoLimit;
+    static constexpr std::size_t kEchoHeldUnits = 4 * kMemoLimit;
 
     app::TForm1& form_;
-    WindowCalls& calls_;
+    ui::WindowQueue& calls_;
     WindowBatch batch_;
     Clock::time_point last_ = Clock::now();
     std::atomic<bool> posted_{false};
@@ -171,13 +161,22 @@ private:
 };
 
 // A block's text for the memo; part programs are mostly ASCII, which needs no code page.
-QString EchoText(std::string_view gbk) {
+// Line ends become the memo's "\n": CR LF and a CR alone one each.
+std::string EchoText(std::string_view gbk) {
     const bool ascii = std::all_of(gbk.begin(), gbk.end(),
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    QString shown = ascii ? QString::fromLatin1(gbk.data(), static_cast<qsizetype>(gbk.size()))
-                          : app::FromGbk(gbk);
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const std::string converted = ascii ? std::string() : app::GbkDisplayText(gbk);
+    const std::string_view text = ascii ? gbk : std::string_view(converted);
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            shown += text[i];
+            continue;
+        }
+        shown += '\n';
+        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
     return shown;
 }
 
@@ -223,22 +222,22 @@ class WindowRunView final : public DncRunView {
         if (streaming_ && !stoppedShown_ && !run_->Alarmed() && feed_.TextDue()) {
             batch_.panel1 = ProgressText();
             batch_.lineReached = run_->Line();
-            batch_.toolTip = QString::fromStdString(stats_.Summary());
+            batch_.toolTip = stats_.Summary();
         }
         feed_.Post();
     }
     void StoppedWhileRefused() override {
         if (!stoppedShown_) feed_.Hurry();
         stoppedShown_ = true;
-        if (!run_->Alarmed()) batch_.panel1 = app::FromUtf8(kDncStoppedText);
-        batch_.toolTip = QString::fromStdString(stats_.Summary());
+        if (!run_->Alarmed()) batch_.panel1 = std::string(kDncStoppedText);
+        batch_.toolTip = stats_.Summary();
         BeforeAttempt();
     }
     // The stall alarm shows at once, in red, and goes when blocks flow again.
     void Alarm(Stall kind, bool raised, std::int64_t line, std::int64_t afterMs) override {
-        const QString alarm = QString::fromStdString(DncAlarmText(kind, afterMs, line));
-        const QString shown = stoppedShown_ ? app::FromUtf8(kDncStoppedText) : ProgressText();
-        const QString tip = QString::fromStdString(stats_.Summary());
+        const std::string alarm = DncAlarmText(kind, afterMs, line);
+        const std::string shown = stoppedShown_ ? std::string(kDncStoppedText) : ProgressText();
+        const std::string tip = stats_.Summary();
         const bool alarmed = run_->Alarmed();
         feed_.Call([&] {
             if (raised) {
@@ -259,15 +258,14 @@ class WindowRunView final : public DncRunView {
     }
 
   private:
-    QString ProgressText() {
-        return QString::fromStdString(
-            DncProgressText(run_->Blocks(), run_->BytesTaken(), run_->Line(), run_->ElapsedMs()));
+    std::string ProgressText() {
+        return DncProgressText(run_->Blocks(), run_->BytesTaken(), run_->Line(), run_->ElapsedMs());
     }
     void Show(std::size_t bytes) {
         if (bytes == 0) return;
-        const QString shown = EchoText(std::string_view(carry_).substr(0, bytes));
+        const std::string shown = EchoText(std::string_view(carry_).substr(0, bytes));
         carry_.erase(0, bytes);
-        if (!shown.isEmpty()) batch_.echo.Add(shown);
+        if (!shown.empty()) batch_.echo.Add(shown);
     }
 
     app::TForm1& form_;
@@ -288,7 +286,6 @@ class WindowRunView final : public DncRunView {
 
 DncWorker::DncWorker(app::TForm1& form)
     : form_(form),
-      calls_(new WindowCalls(&form)),
       starter_([](std::function<void()> fn) { return std::thread(std::move(fn)); }) {}
 
 DncWorker::~DncWorker() { Finish(); }
@@ -319,7 +316,9 @@ void DncWorker::Finish(const std::function<bool()>& closeAnyway) {
         const auto bound = std::chrono::milliseconds(NormalExchangeBoundMs(s));
         auto deadline = Clock::now() + bound;
         while (running_.load()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            // The window goes on painting, and the worker's calls are served.
+            form_.Plat().ProcessMessages();
+            form_.Queue().Drain();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (abandon_.load() || !running_.load() || Clock::now() < deadline) continue;
             if (!closeAnyway || closeAnyway()) {
@@ -335,7 +334,7 @@ void DncWorker::Finish(const std::function<bool()>& closeAnyway) {
     if (thread_.joinable()) thread_.join();
 }
 
-void DncWorker::OnWindow(const std::function<void()>& fn) { calls_->Call(fn); }
+void DncWorker::OnWindow(const std::function<void()>& fn) { form_.Queue().Call(fn); }
 
 void DncWorker::Run() {
     app::AppState& s = form_.State();
@@ -355,27 +354,25 @@ void DncWorker::Run() {
     settings.nc.deviceId = target.deviceId;
     BindDncLink(s, id, address, kDncRetries);
 
-    WindowFeed feed(form_, *calls_);
+    WindowFeed feed(form_, form_.Queue());
     bool chosen = !job_.streamPath.empty();
     if (!chosen) {
         OnWindow([&] {
             chosen = form_.Plat().ExecuteOpen(&form_, form_.OpenDialog1);
-            job_.streamPath = form_.OpenDialog1.FileName.toStdString();
+            job_.streamPath = form_.OpenDialog1.FileName;
         });
     }
     ResultCode last = 0;
     bool abnormal = false;
     // Panel 1's last word when the operator stopped the run; empty: the result code's text.
-    QString stoppedText;
+    std::string stoppedText;
     DncRunEnd end;
-    std::optional<bool> undoWas;
     if (chosen) {
         const translog::RecordStart recordStart = app::BeginRecord(s.linkStats);
         OnWindow([&] {
-            form_.StatusBar1->SetPanelText(1, app::FromUtf8(kDncRunningText));
+            form_.StatusBar1->SetPanelText(1, std::string(kDncRunningText));
             // The echo keeps no undo steps: they would hold a second copy of the program.
-            undoWas = form_.Memo1->document()->isUndoRedoEnabled();
-            form_.Memo1->document()->setUndoRedoEnabled(false);
+            form_.Memo1->SetUndoEnabled(false);
         });
         feed.TextShown();
 
@@ -390,21 +387,20 @@ void DncWorker::Run() {
         end.restartable = ending.restartable;
         // The operator's stop is what happened, whatever the NC answered to it.
         if (ending.stopped) {
-            stoppedText =
-                QString::fromStdString(DncStoppedAtText(ending.line, ending.code.value_or(0)));
+            stoppedText = DncStoppedAtText(ending.line, ending.code.value_or(0));
         }
         abnormal = ending.abnormal;
         if (abnormal)
-            feed.Call([&] { form_.StatusBar1->SetPanelText(1, app::FromUtf8(ending.text)); });
+            feed.Call([&] { form_.StatusBar1->SetPanelText(1, std::string(ending.text)); });
         if (!ending.opened || ending.localFile) {
             feed.Call([&] {
-                form_.Plat().MessageBox(&form_, app::FromUtf8(ending.text),
-                                        app::FromUtf8(kFileErrorCaption),
-                                        app::Platform::Buttons::Ok);
+                form_.Plat().MessageBox(&form_, std::string(ending.text),
+                                        std::string(kFileErrorCaption),
+                                        ui::Platform::Buttons::Ok);
             });
         }
         // The restart's spool has served.
-        if (job_.Restart()) ::unlink(job_.streamPath.c_str());
+        if (job_.Restart()) RemoveSpoolFile(job_.streamPath);
     }
 
     // The ending, whichever way the run went. The NC is free before the result is shown, so
@@ -418,16 +414,16 @@ void DncWorker::Run() {
     s.gate.Leave();
     // With the last of the echo and the bar: the final state is exact.
     feed.Call([&] {
-        if (undoWas) form_.Memo1->document()->setUndoRedoEnabled(*undoWas);
+        form_.Memo1->SetUndoEnabled(true);
         // The run is over before its result shows: the window reads the link's counts again.
         running_.store(false);
-        if (!stoppedText.isEmpty()) {
+        if (!stoppedText.empty()) {
             form_.StatusBar1->SetPanelText(1, stoppedText);
         } else if (!abnormal) {
             form_.ReportResult(last);
         }
         stop_.store(false);
-        form_.BitBtn11->setEnabled(true);
+        form_.BitBtn11->SetEnabled(true);
         form_.DncRunEnded(end);
     });
     // Nothing of the worker is touched past this point: the window may start the next run.

@@ -5,7 +5,6 @@
 // once, and the worker waits for each.
 #pragma once
 
-#include <QString>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +13,6 @@
 #include <thread>
 
 #include "dnc/dnc_run.h"
-#include "dnc/gui/window_calls.h"
 #include "protocol/nc_lock.h"
 
 namespace ncferry::app {
@@ -49,9 +47,9 @@ public:
     bool StopRequested() const { return stop_.load(); }
     bool Running() const { return running_.load(); }
     // Ends a run for good, as the window closes: stops it with the normal settings and serves
-    // the worker's window calls until it has ended. When that takes longer than the normal
-    // settings allow, `closeAnyway` is asked (again after each such wait): true gives up on
-    // the NC, which keeps what it has; without it the run is given up at once.
+    // the worker's calls on the window's queue until it has ended. When that takes longer than
+    // the normal settings allow, `closeAnyway` is asked (again after each such wait): true
+    // gives up on the NC, which keeps what it has; without it the run is given up at once.
     void Finish(const std::function<bool()>& closeAnyway = {});
     // The run ends because the window closes; nothing is offered after it.
     bool Finishing() const { return finishing_; }
@@ -68,7 +66,6 @@ private:
     void OnWindow(const std::function<void()>& fn);
 
     app::TForm1& form_;
-    WindowCalls* calls_;  // owned by the window
     ThreadStarter starter_;
     std::thread thread_;
     DncJob job_;  // set before the thread starts, read by it

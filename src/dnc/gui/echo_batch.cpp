@@ -1,32 +1,33 @@
 #include "dnc/gui/echo_batch.h"
 
-#include <QPlainTextEdit>
-#include <QTextCursor>
+#include "ui/memo.h"
 
 namespace ncferry::dnc {
 
-void EchoBatch::Add(const QString& blockText) {
+void EchoBatch::Add(std::string_view blockText) {
     text_ += blockText;
-    ends_.push_back(dropped_ + text_.size());
+    const End last = EndOf(ends_.size());
+    ends_.push_back({last.units + ui::MemoUnits(blockText), last.bytes + blockText.size()});
     // If the blocks after block k, up to the one before this, hold more than the limit, the
     // memo is cleared after block k + 1 at the latest, whatever it held: blocks up to k + 1
     // never show.
-    const qsizetype before = EndOf(ends_.size() - 1);
-    while (before - EndOf(kept_) > limit_) ++kept_;
-    const qsizetype drop = EndOf(kept_) - dropped_;
-    // Dropped once it outweighs what is kept, so that each character moves at most once.
-    if (drop > text_.size() - drop) {
-        text_.remove(0, drop);
-        dropped_ += drop;
+    const std::size_t before = EndOf(ends_.size() - 1).units;
+    while (before - EndOf(kept_).units > limit_) ++kept_;
+    const End keep = EndOf(kept_);
+    const std::size_t drop = keep.units - droppedUnits_;
+    // Dropped once it outweighs what is kept, so that the text moves a few times at most.
+    if (drop > Held() - drop) {
+        text_.erase(0, keep.bytes - droppedBytes_);
+        droppedBytes_ = keep.bytes;
+        droppedUnits_ = keep.units;
     }
 }
 
-void EchoBatch::InsertInto(QPlainTextEdit* memo) const {
+void EchoBatch::InsertInto(ui::Memo& memo) const {
     if (ends_.empty()) return;
-    const QTextCursor cursor = memo->textCursor();
-    qsizetype count = memo->document()->characterCount() - 1;
-    qsizetype begin = 0;
-    qsizetype from = 0;
+    std::size_t count = memo.Length();
+    End begin{0, 0};
+    End from{0, 0};
     bool clear = false;
     for (std::size_t i = 0; i < ends_.size(); ++i) {
         if (count > limit_) {
@@ -34,14 +35,15 @@ void EchoBatch::InsertInto(QPlainTextEdit* memo) const {
             from = begin;
             count = 0;
         } else if (i == 0) {
-            count -= cursor.selectionEnd() - cursor.selectionStart();
+            count -= memo.SelLength();
         }
-        count += ends_[i] - begin;
+        count += ends_[i].units - begin.units;
         begin = ends_[i];
     }
-    if (clear) memo->clear();
+    if (clear) memo.Clear();
     // Nothing after the last clear was dropped.
-    memo->insertPlainText(from <= dropped_ ? text_ : text_.mid(from - dropped_));
+    memo.InsertAtCaret(from.bytes <= droppedBytes_ ? text_
+                                                   : text_.substr(from.bytes - droppedBytes_));
 }
 
 }  // namespace ncferry::dnc

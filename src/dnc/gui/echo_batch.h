@@ -1,7 +1,8 @@
 // The echo of a DNC run's blocks on its way to the window's memo, a batch at a time. It goes
 // in as the block-by-block inserts put it: before each block's text a memo of more than
-// kMemoLimit characters is cleared, and the text goes in at the caret, in place of any
-// selection.
+// kMemoLimit units is cleared, and the text goes in at the caret, in place of any selection.
+// Lengths are the memo's units (UTF-16 code units, a line break one), so the limit means the
+// same on every backend.
 //
 // A fast stream's batch can hold far more than the memo keeps. Where the memo is cleared
 // depends on what it holds when the batch goes in, but whatever it holds, a batch whose
@@ -11,38 +12,49 @@
 // text, and the window inserts no more than one memo and a block.
 #pragma once
 
-#include <QString>
+#include <cstddef>
+#include <string>
+#include <string_view>
 #include <vector>
 
-class QPlainTextEdit;
+namespace ncferry::ui {
+class Memo;
+}
 
 namespace ncferry::dnc {
 
-// The echo is dropped whenever the memo grows past this many characters.
-inline constexpr qsizetype kMemoLimit = 1048576;
+// The echo is dropped whenever the memo grows past this many units.
+inline constexpr std::size_t kMemoLimit = 1048576;
 
 class EchoBatch {
-public:
-    explicit EchoBatch(qsizetype limit = kMemoLimit) : limit_(limit) {}
+  public:
+    explicit EchoBatch(std::size_t limit = kMemoLimit) : limit_(limit) {}
 
-    void Add(const QString& blockText);
+    // A block's text: UTF-8, lines ended by "\n" alone.
+    void Add(std::string_view blockText);
     bool Empty() const { return ends_.empty(); }
-    // Characters added since the batch began, dropped ones included.
-    qsizetype Added() const { return ends_.empty() ? 0 : ends_.back(); }
-    // Characters held.
-    qsizetype Held() const { return text_.size(); }
+    // Units added since the batch began, dropped ones included.
+    std::size_t Added() const { return ends_.empty() ? 0 : ends_.back().units; }
+    // Units held.
+    std::size_t Held() const { return Added() - droppedUnits_; }
 
     // On the window's thread: the batch goes into `memo`.
-    void InsertInto(QPlainTextEdit* memo) const;
+    void InsertInto(ui::Memo& memo) const;
 
-private:
-    qsizetype EndOf(std::size_t blocks) const { return blocks == 0 ? 0 : ends_[blocks - 1]; }
+  private:
+    // Where a block's text ends, counted from the batch's start.
+    struct End {
+        std::size_t units;
+        std::size_t bytes;
+    };
+    End EndOf(std::size_t blocks) const { return blocks == 0 ? End{0, 0} : ends_[blocks - 1]; }
 
-    qsizetype limit_;
-    QString text_;                // the added text from `dropped_` on
-    qsizetype dropped_ = 0;       // characters dropped from the front
-    std::vector<qsizetype> ends_; // where each block's text ends, counted from the batch's start
-    std::size_t kept_ = 0;        // the text of blocks from this one on is kept
+    std::size_t limit_;
+    std::string text_;              // the added text from the dropped part on
+    std::size_t droppedUnits_ = 0;  // dropped from the front
+    std::size_t droppedBytes_ = 0;
+    std::vector<End> ends_;
+    std::size_t kept_ = 0;  // the text of blocks from this one on is kept
 };
 
 }  // namespace ncferry::dnc

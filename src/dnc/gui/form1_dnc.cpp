@@ -1,11 +1,6 @@
 // The main window's DNC and diagnostic handlers: the DNC run and its stop, the restart of a
 // broken-off run, the test run on the window's thread, the state query and the test datagram
 // buttons.
-#include <unistd.h>
-
-#include <QFile>
-#include <QTextCursor>
-#include <QTimer>
 #include <utility>
 
 #include "app/app_state.h"
@@ -23,12 +18,16 @@
 #include "dnc/restart.h"
 #include "dnc/restart_dialogue.h"
 #include "dnc/restart_spool.h"
+#include "dnc/spool_file.h"
+#include "ui/format.h"
 
 namespace ncferry::app {
 
 namespace {
 
-void ShowBusy(TForm1& f) { f.StatusBar1->SetPanelText(1, FromUtf8(kBusyText)); }
+void ShowBusy(TForm1& f) {
+    f.StatusBar1->SetPanelText(1, std::string(kBusyText));
+}
 
 }  // namespace
 
@@ -51,18 +50,18 @@ bool TForm1::StartDncRun(const dnc::DncJob& job, const std::string& holder) {
     // No other program may talk to the NC during the run either.
     if (!State().ClaimNc(Dnc().Lock(), holder)) {
         State().gate.Leave();
-        StatusBar1->SetPanelText(1, QString::fromStdString(Dnc().Lock().Refusal()));
+        StatusBar1->SetPanelText(1, Dnc().Lock().Refusal());
         return false;
     }
-    BitBtn11->setEnabled(false);
-    Memo1->clear();
+    BitBtn11->SetEnabled(false);
+    Memo1->Clear();
     Dnc().ClearStop();
     if (!Dnc().Start(job)) {
         // Nothing runs: the NC and the button are free again.
         Dnc().Lock().Release();
         State().gate.Leave();
-        BitBtn11->setEnabled(true);
-        StatusBar1->SetPanelText(1, FromUtf8(dnc::kNoThreadText));
+        BitBtn11->SetEnabled(true);
+        StatusBar1->SetPanelText(1, std::string(dnc::kNoThreadText));
         return false;
     }
     return true;
@@ -74,7 +73,7 @@ void TForm1::DncRunEnded(const dnc::DncRunEnd& end) {
     restartProgram_ = end.programPath;
     restartLine_ = end.line;
     // After the worker's call has returned: the dialogs wait on the operator.
-    QTimer::singleShot(0, this, [this] { OfferDncRestart(); });
+    Defer([this] { OfferDncRestart(); });
 }
 
 namespace {
@@ -83,51 +82,45 @@ namespace {
 // input box for a safe Z, message boxes for what will not do and for the preamble.
 class WindowRestartAsk final : public dnc::RestartAsk {
   public:
-    WindowRestartAsk(TForm1& form, const QString& shownName, std::int64_t reached)
-        : form_(form),
-          shownName_(shownName),
-          caption_(FromUtf8(dnc::kRestartCaption)),
-          dialog_(&form) {
-        dialog_.Label1->setText(
-            FromUtf8(dnc::kRestartPrompt).arg(shownName, QString::number(reached)));
+    WindowRestartAsk(TForm1& form, const std::string& shownName, std::int64_t reached)
+        : form_(form), shownName_(shownName), caption_(dnc::kRestartCaption), dialog_(form.Kit()) {
+        dialog_.SetPrompt(ui::Format(dnc::kRestartPrompt, {shownName, ui::Number(reached)}));
     }
 
     bool AskLine(dnc::RestartAnswer& answer) override {
-        dialog_.Edit1->setText(QString::fromStdString(answer.line));
-        dialog_.Edit2->setText(QString::fromStdString(answer.feed));
-        dialog_.Edit1->selectAll();
-        dialog_.Edit1->setFocus();
-        if (form_.Plat().ShowModal(dialog_) != kModalOk) return false;
-        answer.line = dialog_.Edit1->text().toStdString();
-        answer.feed = dialog_.Edit2->text().toStdString();
+        dialog_.Edit1->SetText(answer.line);
+        dialog_.Edit2->SetText(answer.feed);
+        dialog_.Edit1->SelectAll();
+        dialog_.Edit1->SetFocus();
+        if (form_.Plat().ShowModal(dialog_) != ui::kModalOk) return false;
+        answer.line = dialog_.Edit1->Text();
+        answer.feed = dialog_.Edit2->Text();
         return true;
     }
     Reply AskSafeZ(std::int64_t line, std::string& height) override {
-        QString text;
-        if (!form_.Plat().InputQuery(&form_, caption_, FromUtf8(dnc::kRestartSafeZPrompt).arg(line),
-                                     text))
+        std::string text;
+        if (!form_.Plat().InputQuery(
+                &form_, caption_, ui::Format(dnc::kRestartSafeZPrompt, {ui::Number(line)}), text))
             return Reply::Cancelled;
-        height = text.toStdString();
+        height = text;
         return Reply::Given;
     }
     bool Problem(dnc::RestartProblem problem, const std::string& what, std::int64_t line,
                  const dnc::RestartPlan& plan) override {
-        const QString given = QString::fromStdString(what);
         switch (problem) {
             case dnc::RestartProblem::NotALine:
-                return Say(FromUtf8(dnc::kRestartNotALine).arg(given));
+                return Say(ui::Format(dnc::kRestartNotALine, {what}));
             case dnc::RestartProblem::NotAFeed:
-                return Say(FromUtf8(dnc::kRestartNotAFeed).arg(given));
+                return Say(ui::Format(dnc::kRestartNotAFeed, {what}));
             case dnc::RestartProblem::NotAHeight:
-                return Say(FromUtf8(dnc::kRestartNotAHeight).arg(given));
+                return Say(ui::Format(dnc::kRestartNotAHeight, {what}));
             case dnc::RestartProblem::Refused:
                 if (!plan.proposedLine) {
-                    return Say(FromUtf8(dnc::kRestartRefusedNoLine)
-                                   .arg(QString::number(line), FromGbk(what)));
+                    return Say(ui::Format(dnc::kRestartRefusedNoLine,
+                                          {ui::Number(line), GbkDisplayText(what)}));
                 }
-                return Say(FromUtf8(dnc::kRestartRefused)
-                               .arg(QString::number(line), FromGbk(what),
-                                    QString::number(*plan.proposedLine)));
+                return Say(ui::Format(dnc::kRestartRefused, {ui::Number(line), GbkDisplayText(what),
+                                                             ui::Number(*plan.proposedLine)}));
             case dnc::RestartProblem::Unreadable:
                 Failed(what);
                 return false;
@@ -136,27 +129,25 @@ class WindowRestartAsk final : public dnc::RestartAsk {
     }
     bool Confirm(std::int64_t line, const dnc::RestartPlan& plan, std::string_view,
                  std::size_t) override {
-        const QString preamble =
-            plan.preamble.empty() ? FromUtf8(dnc::kRestartNoPreamble) : FromGbk(plan.preamble);
-        const QString confirm =
-            FromUtf8(dnc::kRestartConfirm).arg(QString::number(line), shownName_, preamble);
-        return form_.Plat().MessageBox(&form_, confirm, caption_, Platform::Buttons::OkCancel) ==
-               kModalOk;
+        const std::string preamble = plan.preamble.empty() ? std::string(dnc::kRestartNoPreamble)
+                                                           : GbkDisplayText(plan.preamble);
+        const std::string confirm =
+            ui::Format(dnc::kRestartConfirm, {ui::Number(line), shownName_, preamble});
+        return form_.Plat().MessageBox(&form_, confirm, caption_,
+                                       ui::Platform::Buttons::OkCancel) == ui::kModalOk;
     }
-    void Failed(const std::string& error) {
-        Say(FromUtf8(dnc::kRestartFailed).arg(QString::fromLocal8Bit(error)));
-    }
+    void Failed(const std::string& error) { Say(ui::Format(dnc::kRestartFailed, {error})); }
 
   private:
     // Said; the line is asked again.
-    bool Say(const QString& text) {
-        form_.Plat().MessageBox(&form_, text, caption_, Platform::Buttons::Ok);
+    bool Say(const std::string& text) {
+        form_.Plat().MessageBox(&form_, text, caption_, ui::Platform::Buttons::Ok);
         return true;
     }
 
     TForm1& form_;
-    QString shownName_;
-    QString caption_;
+    std::string shownName_;
+    std::string caption_;
     dnc::RestartDialog dialog_;
 };
 
@@ -166,11 +157,11 @@ void TForm1::OfferDncRestart() {
     if (closed_ || Dnc().Running() || restartProgram_.empty()) return;
     // A run that ended while the operator is asked whether to close: the answer first.
     if (askingClose_) {
-        QTimer::singleShot(100, this, [this] { OfferDncRestart(); });
+        Defer([this] { OfferDncRestart(); }, 100);
         return;
     }
     const std::string programPath = std::exchange(restartProgram_, {});
-    WindowRestartAsk ask(*this, QFile::decodeName(programPath.c_str()), restartLine_);
+    WindowRestartAsk ask(*this, programPath, restartLine_);
     const dnc::RestartChoice choice =
         dnc::AskRestart(programPath, {std::to_string(restartLine_), {}, {}}, ask);
     if (choice.end != dnc::RestartChoice::End::Confirmed) return;
@@ -187,11 +178,11 @@ void TForm1::OfferDncRestart() {
     job.prefix = spool.prefix;
     job.startOffset = choice.plan.startOffset;
     // The run removes its spool at its end; one that never starts leaves it to us.
-    if (!StartDncRun(job, "ncferry-gui DNC restart")) ::unlink(spool.path.c_str());
+    if (!StartDncRun(job, "ncferry-gui DNC restart")) dnc::RemoveSpoolFile(spool.path);
 }
 
 void TForm1::BitBtn12Click() {
-    BitBtn11->setEnabled(true);
+    BitBtn11->SetEnabled(true);
     Dnc().RequestStop();
     AppState& s = State();
     dnc::BindNormalLink(s, s.CurrentDeviceId, s.DeviceAddressText(s.CurrentDeviceId));
@@ -206,37 +197,38 @@ void TForm1::BitBtn5Click() {
     if (Plat().ExecuteOpen(this, OpenDialog1)) {
         // A remote name is proposed and asked for, though the run does not send it.
         TForm2& form2 = App().Form2();
-        const std::string chosen = OpenDialog1.FileName.toStdString();
+        const std::string chosen = OpenDialog1.FileName;
         const int slash = browser::FindLast(chosen, "/");
         const std::string base = slash < 0 ? chosen : chosen.substr(static_cast<std::size_t>(slash) + 1);
-        form2.Edit1->setText(FromGbk(s.directory.RemotePath()) + QString::fromStdString(base));
-        form2.SpeedButton1->hide();
+        form2.Edit1->SetText(GbkDisplayText(s.directory.RemotePath()) + base);
+        form2.SpeedButton1->Hide();
         const int result = Plat().ShowModal(form2);
-        form2.SpeedButton1->show();
-        if (result == kModalCancel) return;
+        form2.SpeedButton1->Show();
+        if (result == ui::kModalCancel) return;
 
-        StatusBar1->SetPanelText(1, FromUtf8(dnc::kDncTestRunningText));
-        repaint();
+        StatusBar1->SetPanelText(1, std::string(dnc::kDncTestRunningText));
+        Repaint();
         dnc::PartProgramFile file;
         if (!file.Open(chosen)) {
-            Plat().MessageBox(this, FromUtf8(dnc::kFileMissingText),
-                              FromUtf8(dnc::kFileErrorCaption), Platform::Buttons::Ok);
+            Plat().MessageBox(this, std::string(dnc::kFileMissingText),
+                              std::string(dnc::kFileErrorCaption), ui::Platform::Buttons::Ok);
             return;
         }
         dnc::DncHooks hooks;
         hooks.stopRequested = [this] { return StopRequested(); };
         hooks.progressStart = [this](std::int64_t max) {
-            ProgressBar1->setRange(0, static_cast<int>(max));
-            ProgressBar1->setValue(0);
+            ProgressBar1->SetRange(0, max);
+            ProgressBar1->SetPosition(0);
         };
         hooks.progressStep = [this] {
-            ProgressBar1->setValue(std::min(ProgressBar1->maximum(), ProgressBar1->value() + 246));
+            ProgressBar1->SetPosition(
+                std::min(ProgressBar1->Max(), ProgressBar1->Position() + 246));
         };
-        hooks.progressFull = [this] { ProgressBar1->setValue(ProgressBar1->maximum()); };
-        hooks.beforeAttempt = [this] { repaint(); };
+        hooks.progressFull = [this] { ProgressBar1->SetPosition(ProgressBar1->Max()); };
+        hooks.beforeAttempt = [this] { Repaint(); };
         hooks.afterTaken = [this] { Plat().ProcessMessages(); };
         hooks.stoppedWhileRefused = [this] {
-            StatusBar1->SetPanelText(1, FromUtf8(dnc::kDncStoppedText));
+            StatusBar1->SetPanelText(1, std::string(dnc::kDncStoppedText));
         };
         dnc::DncOptions options;
         options.replaceLeadingPercent = false;
@@ -250,17 +242,18 @@ void TForm1::BitBtn5Click() {
                 ReportResult(out.code);
                 return;
             case dnc::DncEnd::Abnormal:
-                StatusBar1->SetPanelText(1, FromUtf8(dnc::AbnormalText(out.abnormalCode)));
+                StatusBar1->SetPanelText(1, dnc::AbnormalText(out.abnormalCode));
                 return;
             case dnc::DncEnd::StoppedRefused:
             case dnc::DncEnd::Abandoned:
                 return;
             case dnc::DncEnd::ReadError:
             case dnc::DncEnd::TooLarge:
-                Plat().MessageBox(this,
-                                  FromUtf8(out.end == dnc::DncEnd::TooLarge ? dnc::kFileTooLargeText
-                                                                            : dnc::ReadErrorText(out)),
-                                  FromUtf8(dnc::kFileErrorCaption), Platform::Buttons::Ok);
+                Plat().MessageBox(
+                    this,
+                    std::string(out.end == dnc::DncEnd::TooLarge ? dnc::kFileTooLargeText
+                                                                 : dnc::ReadErrorText(out)),
+                    std::string(dnc::kFileErrorCaption), ui::Platform::Buttons::Ok);
                 return;
         }
     }
@@ -278,21 +271,21 @@ void TForm1::BitBtn3Click() {
 void TForm1::Button2Click() {
     ++testFrameNumber_;
     const auto datagram = dnc::TestDatagram(testFrameNumber_);
-    if (!IdUDPClient1.Socket().Send(datagram)) Plat().ErrorBox(this, QString::fromStdString(IdUDPClient1.Socket().Error()));
+    if (!IdUDPClient1.Socket().Send(datagram)) Plat().ErrorBox(this, IdUDPClient1.Socket().Error());
 }
 
 void TForm1::Button3Click() {
     const long n = IdUDPClient1.Socket().Receive(dnc::kTestReceiveTimeoutMs);
-    if (Memo1->document()->characterCount() - 1 > static_cast<int>(dnc::kDiagnosticMemoLimit)) Memo1->clear();
+    if (Memo1->Length() > dnc::kDiagnosticMemoLimit) Memo1->Clear();
     if (n < 0) {
-        AddMemoLine(QString::fromStdString(IdUDPClient1.Socket().Error()));
+        AddMemoLine(IdUDPClient1.Socket().Error());
         return;
     }
-    AddMemoLine(FromUtf8(dnc::TestReceiveLine(n, testFrameNumber_)));
+    AddMemoLine(dnc::TestReceiveLine(n, testFrameNumber_));
 }
 
 void TForm1::BitBtn6Click() {
-    AddMemoLine(QString::number(dnc::MillisecondClock()));
+    AddMemoLine(std::to_string(dnc::MillisecondClock()));
 }
 
 }  // namespace ncferry::app

@@ -1,45 +1,98 @@
 #include "dnc/gui/restart_dialog.h"
 
-#include <QFormLayout>
-#include <QHBoxLayout>
-#include <QVBoxLayout>
+#include <algorithm>
+#include <array>
 
-#include "app/gbk_text.h"
 #include "dnc/gui/restart_texts.h"
 
 namespace ncferry::dnc {
 
-RestartDialog::RestartDialog(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("RestartDialog"));
-    setWindowTitle(app::FromUtf8(kRestartCaption));
-    Label1 = new QLabel(this);
-    Label1->setWordWrap(false);
-    Edit1 = new QLineEdit(this);
-    Label2 = new QLabel(app::FromUtf8(kRestartPlungePrompt), this);
-    Edit2 = new QLineEdit(this);
-    Edit2->setPlaceholderText(app::FromUtf8(kRestartPlungeOwn));
-    BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
-    BitBtn2 = new QPushButton(QStringLiteral("Cancel"), this);
+namespace {
+
+constexpr int kMargin = 11;
+constexpr int kSpacing = 6;
+constexpr int kWidth = 360;  // the least client width; a longer prompt widens it
+constexpr int kEditHeight = 22;
+constexpr int kButtonWidth = 75;
+constexpr int kButtonHeight = 22;
+
+// The prompt, its line under it, the plunge feed's row, OK and Cancel on the right; Tab goes
+// from the line to the feed to the buttons.
+// clang-format off
+constexpr std::array<ui::ControlSpec, 6> kControls{{
+    {"Label1", ui::ControlKind::Label, {kMargin, kMargin, kWidth - 2 * kMargin, 28}, {}, {},
+     ui::kNoColor, ui::Glyph::None, false},
+    {"Edit1", ui::ControlKind::Edit, {kMargin, 45, kWidth - 2 * kMargin, kEditHeight}},
+    {"Label2", ui::ControlKind::Label, {kMargin, 77, 90, 14}, kRestartPlungePrompt, {},
+     ui::kNoColor, ui::Glyph::None, false},
+    {"Edit2", ui::ControlKind::Edit, {107, 73, kWidth - 107 - kMargin, kEditHeight}},
+    {"BitBtn1", ui::ControlKind::Button,
+     {kWidth - kMargin - 2 * kButtonWidth - kSpacing, 101, kButtonWidth, kButtonHeight}, "OK"},
+    {"BitBtn2", ui::ControlKind::Button,
+     {kWidth - kMargin - kButtonWidth, 101, kButtonWidth, kButtonHeight}, "Cancel"},
+}};
+
+// The dialog shows in the system's own face, as the input boxes beside it do.
+const ui::FormSpec kSpec{"RestartDialog", kRestartCaption, {200, 200, kWidth, 134}, ui::Font{},
+                         true, kControls};
+// clang-format on
+
+// What a control's content asks for, or its place in the table where the toolkit cannot tell.
+ui::Size Asked(const ui::Control& c) {
+    const ui::Size s = c.PreferredSize();
+    return s.width > 0 && s.height > 0 ? s : ui::Size{c.Bounds().width, c.Bounds().height};
+}
+
+}  // namespace
+
+RestartDialog::RestartDialog(ui::Toolkit& toolkit) : ui::Form(toolkit, kSpec) {
+    Label1 = &Get<ui::Label>("Label1");
+    Edit1 = &Get<ui::Edit>("Edit1");
+    Label2 = &Get<ui::Label>("Label2");
+    Edit2 = &Get<ui::Edit>("Edit2");
+    BitBtn1 = &Get<ui::Button>("BitBtn1");
+    BitBtn2 = &Get<ui::Button>("BitBtn2");
+    Edit2->SetPlaceholder(std::string(kRestartPlungeOwn));
     // Enter in either field confirms, as in any input box; Esc cancels.
-    BitBtn1->setDefault(true);
+    BitBtn1->SetModalResult(ui::kModalOk);
+    BitBtn2->SetModalResult(ui::kModalCancel);
+    SetDefaultButton(BitBtn1);
+    SetCancelButton(BitBtn2);
+    Place();
+}
 
-    auto* fields = new QFormLayout;
-    fields->addRow(Label2, Edit2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Label1);
-    layout->addWidget(Edit1);
-    layout->addLayout(fields);
-    layout->addLayout(buttons);
-    setTabOrder(Edit1, Edit2);
-    setTabOrder(Edit2, BitBtn1);
-    setTabOrder(BitBtn1, BitBtn2);
+void RestartDialog::SetPrompt(const std::string& prompt) {
+    Label1->SetCaption(prompt);
+    Place();
+}
 
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+void RestartDialog::Place() {
+    const ui::Size prompt = Asked(*Label1);
+    const ui::Size feedLabel = Asked(*Label2);
+    const ui::Size ok = Asked(*BitBtn1);
+    const ui::Size cancel = Asked(*BitBtn2);
+    // The buttons as wide as the wider asks, the fields as tall as theirs.
+    const int buttonWidth = std::max(ok.width, cancel.width);
+    const int buttonHeight = std::max(ok.height, cancel.height);
+    const int editHeight = Asked(*Edit1).height;
+    const int width = std::max(kWidth, prompt.width + 2 * kMargin);
+    const int inner = width - 2 * kMargin;
+
+    int y = kMargin;
+    Label1->SetBounds({kMargin, y, inner, prompt.height});
+    y += prompt.height + kSpacing;
+    Edit1->SetBounds({kMargin, y, inner, editHeight});
+    y += editHeight + kSpacing;
+    // The feed's label beside its field, on the field's middle.
+    const int fieldLeft = kMargin + feedLabel.width + kSpacing;
+    Label2->SetBounds(
+        {kMargin, y + (editHeight - feedLabel.height) / 2, feedLabel.width, feedLabel.height});
+    Edit2->SetBounds({fieldLeft, y, width - kMargin - fieldLeft, editHeight});
+    y += editHeight + kSpacing;
+    BitBtn2->SetBounds({width - kMargin - buttonWidth, y, buttonWidth, buttonHeight});
+    BitBtn1->SetBounds(
+        {width - kMargin - 2 * buttonWidth - kSpacing, y, buttonWidth, buttonHeight});
+    SetClientSize(width, y + buttonHeight + kMargin);
 }
 
 }  // namespace ncferry::dnc

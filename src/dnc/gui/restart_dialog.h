@@ -3,24 +3,28 @@
 // feed of the plunge to the cut (empty: the program's own).
 #pragma once
 
-#include <QDialog>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
+#include <string>
+
+#include "ui/controls.h"
 
 namespace ncferry::dnc {
 
-class RestartDialog : public QDialog {
-    Q_OBJECT
+class RestartDialog : public ui::Form {
   public:
-    explicit RestartDialog(QWidget* parent);
+    explicit RestartDialog(ui::Toolkit& toolkit);
 
-    QLabel* Label1;    // what happened, and the question
-    QLineEdit* Edit1;  // the line
-    QLabel* Label2;
-    QLineEdit* Edit2;      // the plunge feed
-    QPushButton* BitBtn1;  // OK
-    QPushButton* BitBtn2;  // Cancel
+    // What happened, and the question; the dialog grows to show it whole.
+    void SetPrompt(const std::string& prompt);
+
+    ui::Label* Label1;  // what happened, and the question
+    ui::Edit* Edit1;    // the line
+    ui::Label* Label2;
+    ui::Edit* Edit2;      // the plunge feed
+    ui::Button* BitBtn1;  // OK
+    ui::Button* BitBtn2;  // Cancel
+
+  private:
+    void Place();
 };
 
 }  // namespace ncferry::dnc

@@ -2,17 +2,13 @@
 // margin open it; it draws Memo1's program (again a moment after the text changes) or, while a
 // DNC run streams, the run's program with the part sent in its own colour; a click on a move
 // selects its line in Memo1, and the caret's line shows highlighted in the drawing.
-#include <QFile>
-#include <QKeySequence>
-#include <QMouseEvent>
-#include <QShortcut>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTimer>
+#include <cstdint>
 #include <string>
+#include <utility>
 
 #include "app/form1.h"
 #include "dnc/gui/dnc_worker.h"
+#include "fileservice/local_file.h"
 #include "gcode/gui/preview_window.h"
 
 namespace ncferry::app {
@@ -20,88 +16,86 @@ namespace ncferry::app {
 namespace {
 
 // A program larger than this is not read into the preview from a DNC run's file.
-constexpr qint64 kMaxPreviewBytes = qint64{1} << 30;
+constexpr std::int64_t kMaxPreviewBytes = std::int64_t{1} << 30;
 
-// Opens the preview on a double-click left of Memo1's text.
-class MarginClicks : public QObject {
-  public:
-    MarginClicks(QPlainTextEdit* memo, std::function<void()> open)
-        : QObject(memo), memo_(memo), open_(std::move(open)) {}
+bool IsCtrlP(const ui::KeyEvent& key) {
+    // Ctrl with a letter comes as the letter or as its control character, by backend.
+    return key.ctrl && !key.alt && (key.text == "p" || key.text == "P" || key.text == "\x10");
+}
 
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonDblClick) {
-            const auto* mouse = static_cast<QMouseEvent*>(event);
-            const double margin = memo_->document()->documentMargin() + memo_->contentsMargins().left();
-            if (mouse->position().x() <= margin + 2) {
-                open_();
-                return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-  private:
-    QPlainTextEdit* memo_;
-    std::function<void()> open_;
-};
+// The whole file, or nothing when it cannot be read or is larger than `limit`.
+bool ReadProgram(const std::string& path, std::int64_t limit, std::string& out) {
+    fileservice::LocalFile file;
+    if (!file.Open(path) || file.Size() < 0 || file.Size() > limit) return false;
+    out.resize(static_cast<std::size_t>(file.Size()));
+    const std::ptrdiff_t n = file.Read(out.data(), out.size());
+    if (n < 0) return false;
+    out.resize(static_cast<std::size_t>(n));
+    return true;
+}
 
 }  // namespace
 
 void TForm1::WirePreview() {
-    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this);
-    connect(shortcut, &QShortcut::activated, this, &TForm1::OpenPreview);
-    Memo1->viewport()->installEventFilter(new MarginClicks(Memo1, [this] { OpenPreview(); }));
-    previewTimer_ = new QTimer(this);
-    previewTimer_->setSingleShot(true);
-    previewTimer_->setInterval(300);
-    connect(previewTimer_, &QTimer::timeout, this, &TForm1::RefreshPreview);
-    connect(Memo1, &QPlainTextEdit::textChanged, this, [this] {
-        if (preview_ && preview_->isVisible() && !previewOfDnc_) previewTimer_->start();
-    });
-    connect(Memo1, &QPlainTextEdit::cursorPositionChanged, this, [this] {
-        if (preview_ && !previewOfDnc_) preview_->Canvas->SetSelectedLine(Memo1->textCursor().blockNumber() + 1);
-    });
+    auto keys = std::move(OnKeyDown);
+    OnKeyDown = [this, keys = std::move(keys)](const ui::KeyEvent& key, bool& handled) {
+        if (IsCtrlP(key)) {
+            handled = true;
+            OpenPreview();
+            return;
+        }
+        if (keys) keys(key, handled);
+    };
+    auto margin = std::move(Memo1->OnMarginDblClick);
+    Memo1->OnMarginDblClick = [this, margin = std::move(margin)] {
+        if (margin) margin();
+        OpenPreview();
+    };
+    previewTimer_ = std::make_unique<ui::Timer>(Kit());
+    previewTimer_->SetSingleShot(true);
+    previewTimer_->SetInterval(300);
+    previewTimer_->OnTimer = [this] { RefreshPreview(); };
+    auto changed = std::move(Memo1->OnChange);
+    Memo1->OnChange = [this, changed = std::move(changed)] {
+        if (changed) changed();
+        if (preview_ && preview_->Visible() && !previewOfDnc_) previewTimer_->Start();
+    };
+    auto caret = std::move(Memo1->OnCaretMove);
+    Memo1->OnCaretMove = [this, caret = std::move(caret)] {
+        if (caret) caret();
+        if (preview_ && !previewOfDnc_) preview_->Canvas->SetSelectedLine(Memo1->CaretLine());
+    };
 }
 
 void TForm1::OpenPreview() {
     if (!preview_) {
-        preview_ = std::make_unique<gcode::PreviewWindow>();
-        connect(preview_->Canvas, &gcode::ToolpathView::moveClicked, this, [this](std::int64_t line) {
+        preview_ = std::make_unique<gcode::PreviewWindow>(Kit());
+        preview_->Canvas->OnMoveClicked = [this](std::int64_t line) {
             if (previewOfDnc_) return;
-            const QTextBlock block = Memo1->document()->findBlockByNumber(static_cast<int>(line - 1));
-            if (!block.isValid()) return;
-            QTextCursor cursor(block);
-            cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-            Memo1->setTextCursor(cursor);
-            Memo1->ensureCursorVisible();
-        });
+            Memo1->SelectLine(line);
+        };
     }
     // A DNC run that has ended gives the drawing back to Memo1.
     if (previewOfDnc_ && !(dncWorker_ && dncWorker_->Running())) previewOfDnc_ = false;
     if (!previewOfDnc_) RefreshPreview();
-    preview_->show();
-    preview_->raise();
-    preview_->activateWindow();
+    preview_->Show();
+    preview_->Activate();
 }
 
 void TForm1::RefreshPreview() {
     if (!preview_ || previewOfDnc_) return;
-    const QByteArray text = Memo1->toPlainText().toUtf8();
-    preview_->ShowProgram(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), QString());
+    preview_->ShowProgram(Memo1->Text(), {});
     preview_->Canvas->SetSentLine(0);
-    preview_->Canvas->SetSelectedLine(Memo1->textCursor().blockNumber() + 1);
+    preview_->Canvas->SetSelectedLine(Memo1->CaretLine());
 }
 
 void TForm1::DncPreviewProgram(const std::string& path) {
-    if (!preview_ || !preview_->isVisible()) return;
-    QFile file(QFile::decodeName(path.c_str()));
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxPreviewBytes) return;
-    const QByteArray program = file.readAll();
+    if (!preview_ || !preview_->Visible()) return;
+    std::string program;
+    if (!ReadProgram(path, kMaxPreviewBytes, program)) return;
     previewOfDnc_ = true;
-    previewTimer_->stop();
-    preview_->ShowProgram(std::string_view(program.constData(), static_cast<std::size_t>(program.size())),
-                          QFile::decodeName(path.c_str()));
+    previewTimer_->Stop();
+    preview_->ShowProgram(program, path);
     preview_->Canvas->SetSelectedLine(0);
     preview_->Canvas->SetSentLine(0);
 }
