@@ -4,6 +4,10 @@
 
 namespace ncferry::dnc {
 
+void RemoveSpoolFile(const std::string& path) {
+    platform::RemoveFile(path);
+}
+
 bool WriteSpoolFile(std::string_view prefix, const std::string& bytes, std::string& path,
                     std::string& error) {
     std::error_code ec;

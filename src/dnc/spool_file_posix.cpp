@@ -16,8 +16,4 @@ UniqueFd CreateSpoolFile(const std::filesystem::path& folder, std::string_view p
     return fd;
 }
 
-void RemoveSpoolFile(const std::string& path) {
-    ::unlink(path.c_str());
-}
-
 }  // namespace ncferry::dnc

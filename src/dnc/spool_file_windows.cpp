@@ -55,8 +55,4 @@ UniqueFd CreateSpoolFile(const std::filesystem::path& folder, std::string_view p
     return fd;
 }
 
-void RemoveSpoolFile(const std::string& path) {
-    ::DeleteFileW(platform::Widen(path).c_str());
-}
-
 }  // namespace ncferry::dnc
