@@ -16,9 +16,6 @@
 
 namespace ncferry::app::testing {
 
-// The program's backend (its support file).
-ui::contract::BackendFactory ProgramBackend();
-
 namespace {
 
 // A toolkit and a person of their own for every test, so nothing one test left behind (a

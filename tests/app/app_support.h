@@ -18,6 +18,10 @@
 #include "ui/person.h"
 #include "ui/platform.h"
 
+namespace ncferry::ui::contract {
+struct BackendFactory;
+}  // namespace ncferry::ui::contract
+
 namespace ncferry::app::testing {
 
 namespace fs = std::filesystem;
@@ -37,7 +41,9 @@ using ui::testing::Person;
 ui::Toolkit& Kit();
 Person& Who();
 
-// What only the program's backend knows (its support file).
+// What only the program's backend knows (its support file): the backend every test gets,
+// and the looks at it.
+ui::contract::BackendFactory ProgramBackend();
 // Waits until the form shows and has the keyboard, as a person waits before using a window.
 void AwaitInput(ui::Form& form);
 // Whether a modal window is open now.

@@ -13,21 +13,19 @@ namespace {
 const ControlSpec kControls[] = {
     {.name = "Edit1", .kind = ControlKind::Edit, .bounds = {8, 8, 120, 21}},
     {.name = "ComboBox1", .kind = ControlKind::ComboBox, .bounds = {8, 40, 120, 21}},
-    {.name = "RadioButton1",
-     .kind = ControlKind::RadioButton,
-     .bounds = {8, 72, 80, 17},
+    {.name = "RadioButton1", .kind = ControlKind::RadioButton, .bounds = {8, 72, 80, 17},
      .caption = "Serial"},
-    {.name = "RadioButton2",
-     .kind = ControlKind::RadioButton,
-     .bounds = {96, 72, 80, 17},
+    {.name = "RadioButton2", .kind = ControlKind::RadioButton, .bounds = {96, 72, 80, 17},
      .caption = "UDP"},
-    {.name = "Button1", .kind = ControlKind::Button, .bounds = {8, 100, 75, 25}, .caption = "Send"},
-    {.name = "Label1", .kind = ControlKind::Label, .bounds = {8, 130, 40, 13}, .caption = "Port"},
+    {.name = "Button1", .kind = ControlKind::Button, .bounds = {8, 100, 75, 25},
+     .caption = "Send"},
+    {.name = "Label1", .kind = ControlKind::Label, .bounds = {8, 130, 40, 13},
+     .caption = "Port"},
     {.name = "ProgressBar1", .kind = ControlKind::ProgressBar, .bounds = {8, 150, 200, 16}},
     {.name = "StatusBar1", .kind = ControlKind::StatusBar, .bounds = {0, 280, 400, 20}},
 };
-const FormSpec kForm{
-    .name = "Form1", .caption = "Controls", .bounds = {100, 100, 400, 300}, .controls = kControls};
+const FormSpec kForm{.name = "Form1", .caption = "Controls", .bounds = {100, 100, 400, 300},
+                     .controls = kControls};
 
 TEST_P(ControlContract, ComboBoxChangesComeFromAPersonOnly) {
     struct Case {
@@ -41,9 +39,12 @@ TEST_P(ControlContract, ComboBoxChangesComeFromAPersonOnly) {
         {"text from code", [](ComboBox& b, testing::Person&) { b.SetText("COM2"); }, 0, "COM2", 1},
         {"typed text from code", [](ComboBox& b, testing::Person&) { b.SetText("COM9"); }, 0,
          "COM9", -1},
-        {"item from code", [](ComboBox& b, testing::Person&) { b.SetItemIndex(2); }, 0, "COM3", 2},
-        {"no item from code", [](ComboBox& b, testing::Person&) { b.SetItemIndex(-1); }, 0, "", -1},
-        {"item past the list", [](ComboBox& b, testing::Person&) { b.SetItemIndex(7); }, 0, "", -1},
+        {"item from code", [](ComboBox& b, testing::Person&) { b.SetItemIndex(2); }, 0, "COM3",
+         2},
+        {"no item from code", [](ComboBox& b, testing::Person&) { b.SetItemIndex(-1); }, 0, "",
+         -1},
+        {"item past the list", [](ComboBox& b, testing::Person&) { b.SetItemIndex(7); }, 0, "",
+         -1},
         {"new list keeps the text",
          [](ComboBox& b, testing::Person&) {
              b.SetText("COM2");
@@ -52,8 +53,8 @@ TEST_P(ControlContract, ComboBoxChangesComeFromAPersonOnly) {
          0, "COM2", 0},
         {"a person's choice", [](ComboBox& b, testing::Person& p) { p.ChooseItem(b, 1); }, 1,
          "COM2", 1},
-        {"a person's typing", [](ComboBox& b, testing::Person& p) { p.Type(b, "COM3"); }, 4, "COM3",
-         2},
+        {"a person's typing", [](ComboBox& b, testing::Person& p) { p.Type(b, "COM3"); }, 4,
+         "COM3", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -84,7 +85,8 @@ TEST_P(ControlContract, RadioRunsOnceWhenItBecomesChecked) {
         {"checked again from code", true,
          [](RadioButton& a, RadioButton&, testing::Person&) { a.SetChecked(true); }, 0, 0, true},
         {"unchecked from code", true,
-         [](RadioButton& a, RadioButton&, testing::Person&) { a.SetChecked(false); }, 0, 0, false},
+         [](RadioButton& a, RadioButton&, testing::Person&) { a.SetChecked(false); }, 0, 0,
+         false},
         {"the other checked from code", true,
          [](RadioButton&, RadioButton& b, testing::Person&) { b.SetChecked(true); }, 0, 1, false},
         {"a person's click", false,
@@ -306,7 +308,8 @@ TEST_P(ControlContract, ProgressNeverPassesItsRange) {
         {"a huge file's blocks", 0, INT64_MAX, 1000, [](ProgressBar& p) { p.StepIt(INT64_MAX); },
          INT64_MAX},
         {"a position past the end", 0, 50, 1, [](ProgressBar& p) { p.SetPosition(51); }, 50},
-        {"a position before the start", 10, 50, 1, [](ProgressBar& p) { p.SetPosition(-5); }, 10},
+        {"a position before the start", 10, 50, 1, [](ProgressBar& p) { p.SetPosition(-5); },
+         10},
         {"an empty range", 0, 0, 1, [](ProgressBar& p) { p.StepIt(3); }, 0},
         {"a range narrowed under the position", 0, 100, 1,
          [](ProgressBar& p) {

@@ -11,52 +11,27 @@ namespace {
 
 const ControlSpec kMainControls[] = {
     {.name = "Label1", .kind = ControlKind::Label, .bounds = {8, 8, 60, 13}, .caption = "Port"},
-    {.name = "Edit1",
-     .kind = ControlKind::Edit,
-     .bounds = {8, 24, 120, 21},
-     .caption = "COM1",
-     .font = SongTi(12),
-     .color = kBlueText},
-    {.name = "BitBtn1",
-     .kind = ControlKind::Button,
-     .bounds = {8, 56, 75, 25},
-     .caption = "Send",
-     .glyph = Glyph::Send},
-    {.name = "Button2",
-     .kind = ControlKind::Button,
-     .bounds = {96, 56, 75, 25},
-     .caption = "Hidden",
-     .visible = false},
-    {.name = "Button3",
-     .kind = ControlKind::Button,
-     .bounds = {184, 56, 75, 25},
-     .caption = "Off",
-     .enabled = false},
+    {.name = "Edit1", .kind = ControlKind::Edit, .bounds = {8, 24, 120, 21},
+     .caption = "COM1", .font = SongTi(12), .color = kBlueText},
+    {.name = "BitBtn1", .kind = ControlKind::Button, .bounds = {8, 56, 75, 25},
+     .caption = "Send", .glyph = Glyph::Send},
+    {.name = "Button2", .kind = ControlKind::Button, .bounds = {96, 56, 75, 25},
+     .caption = "Hidden", .visible = false},
+    {.name = "Button3", .kind = ControlKind::Button, .bounds = {184, 56, 75, 25},
+     .caption = "Off", .enabled = false},
 };
-const FormSpec kMain{.name = "Form1",
-                     .caption = "ncferry",
-                     .bounds = {100, 100, 300, 120},
-                     .font = FormFont(11),
-                     .controls = kMainControls};
+const FormSpec kMain{.name = "Form1", .caption = "ncferry", .bounds = {100, 100, 300, 120},
+                     .font = FormFont(11), .controls = kMainControls};
 
 const ControlSpec kDialogControls[] = {
     {.name = "Edit1", .kind = ControlKind::Edit, .bounds = {8, 8, 160, 21}},
-    {.name = "OkButton",
-     .kind = ControlKind::Button,
-     .bounds = {8, 40, 75, 25},
-     .caption = "OK",
-     .glyph = Glyph::Ok},
-    {.name = "CancelButton",
-     .kind = ControlKind::Button,
-     .bounds = {96, 40, 75, 25},
-     .caption = "Cancel",
-     .glyph = Glyph::Cancel},
+    {.name = "OkButton", .kind = ControlKind::Button, .bounds = {8, 40, 75, 25},
+     .caption = "OK", .glyph = Glyph::Ok},
+    {.name = "CancelButton", .kind = ControlKind::Button, .bounds = {96, 40, 75, 25},
+     .caption = "Cancel", .glyph = Glyph::Cancel},
 };
-const FormSpec kDialog{.name = "Form2",
-                       .caption = "Save as",
-                       .bounds = {150, 150, 180, 72},
-                       .dialog = true,
-                       .controls = kDialogControls};
+const FormSpec kDialog{.name = "Form2", .caption = "Save as", .bounds = {150, 150, 180, 72},
+                       .dialog = true, .controls = kDialogControls};
 
 // A dialog with OK (default, Enter) and Cancel (Esc).
 std::unique_ptr<Form> Dialog(Toolkit& kit) {
@@ -113,9 +88,9 @@ TEST_P(FormContract, CloseGoesThroughTheQueryTheHandlerAndHides) {
         };
         form->OnClose = [&] { order.push_back("close"); };
         c.close(*form, Who());
-        const std::vector<std::string> expected = c.refuse
-                                                      ? std::vector<std::string>{"query"}
-                                                      : std::vector<std::string>{"query", "close"};
+        const std::vector<std::string> expected =
+            c.refuse ? std::vector<std::string>{"query"}
+                     : std::vector<std::string>{"query", "close"};
         EXPECT_EQ(order, expected);
         EXPECT_EQ(form->Visible(), c.refuse);
     }
@@ -130,7 +105,8 @@ TEST_P(FormContract, AModalRunEndsWithTheButtonsResultOrCancelOnClose) {
     const Case cases[] = {
         {"OK", [](testing::Person& p, const testing::ModalSeen&) { p.ClickButton("OK"); },
          kModalOk},
-        {"Cancel", [](testing::Person& p, const testing::ModalSeen&) { p.ClickButton("Cancel"); },
+        {"Cancel",
+         [](testing::Person& p, const testing::ModalSeen&) { p.ClickButton("Cancel"); },
          kModalCancel},
         {"the close box",
          [](testing::Person& p, const testing::ModalSeen& m) { p.CloseBox(*m.form); },
@@ -167,7 +143,7 @@ TEST_P(FormContract, AModalCloseTheQueryRefusesKeepsTheRunGoing) {
     int queries = 0;
     dialog->OnCloseQuery = [&](bool& canClose) { canClose = ++queries > 1; };
     Who().Expect([](testing::Person& p, const testing::ModalSeen& m) {
-        p.ClickButton("OK");  // refused: the dialog stays
+        p.ClickButton("OK");   // refused: the dialog stays
         EXPECT_TRUE(m.form->Visible());
         p.ClickButton("Cancel");
     });

@@ -30,6 +30,8 @@ FormWindow::FormWindow(Win32Toolkit& kit, Form& form, bool dialog)
     hwnd_ = CreateWindowExW(ExStyle(), ClassName(), L"", Style(), CW_USEDEFAULT, CW_USEDEFAULT, 100,
                             100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     SetPropW(hwnd_, kFormProperty, this);
+    SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(kit_.AppIcon(false)));
+    SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(kit_.AppIcon(true)));
     kit_.Register(this);
 }
 

@@ -211,8 +211,8 @@ Win32Toolkit::Win32Toolkit() {
     form.hInstance = instance;
     form.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     form.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    form.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-    if (!form.hIcon) form.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+    // Each form sets the program's own icon (AppIcon) when it is made.
+    form.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
     form.lpszClassName = FormWindow::ClassName();
     RegisterClassExW(&form);
 
@@ -240,6 +240,9 @@ Win32Toolkit::~Win32Toolkit() {
     for (const auto& [id, fn] : delayed_) KillTimer(messageWindow_, id);
     for (const auto& [id, timer] : timers_) KillTimer(messageWindow_, id);
     if (toolTips_) DestroyWindow(toolTips_);
+    for (const HICON icon : icons_) {
+        if (icon) DestroyIcon(icon);
+    }
     DestroyWindow(messageWindow_);
     for (const auto& [font, handle] : fontList_) DeleteObject(handle);
 }
@@ -533,6 +536,16 @@ HWND Win32Toolkit::ToolTips() {
                                 GetModuleHandleW(nullptr), nullptr);
     SendMessageW(toolTips_, TTM_SETMAXTIPWIDTH, 0, 600);
     return toolTips_;
+}
+
+HICON Win32Toolkit::AppIcon(bool large) {
+    HICON& icon = icons_[large ? 1 : 0];
+    if (!icon) {
+        const HIMAGELIST images = MakeListImages(large ? 32 : 16);
+        icon = ImageList_GetIcon(images, kDeviceImage, ILD_NORMAL);
+        ImageList_Destroy(images);
+    }
+    return icon;
 }
 
 UINT_PTR Win32Toolkit::StartTimer(TimerWindow* timer, int ms) {

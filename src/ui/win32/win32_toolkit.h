@@ -77,6 +77,8 @@ class Win32Toolkit final : public Toolkit {
     // The one tooltip window every control's tip is a tool of.
     HWND ToolTips();
     HBRUSH FaceBrush() const { return GetSysColorBrush(COLOR_BTNFACE); }
+    // The program's icon, drawn in code as its other pictures are; every form shows it.
+    HICON AppIcon(bool large);
 
     // For the peers: timers on the message window; menus opened from the loop.
     UINT_PTR StartTimer(TimerWindow* timer, int ms);
@@ -140,6 +142,7 @@ class Win32Toolkit final : public Toolkit {
     HWND messageWindow_ = nullptr;
     HHOOK filterHook_ = nullptr;
     HWND toolTips_ = nullptr;
+    HICON icons_[2] = {nullptr, nullptr};
     std::vector<FormWindow*> forms_;
     std::vector<std::pair<Font, HFONT>> fontList_;
 

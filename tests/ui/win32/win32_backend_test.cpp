@@ -499,3 +499,105 @@ TEST_F(Win32Backend, AHeldKeyAndADoubleClicksSecondPressAnswerNoQuestion) {
 
 }  // namespace
 }  // namespace ncferry::ui::win32
+
+namespace ncferry::ui::win32 {
+namespace {
+
+const ControlSpec kKinds[] = {
+    {.name = "Edit1", .kind = ControlKind::Edit, .bounds = {8, 8, 120, 21}},
+    {.name = "SpeedButton1",
+     .kind = ControlKind::SpeedButton,
+     .bounds = {132, 8, 23, 21},
+     .caption = "..."},
+    {.name = "ListBox1", .kind = ControlKind::ListBox, .bounds = {8, 40, 150, 100}},
+    {.name = "ListView1", .kind = ControlKind::ListView, .bounds = {170, 8, 300, 200}},
+    {.name = "ComboBox1", .kind = ControlKind::ComboBox, .bounds = {8, 150, 150, 21}},
+    {.name = "GroupBox1",
+     .kind = ControlKind::GroupBox,
+     .bounds = {8, 180, 150, 9},
+     .caption = "链接"},
+};
+const FormSpec kKindsForm{
+    .name = "Kinds", .caption = "Kinds", .bounds = {80, 80, 480, 220}, .controls = kKinds};
+
+Point MiddleOf(const RECT& r) {
+    return {(r.left + r.right) / 2.0, (r.top + r.bottom) / 2.0};
+}
+
+TEST_F(Win32Backend, TheKindsTheContractLeavesOutTakeAPersonsInputToo) {
+    Form form(kit_, kKindsForm);
+    form.Show();
+    person_.Settle();
+
+    // A speed button runs its click and leaves the keyboard where it was.
+    auto& edit = form.Get<Edit>("Edit1");
+    auto& speed = form.Get<Button>("SpeedButton1");
+    int speedClicks = 0;
+    speed.OnClick = [&] { ++speedClicks; };
+    edit.SetFocus();
+    person_.Click(speed);
+    EXPECT_EQ(speedClicks, 1);
+    EXPECT_TRUE(edit.Focused());
+
+    // A list box: a press on an item chooses it, a double click on it runs its handler.
+    auto& box = form.Get<ListBox>("ListBox1");
+    box.SetItems({"COM1", "COM2", "COM3"});
+    int boxClicks = 0;
+    int boxDoubles = 0;
+    box.OnClick = [&] { ++boxClicks; };
+    box.OnDblClick = [&] { ++boxDoubles; };
+    RECT item{};
+    SendMessageW(HwndOf(box), LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&item));
+    person_.ClickAt(box, MiddleOf(item));
+    EXPECT_EQ(box.ItemIndex(), 2);
+    EXPECT_EQ(boxClicks, 1);
+    SendMessageW(HwndOf(box), LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
+    person_.DoubleClickAt(box, MiddleOf(item));
+    EXPECT_EQ(box.ItemIndex(), 1);
+    EXPECT_EQ(boxDoubles, 1);
+
+    // An icon view: its rows stand where it says, a click there selects the row, and the
+    // context menu's items run unless disabled.
+    auto& list = form.Get<ListView>("ListView1");
+    list.SetColumns({{"Name", 100}}, true);
+    list.SetRows({{{"PRG"}, kDirectoryImage}, {{"A.NC"}, kFileImage}, {{"1"}, kDeviceImage}});
+    PopupMenu menu("PopupMenu1");
+    std::vector<std::string> chosen;
+    menu.Add("Open").OnClick = [&] { chosen.push_back("Open"); };
+    menu.AddSeparator();
+    MenuItem& removed = menu.Add("Delete");
+    removed.OnClick = [&] { chosen.push_back("Delete"); };
+    removed.enabled = false;
+    list.SetPopupMenu(&menu);
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        const Rect r = list.RowRect(row);
+        ASSERT_GT(r.width, 0);
+        person_.ClickRow(list, row);
+        EXPECT_EQ(list.Selected(), std::vector<int>{row});
+        EXPECT_EQ(list.RowAt(testing::Person::Middle(r)), row);
+    }
+    for (const char* caption : {"Delete", "Open"}) {
+        person_.RightClickRow(list, 0);
+        person_.ChooseMenuItem(caption);
+    }
+    EXPECT_EQ(chosen, std::vector<std::string>{"Open"});
+    EXPECT_EQ(list.Selected(), std::vector<int>{0});
+
+    // A combo box made a list only: typing changes nothing, a choice from its list does.
+    auto& combo = form.Get<ComboBox>("ComboBox1");
+    combo.SetItems({"9600", "19200", "115200"});
+    combo.SetEditable(false);
+    int changes = 0;
+    combo.OnChange = [&] { ++changes; };
+    person_.Type(combo, "x");
+    EXPECT_EQ(changes, 0);
+    person_.ChooseItem(combo, 2);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(combo.Text(), "115200");
+
+    EXPECT_EQ(WindowText(HwndOf(form.Get<Label>("GroupBox1"))), L"链接");
+}
+
+}  // namespace
+}  // namespace ncferry::ui::win32
