@@ -1,6 +1,7 @@
 // The window program itself on the Win32 backend: ncferry-gui.exe started as a person starts
 // it, in a scratch folder whose IpAddr.dat points device 1 at the Linux simulator, driven by
-// the messages a person's clicks make, listing the simulator's root over UDP and over the
+// the messages a person's clicks make, listing the simulator's root and reading a file into
+// the memo (its question answered in the system's own box) over UDP and over the
 // serial line (the window opens COM3 at the start, here the port Wine maps to the simulator's
 // pseudo-terminal).
 // The test script starts the simulator and says where it is (NCFERRY_SIM_UDP_PORT,
@@ -8,6 +9,7 @@
 // (NCFERRY_SIM_TRACE).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,11 +26,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Until `done` holds, looked at every few milliseconds; false when it never did.
+// Until `done` holds, looked at every few milliseconds; false when it never did. This thread's
+// messages are handled meanwhile: the other program's windows send some to every thread's
+// windows (activation), and wait for the answer.
 bool Await(const std::function<bool()>& done) {
     for (int i = 0; i < 600; ++i) {
         if (done()) return true;
-        Sleep(50);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
     }
     return done();
 }
@@ -95,6 +101,31 @@ std::vector<std::wstring> Names(HANDLE process, HWND list) {
     }
     VirtualFreeEx(process, remote, 0, MEM_RELEASE);
     return names;
+}
+
+// A control's text as it holds it: asked of it (GetWindowText of another program's window
+// gives only what the system keeps of it).
+std::wstring TextOf(HWND hwnd) {
+    const auto length = static_cast<std::size_t>(SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0));
+    std::wstring text(length + 1, L'\0');
+    const auto got = static_cast<std::size_t>(
+        SendMessageW(hwnd, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data())));
+    text.resize(std::min(got, length));
+    return text;
+}
+
+// A list view's row rectangle, through memory of the program that owns it.
+RECT RowRect(HANDLE process, HWND list, int row) {
+    RECT r{};
+    auto* remote = static_cast<RECT*>(
+        VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE));
+    if (!remote) return r;
+    r.left = LVIR_BOUNDS;
+    WriteProcessMemory(process, remote, &r, sizeof r, nullptr);
+    SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(remote));
+    ReadProcessMemory(process, remote, &r, sizeof r, nullptr);
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    return r;
 }
 
 TEST(Win32Program, TheWindowListsTheSimulatorsRootOverUdpAndTheSerialLine) {
@@ -189,6 +220,40 @@ TEST(Win32Program, TheWindowListsTheSimulatorsRootOverUdpAndTheSerialLine) {
         Click(roots.front());
         // Listed over this link: the simulator was asked over it, and the rows show.
         EXPECT_TRUE(Await([&] { return requests(c.link) > before && listed(); }));
+
+        // A double click on the file asks whether to read it; OK reads it into the memo.
+        const std::vector<std::wstring> names = Names(program.hProcess, files);
+        int row = -1;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (names[i].find(L"A.NC") != std::wstring::npos) row = static_cast<int>(i);
+        }
+        ASSERT_GE(row, 0);
+        const RECT r = RowRect(program.hProcess, files, row);
+        const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        PostMessageW(files, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        PostMessageW(files, WM_LBUTTONUP, 0, at);
+        PostMessageW(files, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+        PostMessageW(files, WM_LBUTTONUP, 0, at);
+        HWND ok = nullptr;
+        ASSERT_TRUE(Await([&] {
+            for (const HWND box : TopLevel(pid, L"#32770")) {
+                for (const HWND button : Children(box, pid, L"Button")) {
+                    if (WindowText(button) == L"OK") ok = button;
+                }
+            }
+            return ok != nullptr;
+        }));
+        const int beforeRead = requests(c.link);
+        Click(ok);
+        HWND memo = nullptr;
+        for (const HWND edit : Children(form, pid, L"Edit")) {
+            if (GetWindowLongW(edit, GWL_STYLE) & ES_MULTILINE) memo = edit;
+        }
+        ASSERT_NE(memo, nullptr);
+        EXPECT_TRUE(Await([&] {
+            return requests(c.link) > beforeRead &&
+                   TextOf(memo).find(L"O1234\r\nG0 X0 Y0\r\nM30") != std::wstring::npos;
+        })) << Narrow(TextOf(memo));
         SaveShot(Shoot(form), std::string("program-") + c.link + ".bmp");
     }
 
