@@ -33,12 +33,18 @@ public:
     std::string ErrorText() const override { return error_; }
 
 private:
-    bool Fill();  // reads what is waiting into the small input buffer
+    bool Fill();  // reads what is waiting into the small input buffer, never waiting
+    // One read into the input buffer under the time-outs set: what is there, else the wait.
+    bool ReadWaiting();
+    bool ApplyTimeouts(unsigned bitsPerSecond, unsigned long readWaitMs);
     int Fail(const char* what);  // keeps the reason for GetLastError(); returns -1
     int ModemLine(bool on, unsigned long set, unsigned long clear, const char* what);
 
     std::string error_;
     void* handle_ = nullptr;  // the device's HANDLE; null when closed
+    // The time-outs the driver holds: the write's speed, the read's wait for a first byte.
+    unsigned bitsPerSecond_ = 0;
+    unsigned long readWaitMs_ = 1;
     // Bytes already taken from the driver in one read but not yet handed out.
     std::uint8_t in_[256] = {};
     int inHead_ = 0;

@@ -199,11 +199,15 @@ bool TermiosPort::WaitReadable(int ms) {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         return false;
     }
+    // Wakes on the first byte; a signal ends it early too, and the caller waits on.
     pollfd p{fd_, POLLIN, 0};
     const int r = ::poll(&p, 1, ms);
-    if (r > 0 && (p.revents & POLLIN)) return true;
-    // A hung-up line reports at once; wait out the interval anyway so the caller does not spin.
-    if (r > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (r <= 0) return false;
+    if ((p.revents & POLLIN) && !(p.revents & (POLLHUP | POLLERR))) return true;
+    // A hung-up line reports at once, readable or not. What it still holds is taken; else the
+    // interval is waited out, so the caller does not spin.
+    if (Fill()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     return false;
 }
 

@@ -30,16 +30,17 @@ bool NoModemLines(DWORD err) {
            err == ERROR_INVALID_PARAMETER;
 }
 
-// Reads return at once with what is there; a write may take the line time of its bytes, with
-// room to spare, plus the stall time.
-bool ApplyTimeouts(HANDLE h, unsigned bitsPerSecond) {
+// A write may take the line time of its bytes, with room to spare, plus the stall time. A read
+// returns at once with what is there, and when nothing is, waits for the first byte up to
+// `readWaitMs` (the driver's own wait: it wakes on the byte).
+COMMTIMEOUTS Timeouts(unsigned bitsPerSecond, DWORD readWaitMs) {
     COMMTIMEOUTS t{};
     t.ReadIntervalTimeout = MAXDWORD;
-    t.ReadTotalTimeoutMultiplier = 0;
-    t.ReadTotalTimeoutConstant = 0;
+    t.ReadTotalTimeoutMultiplier = MAXDWORD;
+    t.ReadTotalTimeoutConstant = readWaitMs;
     t.WriteTotalTimeoutMultiplier = bitsPerSecond > 0 ? (12000 + bitsPerSecond - 1) / bitsPerSecond : 0;
     t.WriteTotalTimeoutConstant = kWriteStallMs;
-    return ::SetCommTimeouts(h, &t) != 0;
+    return t;
 }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
@@ -114,7 +115,7 @@ int CommPort::Open(const std::string& path) {
         error_ = "not a serial port";
         return -1;
     }
-    if (!ApplyTimeouts(h, 0)) {
+    if (!ApplyTimeouts(0, 1)) {
         Fail("cannot set the line: ");
         const std::string reason = error_;
         Close();
@@ -172,7 +173,7 @@ int CommPort::SetSpeed(std::int32_t baudCode, std::int32_t lineControl) {
         ::SetLastError(err);
         return Fail(lineTaken ? "the port does not take this speed: " : "cannot set the line: ");
     }
-    if (!ApplyTimeouts(h, dcb.BaudRate)) return Fail("cannot set the line: ");
+    if (!ApplyTimeouts(dcb.BaudRate, readWaitMs_)) return Fail("cannot set the line: ");
     return 0;
 }
 
@@ -208,11 +209,26 @@ int CommPort::SetDtr(bool on) { return ModemLine(on, SETDTR, CLRDTR, "cannot set
 
 int CommPort::SetRts(bool on) { return ModemLine(on, SETRTS, CLRRTS, "cannot set RTS: "); }
 
+bool CommPort::ApplyTimeouts(unsigned bitsPerSecond, DWORD readWaitMs) {
+    COMMTIMEOUTS t = Timeouts(bitsPerSecond, readWaitMs);
+    if (!::SetCommTimeouts(Handle(handle_), &t)) return false;
+    bitsPerSecond_ = bitsPerSecond;
+    readWaitMs_ = readWaitMs;
+    return true;
+}
+
 bool CommPort::Fill() {
     if (handle_ == nullptr) return false;
     if (inHead_ == inTail_) inHead_ = inTail_ = 0;
+    // Only what the driver already holds: with it there, the read returns at once.
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (!::ClearCommError(Handle(handle_), &errors, &status) || status.cbInQue == 0) return false;
+    return ReadWaiting();
+}
+
+bool CommPort::ReadWaiting() {
     DWORD n = 0;
-    // The read time-outs make this return at once with whatever the driver holds.
     if (!::ReadFile(Handle(handle_), in_ + inTail_, static_cast<DWORD>(sizeof in_ - inTail_), &n,
                     nullptr) ||
         n == 0) {
@@ -258,19 +274,20 @@ void CommPort::FlushInput() {
 
 bool CommPort::WaitReadable(int ms) {
     if (inHead_ < inTail_) return true;
-    if (handle_ == nullptr) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (handle_ == nullptr || ms <= 0) {
+        if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         return false;
     }
-    // A non-overlapped port has no wait with a time-out of its own: look, then nap, until
-    // input comes or the interval is over. A port that fails every read (unplugged) still
-    // waits out the interval, so the caller does not spin.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        if (Fill()) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    if (inHead_ == inTail_) inHead_ = inTail_ = 0;
+    // The read itself is the wait: it returns with the first byte, or empty after `ms`.
+    const auto start = std::chrono::steady_clock::now();
+    const DWORD wait = static_cast<DWORD>(ms);
+    if ((readWaitMs_ == wait || ApplyTimeouts(bitsPerSecond_, wait)) && ReadWaiting()) return true;
+    // A port that fails every read at once (unplugged) still waits out the interval, so the
+    // caller does not spin.
+    const auto left = std::chrono::milliseconds(ms) - (std::chrono::steady_clock::now() - start);
+    if (left > std::chrono::milliseconds(0)) std::this_thread::sleep_for(left);
+    return false;
 }
 
 }  // namespace ncferry::protocol

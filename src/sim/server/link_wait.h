@@ -31,11 +31,15 @@ class LinkWait {
     bool Open(std::string& error);
     // Waits up to `timeoutMs` (-1: without end) for the links given (null: none); false with
     // `error` when the wait itself failed.
-    bool Wait(const UdpEndpoint* udp, const SerialEndpoint* serial, int timeoutMs,
-              LinkEvents& events, std::string& error);
+    bool Wait(const UdpEndpoint* udp, SerialEndpoint* serial, int timeoutMs, LinkEvents& events,
+              std::string& error);
 
   private:
-    std::intptr_t signals_ = -1;  // the stop signals' descriptor, on POSIX
+    // POSIX: the stop signals' descriptor. Windows: the event a stop request sets.
+    std::intptr_t signals_ = -1;
+    // Windows: the event the UDP socket sets when datagrams wait, and the socket it watches.
+    std::intptr_t udpEvent_ = 0;
+    std::intptr_t udpWatched_ = -1;
 };
 
 }  // namespace ncferry::sim

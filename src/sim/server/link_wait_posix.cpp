@@ -34,7 +34,7 @@ bool LinkWait::Open(std::string& error) {
     return true;
 }
 
-bool LinkWait::Wait(const UdpEndpoint* udp, const SerialEndpoint* serial, int timeoutMs,
+bool LinkWait::Wait(const UdpEndpoint* udp, SerialEndpoint* serial, int timeoutMs,
                     LinkEvents& events, std::string& error) {
     events = {};
     std::array<pollfd, 3> fds{};
@@ -43,7 +43,7 @@ bool LinkWait::Wait(const UdpEndpoint* udp, const SerialEndpoint* serial, int ti
     const nfds_t udpAt = udp != nullptr ? count++ : 0;
     if (udp != nullptr) fds[udpAt] = {static_cast<int>(udp->Handle()), POLLIN, 0};
     const nfds_t serialAt = serial != nullptr ? count++ : 0;
-    if (serial != nullptr) fds[serialAt] = {static_cast<int>(serial->Handle()), POLLIN, 0};
+    if (serial != nullptr) fds[serialAt] = {static_cast<int>(serial->WaitHandle()), POLLIN, 0};
 
     const int ready = ::poll(fds.data(), count, timeoutMs);
     if (ready < 0 && errno != EINTR) {

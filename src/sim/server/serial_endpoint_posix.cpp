@@ -111,9 +111,22 @@ bool MakeRaw(int fd, const speed_t* speed) {
 
 }  // namespace
 
+struct SerialEndpoint::Io {};
+
+SerialEndpoint::SerialEndpoint() = default;
+
 SerialEndpoint::~SerialEndpoint() {
     Reset(peer_);
     Reset(line_);
+}
+
+// poll() on the descriptor wakes on the byte; nothing to ready.
+bool SerialEndpoint::PrepareWait() {
+    return false;
+}
+
+std::intptr_t SerialEndpoint::WaitHandle() const {
+    return line_;
 }
 
 bool SerialEndpoint::OpenPty(std::string& error) {

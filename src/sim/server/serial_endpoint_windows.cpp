@@ -1,5 +1,7 @@
 // The serial line on Windows: a COM port, raw, 8N1, no flow control. Windows has no
-// pseudo-terminals; a pair of virtual COM ports plays that part there.
+// pseudo-terminals; a pair of virtual COM ports plays that part there. The port is opened for
+// overlapped I/O, so the server's wait can watch it beside the socket and the stop request:
+// a pending WaitCommEvent sets an event the moment a byte comes in.
 #include <windows.h>
 
 #include <algorithm>
@@ -23,10 +25,48 @@ std::wstring DevicePath(const std::string& name) {
     return wide.starts_with(L"\\\\") ? wide : L"\\\\.\\" + wide;
 }
 
+// Runs one overlapped read or write to its end; false when it failed.
+bool Finish(HANDLE port, OVERLAPPED& request, BOOL started, DWORD& moved) {
+    if (!started && ::GetLastError() != ERROR_IO_PENDING) return false;
+    return ::GetOverlappedResult(port, &request, &moved, TRUE) != 0;
+}
+
 }  // namespace
 
+struct SerialEndpoint::Io {
+    OVERLAPPED arrival{};  // the pending WaitCommEvent
+    DWORD events = 0;
+    bool waiting = false;
+    OVERLAPPED transfer{};  // reads and writes, one at a time
+
+    Io() {
+        arrival.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        transfer.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    }
+    ~Io() {
+        if (arrival.hEvent != nullptr) ::CloseHandle(arrival.hEvent);
+        if (transfer.hEvent != nullptr) ::CloseHandle(transfer.hEvent);
+    }
+    Io(const Io&) = delete;
+    Io& operator=(const Io&) = delete;
+
+    // Ends a pending wait before its port goes: the request must not outlive its OVERLAPPED.
+    void Cancel(HANDLE port) {
+        if (!waiting) return;
+        ::CancelIoEx(port, &arrival);
+        DWORD ignored = 0;
+        ::GetOverlappedResult(port, &arrival, &ignored, TRUE);
+        waiting = false;
+    }
+};
+
+SerialEndpoint::SerialEndpoint() : io_(std::make_unique<Io>()) {}
+
 SerialEndpoint::~SerialEndpoint() {
-    if (Port(line_) != INVALID_HANDLE_VALUE) ::CloseHandle(Port(line_));
+    if (Port(line_) != INVALID_HANDLE_VALUE) {
+        io_->Cancel(Port(line_));
+        ::CloseHandle(Port(line_));
+    }
 }
 
 bool SerialEndpoint::OpenPty(std::string& error) {
@@ -35,10 +75,13 @@ bool SerialEndpoint::OpenPty(std::string& error) {
 }
 
 bool SerialEndpoint::OpenDevice(const std::string& path, std::uint32_t baud, std::string& error) {
-    if (Port(line_) != INVALID_HANDLE_VALUE) ::CloseHandle(Port(line_));
-    line_ = reinterpret_cast<std::intptr_t>(::CreateFileW(DevicePath(path).c_str(),
-                                                          GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                                          OPEN_EXISTING, 0, nullptr));
+    if (Port(line_) != INVALID_HANDLE_VALUE) {
+        io_->Cancel(Port(line_));
+        ::CloseHandle(Port(line_));
+    }
+    line_ = reinterpret_cast<std::intptr_t>(
+        ::CreateFileW(DevicePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
     if (Port(line_) == INVALID_HANDLE_VALUE) {
         error = "cannot open " + path + ": " + platform::SystemMessage(::GetLastError());
         return false;
@@ -68,6 +111,8 @@ bool SerialEndpoint::OpenDevice(const std::string& path, std::uint32_t baud, std
     timeouts.ReadIntervalTimeout = MAXDWORD;
     timeouts.WriteTotalTimeoutConstant = kWriteWaitMs;
     ok = ok && ::SetCommTimeouts(Port(line_), &timeouts) != 0;
+    ok = ok && ::SetCommMask(Port(line_), EV_RXCHAR) != 0;
+    ok = ok && io_->arrival.hEvent != nullptr && io_->transfer.hEvent != nullptr;
     if (!ok) {
         error = path + " is not a serial line that takes " + std::to_string(baud) + " 8N1";
         return false;
@@ -77,10 +122,37 @@ bool SerialEndpoint::OpenDevice(const std::string& path, std::uint32_t baud, std
     return true;
 }
 
+bool SerialEndpoint::PrepareWait() {
+    const HANDLE port = Port(line_);
+    DWORD ignored = 0;
+    // A wait that has ended is collected; one still pending goes on watching.
+    if (io_->waiting && (::GetOverlappedResult(port, &io_->arrival, &ignored, FALSE) ||
+                         ::GetLastError() != ERROR_IO_INCOMPLETE)) {
+        io_->waiting = false;
+    }
+    if (!io_->waiting) {
+        ::ResetEvent(io_->arrival.hEvent);
+        if (::WaitCommEvent(port, &io_->events, &io_->arrival)) return true;
+        // A port that refuses the wait is read at once: the read tells whether it is gone.
+        if (::GetLastError() != ERROR_IO_PENDING) return true;
+        io_->waiting = true;
+    }
+    // Bytes that came before the wait was set up do not end it: look at the queue too.
+    DWORD errors = 0;
+    COMSTAT status{};
+    return !::ClearCommError(port, &errors, &status) || status.cbInQue > 0;
+}
+
+std::intptr_t SerialEndpoint::WaitHandle() const {
+    return reinterpret_cast<std::intptr_t>(io_->arrival.hEvent);
+}
+
 long SerialEndpoint::Read(std::span<std::uint8_t> buffer) {
     DWORD got = 0;
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), MAXDWORD));
-    if (!::ReadFile(Port(line_), buffer.data(), want, &got, nullptr)) return -1;
+    ::ResetEvent(io_->transfer.hEvent);
+    const BOOL started = ::ReadFile(Port(line_), buffer.data(), want, nullptr, &io_->transfer);
+    if (!Finish(Port(line_), io_->transfer, started, got)) return -1;
     return static_cast<long>(got);
 }
 
@@ -89,7 +161,10 @@ bool SerialEndpoint::Write(std::span<const std::uint8_t> bytes) {
     while (done < bytes.size()) {
         DWORD written = 0;
         const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, MAXDWORD));
-        if (!::WriteFile(Port(line_), bytes.data() + done, want, &written, nullptr)) return false;
+        ::ResetEvent(io_->transfer.hEvent);
+        const BOOL started =
+            ::WriteFile(Port(line_), bytes.data() + done, want, nullptr, &io_->transfer);
+        if (!Finish(Port(line_), io_->transfer, started, written)) return false;
         if (written == 0) return false;  // still full when the write time-out ran out
         done += written;
     }
