@@ -34,8 +34,8 @@ public:
 
 private:
     bool Fill();  // reads what is waiting into the small input buffer, never waiting
-    // One read into the input buffer under the time-outs set: what is there, else the wait.
-    bool ReadWaiting();
+    // One read of up to `count` bytes into the input buffer, under the time-outs set.
+    bool ReadInto(unsigned long count);
     bool ApplyTimeouts(unsigned bitsPerSecond, unsigned long readWaitMs);
     int Fail(const char* what);  // keeps the reason for GetLastError(); returns -1
     int ModemLine(bool on, unsigned long set, unsigned long clear, const char* what);

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -31,12 +32,12 @@ bool NoModemLines(DWORD err) {
 }
 
 // A write may take the line time of its bytes, with room to spare, plus the stall time. A read
-// returns at once with what is there, and when nothing is, waits for the first byte up to
-// `readWaitMs` (the driver's own wait: it wakes on the byte).
+// ends when it has the bytes it asked for or after `readWaitMs`: asked for one byte, it is the
+// driver's own wait, which wakes on the byte; asked for what is queued, it returns at once.
 COMMTIMEOUTS Timeouts(unsigned bitsPerSecond, DWORD readWaitMs) {
     COMMTIMEOUTS t{};
-    t.ReadIntervalTimeout = MAXDWORD;
-    t.ReadTotalTimeoutMultiplier = MAXDWORD;
+    t.ReadIntervalTimeout = 0;
+    t.ReadTotalTimeoutMultiplier = 0;
     t.ReadTotalTimeoutConstant = readWaitMs;
     t.WriteTotalTimeoutMultiplier = bitsPerSecond > 0 ? (12000 + bitsPerSecond - 1) / bitsPerSecond : 0;
     t.WriteTotalTimeoutConstant = kWriteStallMs;
@@ -220,20 +221,16 @@ bool CommPort::ApplyTimeouts(unsigned bitsPerSecond, DWORD readWaitMs) {
 bool CommPort::Fill() {
     if (handle_ == nullptr) return false;
     if (inHead_ == inTail_) inHead_ = inTail_ = 0;
-    // Only what the driver already holds: with it there, the read returns at once.
+    // Only what the driver already holds: asked for no more, the read returns at once.
     DWORD errors = 0;
     COMSTAT status{};
     if (!::ClearCommError(Handle(handle_), &errors, &status) || status.cbInQue == 0) return false;
-    return ReadWaiting();
+    return ReadInto(std::min<DWORD>(status.cbInQue, static_cast<DWORD>(sizeof in_ - inTail_)));
 }
 
-bool CommPort::ReadWaiting() {
+bool CommPort::ReadInto(unsigned long count) {
     DWORD n = 0;
-    if (!::ReadFile(Handle(handle_), in_ + inTail_, static_cast<DWORD>(sizeof in_ - inTail_), &n,
-                    nullptr) ||
-        n == 0) {
-        return false;
-    }
+    if (!::ReadFile(Handle(handle_), in_ + inTail_, count, &n, nullptr) || n == 0) return false;
     inTail_ += static_cast<int>(n);
     return true;
 }
@@ -278,11 +275,14 @@ bool CommPort::WaitReadable(int ms) {
         if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         return false;
     }
-    if (inHead_ == inTail_) inHead_ = inTail_ = 0;
+    inHead_ = inTail_ = 0;
     // The read itself is the wait: it returns with the first byte, or empty after `ms`.
     const auto start = std::chrono::steady_clock::now();
     const DWORD wait = static_cast<DWORD>(ms);
-    if ((readWaitMs_ == wait || ApplyTimeouts(bitsPerSecond_, wait)) && ReadWaiting()) return true;
+    if ((readWaitMs_ == wait || ApplyTimeouts(bitsPerSecond_, wait)) && ReadInto(1)) {
+        Fill();  // and whatever came with it
+        return true;
+    }
     // A port that fails every read at once (unplugged) still waits out the interval, so the
     // caller does not spin.
     const auto left = std::chrono::milliseconds(ms) - (std::chrono::steady_clock::now() - start);
