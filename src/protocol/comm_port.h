@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "protocol/codec.h"
 #include "protocol/serial_port.h"
 
 namespace ncferry::protocol {
@@ -45,8 +46,9 @@ private:
     // The time-outs the driver holds: the write's speed, the read's wait for a first byte.
     unsigned bitsPerSecond_ = 0;
     unsigned long readWaitMs_ = 1;
-    // Bytes already taken from the driver in one read but not yet handed out.
-    std::uint8_t in_[256] = {};
+    // Bytes already taken from the driver in one read but not yet handed out: room for a whole
+    // reply, so one that has arrived is taken in one read.
+    std::uint8_t in_[kReplyFrameCapacity] = {};
     int inHead_ = 0;
     int inTail_ = 0;
 };
