@@ -133,8 +133,12 @@ bool SerialEndpoint::PrepareWait() {
     if (!io_->waiting) {
         ::ResetEvent(io_->arrival.hEvent);
         if (::WaitCommEvent(port, &io_->events, &io_->arrival)) return true;
-        // A port that refuses the wait is read at once: the read tells whether it is gone.
-        if (::GetLastError() != ERROR_IO_PENDING) return true;
+        // A port that refuses the wait is read, a millisecond on: the read tells whether it is
+        // gone, and a driver without the wait is looked at, not spun on.
+        if (::GetLastError() != ERROR_IO_PENDING) {
+            ::Sleep(1);
+            return true;
+        }
         io_->waiting = true;
     }
     // Bytes that came before the wait was set up do not end it: look at the queue too.
