@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "browser/remote_browser.h"
@@ -146,9 +147,7 @@ class CommandRecord {
 };
 
 void PrintDone(const Options& options, const char* key, const std::string& path) {
-    if (!options.json) return;
-    Print(std::string("{\"") + key + "\": " + JsonString(path) + ", \"exit\": 0}\n");
-    Report().MarkJsonPrinted();
+    if (options.json) PrintOutcomeJson(key, path, 0);
 }
 
 }  // namespace
@@ -172,19 +171,16 @@ struct ListedRow {
 
 void PrintRows(const Options& options, const std::vector<ListedRow>& rows, bool withPaths) {
     if (options.json) {
-        Print("[");
-        bool first = true;
+        json::Json doc = json::Json::array();
         for (const auto& [row, path] : rows) {
-            Print(std::string(first ? "\n" : ",\n") +
-                  "  {\"name\": " + JsonString(row->FileText(), true) +
-                  (withPaths ? ", \"path\": " + JsonString(path, true) : std::string()) +
-                  ", \"type\": \"" + (row->IsDirectory() ? "d" : "-") +
-                  "\", \"size\": " + std::to_string(row->size) +
-                  ", \"attribute\": " + std::to_string(row->attribute) + "}");
-            first = false;
+            json::Json& o = doc.emplace_back();
+            o["name"] = FromNc(row->FileText());
+            if (withPaths) o["path"] = FromNc(path);
+            o["type"] = row->IsDirectory() ? "d" : "-";
+            o["size"] = row->size;
+            o["attribute"] = row->attribute;
         }
-        Print(first ? "]\n" : "\n]\n");
-        Report().MarkJsonPrinted();
+        Report().PrintJson(std::move(doc), json::Layout::Rows);
         return;
     }
     for (const auto& [row, path] : rows) {
@@ -366,14 +362,7 @@ int RunSearch(Connection& connection, const Options& options, SignalWatch& signa
         Complain("search: stopped");
         return signals.ExitStatus();
     }
-    if (options.json) {
-        std::string out = "[";
-        for (std::size_t i = 0; i < found.size(); ++i) {
-            out += (i ? ", " : "") + std::to_string(found[i]);
-        }
-        Print(out + "]\n");
-        Report().MarkJsonPrinted();
-    }
+    if (options.json) Report().PrintJson(found);
     return kExitOk;
 }
 
@@ -390,10 +379,11 @@ int RunState(Connection& connection, const Options& options, SignalWatch& signal
             std::snprintf(pair, sizeof pair, "%02x", state.bytes[i]);
             hex += pair;
         }
-        Print("{\"bytes\":\"" + hex + "\",\"abnormalCode\":" +
-              std::to_string(state.AbnormalCode()) + ",\"nextBlockReady\":" +
-              std::to_string(state.NextBlockReady()) + "}\n");
-        Report().MarkJsonPrinted();
+        json::Json doc;
+        doc["bytes"] = hex;
+        doc["abnormalCode"] = state.AbnormalCode();
+        doc["nextBlockReady"] = state.NextBlockReady();
+        Report().PrintJson(std::move(doc), json::Layout::Compact);
         return kExitOk;
     }
     char line[96];

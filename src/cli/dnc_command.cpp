@@ -37,23 +37,17 @@ std::string HowFar(const std::string& shown, const dnc::DncEnding& e) {
 void PrintJson(const Options& options, const std::string& shown, const dnc::DncEnding& e,
                int status) {
     if (!options.json) return;
-    std::string text = "{\"file\": " + JsonString(shown) +
-                       ", \"bytes\": " + std::to_string(e.out.bytesTaken) +
-                       ", \"line\": " + std::to_string(e.line) +
-                       ", \"aborted\": " + (e.out.aborted ? "true" : "false");
-    if (options.fromLine > 1) text += ", \"restartLine\": " + std::to_string(options.fromLine);
+    json::Json doc;
+    doc["file"] = shown;
+    doc["bytes"] = e.out.bytesTaken;
+    doc["line"] = e.line;
+    doc["aborted"] = e.out.aborted;
+    if (options.fromLine > 1) doc["restartLine"] = options.fromLine;
     if (status != kExitOk && !Report().Failures().empty()) {
-        const Failure& f = Report().Failures().back();
-        text += ", \"error\": {\"message\": " + JsonString(f.message);
-        if (f.code) {
-            text += ", \"code\": " + std::to_string(*f.code) +
-                    ", \"status\": " + JsonString(protocol::ResultText(*f.code)) +
-                    ", \"cause\": " + JsonString(EnglishCause(*f.code));
-        }
-        text += "}";
+        doc["error"] = FailureJson(Report().Failures().back());
     }
-    Print(text + ", \"exit\": " + std::to_string(status) + "}\n");
-    Report().MarkJsonPrinted();
+    doc["exit"] = status;
+    Report().PrintJson(std::move(doc));
 }
 
 // What the tool says of a run's ending, and its exit status.

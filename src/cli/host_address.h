@@ -11,4 +11,8 @@ namespace ncferry::cli {
 // nothing, with the reason in `error`, when there is none.
 std::optional<std::string> ResolveHost(const std::string& host, std::string& error);
 
+// The system resolver's first IPv4 answer for `name` (host_address_posix.cpp,
+// host_address_windows.cpp); nothing, with the resolver's words in `why`, when it has none.
+std::optional<std::string> LookUpIpv4(const std::string& name, std::string& why);
+
 }  // namespace ncferry::cli

@@ -5,19 +5,15 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include "protocol/ipv4_text.h"
-
 namespace ncferry::cli {
 
-std::optional<std::string> ResolveHost(const std::string& host, std::string& error) {
-    if (protocol::IsIpv4Address(host)) return host;
+std::optional<std::string> LookUpIpv4(const std::string& name, std::string& why) {
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_DGRAM;
     addrinfo* found = nullptr;
-    if (const int rc = ::getaddrinfo(host.c_str(), nullptr, &hints, &found); rc != 0) {
-        error = host + ": not an IPv4 address, and the host name cannot be resolved (" +
-                ::gai_strerror(rc) + ")";
+    if (const int rc = ::getaddrinfo(name.c_str(), nullptr, &hints, &found); rc != 0) {
+        why = ::gai_strerror(rc);
         return std::nullopt;
     }
     char text[INET_ADDRSTRLEN] = {};

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "protocol/unique_handle.h"
 #include "protocol/windows_text.h"
 
 namespace ncferry::cli {
@@ -16,14 +17,33 @@ namespace ncferry::cli {
 using platform::Narrow;
 using platform::Widen;
 
+namespace {
+
+// A search of _wfindfirst64's, ended when it goes.
+class Search {
+  public:
+    explicit Search(intptr_t handle) : handle_(handle) {}
+    Search(const Search&) = delete;
+    Search& operator=(const Search&) = delete;
+    ~Search() {
+        if (Valid()) ::_findclose(handle_);
+    }
+    bool Valid() const { return handle_ != -1; }
+    intptr_t Get() const { return handle_; }
+
+  private:
+    intptr_t handle_;
+};
+
+}  // namespace
+
 LocalReader::LocalReader(const std::string& path, Only only) {
     owned_.Reset(::_wopen(Widen(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT));
     fd_ = owned_.Get();
     if (fd_ < 0 || only == Only::AnyFile) return;
     // Opening waits on nothing here; NUL, CON and pipes are told apart once open.
     struct _stat64 st {};
-    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd_));
-    if (::GetFileType(handle) != FILE_TYPE_DISK || ::_fstat64(fd_, &st) != 0 ||
+    if (::GetFileType(HandleOf(fd_)) != FILE_TYPE_DISK || ::_fstat64(fd_, &st) != 0 ||
         (st.st_mode & _S_IFMT) != _S_IFREG) {
         owned_.Reset();
         fd_ = -1;
@@ -81,16 +101,15 @@ bool ListLocalDirectory(const std::string& dir, std::vector<std::string>& names)
     }
     pattern += L'*';
     _wfinddata64_t found{};
-    const intptr_t search = ::_wfindfirst64(pattern.c_str(), &found);
-    if (search == -1) {
+    const Search search(::_wfindfirst64(pattern.c_str(), &found));
+    if (!search.Valid()) {
         // An empty folder has no entry at all where a drive's root lacks . and ..
         return errno == ENOENT && IsLocalDirectory(dir);
     }
     do {
         const std::wstring name = found.name;
         if (name != L"." && name != L"..") names.push_back(Narrow(name));
-    } while (::_wfindnext64(search, &found) == 0);
-    ::_findclose(search);
+    } while (::_wfindnext64(search.Get(), &found) == 0);
     return true;
 }
 

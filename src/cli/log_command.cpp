@@ -51,18 +51,17 @@ int RunLog(const Options& options) {
     if (options.json) {
         // One document: an array of the records as they are stored, one to a line. A log that
         // cannot be read at all gets the error object instead.
-        bool first = true;
+        json::RowsText rows;
         scan = translog::ScanLog(
             path,
             [&](const translog::Record& r) {
                 if (!shown(r)) return true;
-                Print((first ? "[\n  " : ",\n  ") + translog::FormatRecord(r));
-                first = false;
+                Print(std::string(rows.Before()) + translog::FormatRecord(r));
                 return written();
             },
             skipped);
-        if (!first || scan.error.empty()) {
-            Print(first ? "[]\n" : "\n]\n");
+        if (rows.Started() || scan.error.empty()) {
+            Print(std::string(rows.End()) + "\n");
             Report().MarkJsonPrinted();
         }
     } else {

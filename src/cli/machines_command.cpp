@@ -1,6 +1,6 @@
 // machines: the named machines of machines.conf, and a device table turned into that text.
-#include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/command_support.h"
@@ -10,7 +10,6 @@
 #include "devices/device_table.h"
 #include "devices/machines.h"
 #include "protocol/serial_link.h"
-#include "translog/utf8.h"
 
 namespace ncferry::cli {
 
@@ -42,24 +41,22 @@ int RunMachines(const Options& options) {
     const devices::MachinesFile file = devices::LoadMachines(path);
     for (const auto& problem : file.problems) Complain(problem);
     if (options.json) {
-        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        json::Json list = json::Json::array();
         for (const devices::Machine& m : file.machines) {
             const bool net = m.link == protocol::LinkMode::Net;
-            nlohmann::ordered_json o;
-            o["name"] = translog::detail::TextOf(m.name);
+            json::Json& o = list.emplace_back();
+            o["name"] = m.name;
             o["link"] = net ? "net" : "serial";
             o["id"] = m.id;
             if (net) {
-                o["address"] = translog::detail::TextOf(m.address);
+                o["address"] = m.address;
                 o["port"] = m.port;
             } else {
-                o["serial"] = translog::detail::TextOf(m.serial);
+                o["serial"] = m.serial;
                 o["baud"] = protocol::BaudTable[static_cast<std::size_t>(m.baudIndex)].name;
             }
-            list.push_back(std::move(o));
         }
-        Print(list.dump(2) + "\n");
-        Report().MarkJsonPrinted();
+        Report().PrintJson(std::move(list), json::Layout::Indented);
     } else {
         for (const auto& m : file.machines) {
             if (m.link == protocol::LinkMode::Net) {

@@ -3,11 +3,13 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <span>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "cli/command_support.h"
 #include "cli/commands.h"
@@ -77,37 +79,44 @@ std::string DefaultOutput(const std::string& program) {
     return base + ".svg";
 }
 
-std::string JsonReport(const std::string& shown, const std::string& svgPath, const gcode::Toolpath& t,
-                       int decimals, double rapidRate) {
+// A figure rounded as the text report shows it, as a JSON number.
+json::Json Rounded(double v, int decimals) { return std::strtod(Fixed(v, decimals).c_str(), nullptr); }
+
+json::Json JsonReport(const std::string& shown, const std::string& svgPath, const gcode::Toolpath& t,
+                      int decimals, double rapidRate) {
     const auto point = [&](const gcode::Point& p) {
-        // Appended, not "[" + a temporary: GCC 12 warns of an overlapping copy there.
-        std::string text = "[";
-        text.append(Fixed(p.x, decimals)).append(", ").append(Fixed(p.y, decimals));
-        return text.append(", ").append(Fixed(p.z, decimals)).append("]");
+        return json::Json::array({Rounded(p.x, decimals), Rounded(p.y, decimals), Rounded(p.z, decimals)});
     };
-    std::string out = "{\"file\": " + JsonString(shown) + ", \"svg\": " + JsonString(svgPath) +
-                      ", \"unit\": \"" + std::string(gcode::UnitName(t.unit)) +
-                      "\", \"lines\": " + std::to_string(t.lines) +
-                      ", \"moves\": " + std::to_string(t.motions);
+    json::Json doc;
+    doc["file"] = shown;
+    doc["svg"] = svgPath;
+    doc["unit"] = std::string(gcode::UnitName(t.unit));
+    doc["lines"] = t.lines;
+    doc["moves"] = t.motions;
     if (!t.extents.empty) {
-        out += ", \"extents\": {\"min\": " + point(t.extents.min) + ", \"max\": " + point(t.extents.max) + "}";
+        json::Json& extents = doc["extents"];
+        extents["min"] = point(t.extents.min);
+        extents["max"] = point(t.extents.max);
     }
-    out += ", \"feedLength\": " + Fixed(t.feedLength, decimals) + ", \"rapidLength\": " +
-           Fixed(t.rapidLength, decimals) + ", \"seconds\": " + Fixed(t.seconds, 1) +
-           ", \"rapidMmPerMin\": " + Plain(rapidRate) +
-           ", \"toolChanges\": " + std::to_string(t.toolChanges) + ", \"origins\": [";
-    bool first = true;
-    for (const std::string& name : gcode::OriginsUsed(t)) {
-        out += (first ? "" : ", ") + JsonString(name);
-        first = false;
+    doc["feedLength"] = Rounded(t.feedLength, decimals);
+    doc["rapidLength"] = Rounded(t.rapidLength, decimals);
+    doc["seconds"] = Rounded(t.seconds, 1);
+    // As given: a whole rate stays an integer.
+    if (rapidRate == std::trunc(rapidRate) && std::fabs(rapidRate) < 1e15) {
+        doc["rapidMmPerMin"] = static_cast<std::int64_t>(rapidRate);
+    } else {
+        doc["rapidMmPerMin"] = rapidRate;
     }
-    out += "], \"problems\": [";
-    for (std::size_t i = 0; i < t.problems.size(); ++i) {
-        out += (i ? ", " : "") + std::string("{\"line\": ") + std::to_string(t.problems[i].line) +
-               ", \"text\": " + JsonString(t.problems[i].text) + "}";
+    doc["toolChanges"] = t.toolChanges;
+    doc["origins"] = gcode::OriginsUsed(t);
+    json::Json& problems = doc["problems"] = json::Json::array();
+    for (const auto& p : t.problems) {
+        json::Json& o = problems.emplace_back();
+        o["line"] = p.line;
+        o["text"] = p.text;
     }
-    out += "], \"problemsNotKept\": " + std::to_string(t.problemsNotKept);
-    return out;
+    doc["problemsNotKept"] = t.problemsNotKept;
+    return doc;
 }
 
 void TextReport(const std::string& shown, const std::string& svgPath, const gcode::Toolpath& t,
@@ -166,8 +175,9 @@ int Plot(const Options& options, const std::string& shown, const std::string& na
     }
     const int decimals = t.unit == gcode::Unit::Inch ? 4 : 3;
     if (options.json) {
-        Print(JsonReport(shown, outPath, t, decimals, io.rapidMmPerMin) + ", \"exit\": 0}\n");
-        Report().MarkJsonPrinted();
+        json::Json doc = JsonReport(shown, outPath, t, decimals, io.rapidMmPerMin);
+        doc["exit"] = 0;
+        Report().PrintJson(std::move(doc));
     } else if (!options.quiet) {
         TextReport(shown, outPath, t, decimals, io.rapidMmPerMin, out.ToStdout());
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "browser/directory_state.h"
@@ -241,20 +242,17 @@ int RunRemove(Connection& connection, const Options& options, SignalWatch& signa
     const std::string counted = Counted(deletions.size() - dirCount, dirCount);
 
     if (options.dryRun) {
-        std::string json;
+        json::Json steps = json::Json::array();
         for (const auto& d : deletions) {
             if (options.json) {
-                json += std::string(json.empty() ? "\n  " : ",\n  ") +
-                        "{\"action\": \"delete\", \"remote\": " + JsonString(d.Shown()) + "}";
+                json::Json& step = steps.emplace_back();
+                step["action"] = "delete";
+                step["remote"] = d.Shown();
             } else {
                 Print("would delete " + d.Shown() + "\n");
             }
         }
-        if (options.json) {
-            Print("{\"dryRun\": [" + json + (json.empty() ? "" : "\n") +
-                  "], \"exit\": " + std::to_string(plan.status) + "}\n");
-            Report().MarkJsonPrinted();
-        }
+        if (options.json) PrintOutcomeJson("dryRun", std::move(steps), plan.status);
         return plan.status;
     }
     if (deletions.empty()) return plan.status;
@@ -267,7 +265,7 @@ int RunRemove(Connection& connection, const Options& options, SignalWatch& signa
     std::size_t doneFiles = 0;
     std::size_t doneDirs = 0;
     std::size_t failed = 0;
-    std::string filesJson;  // --json: each deletion tried, as get and put list their files
+    json::Json tried = json::Json::array();  // --json: as get and put list their files
     for (const Deletion& d : deletions) {
         if (signals.Requested()) break;
         const std::string shown = d.Shown();
@@ -284,8 +282,8 @@ int RunRemove(Connection& connection, const Options& options, SignalWatch& signa
                                        : DeleteRemoteFile(connection, signals, split, path);
         RecordOutcome record{d.directory ? "rmdir" : "rm", path, {}, std::nullopt, {}, status};
         std::optional<Failure> failure;
-        if (status != kExitOk && Report().Failures().size() > failuresBefore) {
-            failure = Report().Failures().back();
+        if (status != kExitOk) failure = Report().RowFailure(failuresBefore);
+        if (failure) {
             record.code = failure->code;
             record.text = failure->message;
         }
@@ -293,8 +291,9 @@ int RunRemove(Connection& connection, const Options& options, SignalWatch& signa
         if (status == kExitOk) {
             ++(d.directory ? doneDirs : doneFiles);
             if (options.json) {
-                filesJson += std::string(filesJson.empty() ? "\n  " : ",\n  ") +
-                             "{\"remote\": " + JsonString(shown) + ", \"exit\": 0}";
+                json::Json& o = tried.emplace_back();
+                o["remote"] = shown;
+                o["exit"] = 0;
             } else if (many) {
                 Print("removed " + shown + "\n");
                 std::fflush(stdout);  // each as it goes, beside the notes on stderr
@@ -305,20 +304,10 @@ int RunRemove(Connection& connection, const Options& options, SignalWatch& signa
         worst = WorstExit(worst, status);
         plan.Keep(d.parent);
         if (options.json) {
-            filesJson += std::string(filesJson.empty() ? "\n  " : ",\n  ") +
-                         "{\"remote\": " + JsonString(shown) +
-                         ", \"exit\": " + std::to_string(status);
-            if (failure) {
-                filesJson += ", \"error\": {\"message\": " + JsonString(failure->message);
-                if (failure->code) {
-                    filesJson +=
-                        ", \"code\": " + std::to_string(*failure->code) +
-                        ", \"status\": " + JsonString(protocol::ResultText(*failure->code)) +
-                        ", \"cause\": " + JsonString(EnglishCause(*failure->code));
-                }
-                filesJson += "}";
-            }
-            filesJson += "}";
+            json::Json& o = tried.emplace_back();
+            o["remote"] = shown;
+            o["exit"] = status;
+            if (failure) o["error"] = FailureJson(*failure);
         }
     }
     if (signals.Requested()) worst = WorstExit(worst, signals.ExitStatus());
@@ -332,12 +321,9 @@ int RunRemove(Connection& connection, const Options& options, SignalWatch& signa
     }
     if (options.json) {
         if (many) {
-            Print("{\"files\": [" + filesJson + (filesJson.empty() ? "" : "\n") +
-                  "], \"exit\": " + std::to_string(worst) + "}\n");
-            Report().MarkJsonPrinted();
+            PrintOutcomeJson("files", std::move(tried), worst);
         } else if (worst == kExitOk) {
-            Print("{\"removed\": " + JsonString(options.args[0]) + ", \"exit\": 0}\n");
-            Report().MarkJsonPrinted();
+            PrintOutcomeJson("removed", options.args[0], 0);
         }
     }
     return worst;

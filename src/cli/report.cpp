@@ -1,10 +1,11 @@
 #include "cli/report.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "cli/messages.h"
 #include "cli/terminal.h"
-#include "fileservice/gbk.h"
 
 namespace ncferry::cli {
 
@@ -16,17 +17,14 @@ void WriteErr(const std::string& line) {
     WriteAllOrGiveUp(kStderrFd, line);  // nowhere left to say it when this fails
 }
 
-bool ValidUtf8(const std::string& s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + n > s.size()) return false;
-        for (std::size_t k = 1; k < n; ++k) {
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        }
-        i += n;
+// The error object of `failures` (at least one): the last, with every message when several.
+json::Json ErrorJson(const std::vector<const Failure*>& failures) {
+    json::Json error = FailureJson(*failures.back(), true);
+    if (failures.size() > 1) {
+        json::Json& messages = error["messages"] = json::Json::array();
+        for (const Failure* f : failures) messages.push_back(f->message);
     }
-    return true;
+    return error;
 }
 
 }  // namespace
@@ -49,6 +47,22 @@ void Reporter::Complain(const std::string& text, const std::string& path,
                         std::optional<protocol::ResultCode> code) {
     WriteErr("ncferry: " + text + "\n");
     failures_.push_back({text, path, code});
+    carried_.push_back(false);
+}
+
+std::optional<Failure> Reporter::RowFailure(std::size_t first) {
+    if (first >= failures_.size()) return std::nullopt;
+    std::fill(carried_.begin() + static_cast<std::ptrdiff_t>(first), carried_.end(), true);
+    return failures_.back();
+}
+
+std::optional<json::Json> Reporter::LooseErrorJson() const {
+    std::vector<const Failure*> loose;
+    for (std::size_t i = 0; i < failures_.size(); ++i) {
+        if (!carried_[i]) loose.push_back(&failures_[i]);
+    }
+    if (loose.empty()) return std::nullopt;
+    return ErrorJson(loose);
 }
 
 void Reporter::Note(const std::string& text) {
@@ -59,59 +73,51 @@ void Reporter::Verbose(const std::string& text) {
     if (settings_.verbose) WriteErr("ncferry: " + text + "\n");
 }
 
+void Reporter::PrintJson(json::Json doc, json::Layout layout) {
+    if (!settings_.json) return;
+    const std::string out = json::Dump(std::move(doc), layout) + "\n";
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    jsonPrinted_ = true;
+}
+
 void Reporter::FinishJson(int status) {
     if (!settings_.json || jsonPrinted_) return;
-    jsonPrinted_ = true;
-    std::string out;
-    if (status == 0) {
-        out = "{\"exit\": 0}\n";
-    } else {
-        const Failure last = failures_.empty() ? Failure{} : failures_.back();
-        out = "{\"error\": {\"message\": " + JsonString(last.message);
-        if (!last.path.empty()) out += ", \"path\": " + JsonString(last.path);
-        if (last.code) {
-            out += ", \"code\": " + std::to_string(*last.code) +
-                   ", \"status\": " + JsonString(protocol::ResultText(*last.code)) +
-                   ", \"cause\": " + JsonString(EnglishCause(*last.code));
-        }
-        if (failures_.size() > 1) {
-            out += ", \"messages\": [";
-            for (std::size_t i = 0; i < failures_.size(); ++i) {
-                out += (i ? ", " : "") + JsonString(failures_[i].message);
-            }
-            out += "]";
-        }
-        out += "}, \"exit\": " + std::to_string(status) + "}\n";
+    json::Json doc;
+    if (status != 0) {
+        const Failure none;
+        std::vector<const Failure*> all;
+        for (const Failure& f : failures_) all.push_back(&f);
+        if (all.empty()) all.push_back(&none);
+        doc["error"] = ErrorJson(all);
     }
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    doc["exit"] = status;
+    PrintJson(std::move(doc));
+}
+
+void PrintOutcomeJson(const char* key, json::Json value, int status) {
+    json::Json doc;
+    doc[key] = std::move(value);
+    if (status != 0) {
+        if (auto error = Report().LooseErrorJson()) doc["error"] = std::move(*error);
+    }
+    doc["exit"] = status;
+    Report().PrintJson(std::move(doc), json::Layout::Rows);
+}
+
+json::Json FailureJson(const Failure& failure, bool withPath) {
+    json::Json out;
+    out["message"] = failure.message;
+    if (withPath && !failure.path.empty()) out["path"] = failure.path;
+    if (failure.code) {
+        out["code"] = static_cast<int>(*failure.code);
+        out["status"] = protocol::ResultText(*failure.code);
+        out["cause"] = EnglishCause(*failure.code);
+    }
+    return out;
 }
 
 void Complain(const std::string& text) { Report().Complain(text); }
 
 void Note(const std::string& text) { Report().Note(text); }
-
-std::string JsonString(const std::string& text, bool ncText) {
-    std::optional<std::string> utf8;
-    if (ncText) {
-        utf8 = fileservice::GbkToUtf8(text);
-    } else if (ValidUtf8(text)) {
-        utf8 = text;
-    }
-    std::string out = "\"";
-    char escape[8];
-    for (const char ch : utf8.value_or(text)) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (c < 0x20 || c == 0x7F || (!utf8 && c >= 0x80)) {
-            std::snprintf(escape, sizeof escape, "\\u%04x", c);
-            out += escape;
-        } else {
-            out += ch;
-        }
-    }
-    return out + "\"";
-}
 
 }  // namespace ncferry::cli

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "json/json.h"
 #include "protocol/result_code.h"
 
 namespace ncferry::cli {
@@ -42,10 +43,19 @@ class Reporter {
     // Only with -v.
     void Verbose(const std::string& text);
 
-    // The command printed its own JSON document: no error object is added at the end.
+    // With --json, the command's own document on stdout: every document the tool prints goes
+    // out here, and no error object is added at the end.
+    void PrintJson(json::Json doc, json::Layout layout = json::Layout::Spaced);
+    // The command printed its own output in place of a document: no error object either.
     void MarkJsonPrinted() { jsonPrinted_ = true; }
     bool JsonPrinted() const { return jsonPrinted_; }
     const std::vector<Failure>& Failures() const { return failures_; }
+    // The last of the failures from index `first` on, which one row of a document (a file of
+    // get, put or rm) now carries; nothing when there were none.
+    std::optional<Failure> RowFailure(std::size_t first);
+    // The error object of the failures no row carries, in the form FinishJson gives; nothing
+    // when every failure has its row.
+    std::optional<json::Json> LooseErrorJson() const;
     // With --json and nothing printed yet: the error object for `status` on stdout.
     void FinishJson(int status);
 
@@ -54,6 +64,7 @@ class Reporter {
     Reporter* previous_;
     bool jsonPrinted_ = false;
     std::vector<Failure> failures_;
+    std::vector<bool> carried_;  // by a row, for each of failures_
 };
 
 // The reporter of this run (a quiet default before main makes one).
@@ -63,8 +74,13 @@ Reporter& Report();
 void Complain(const std::string& text);
 void Note(const std::string& text);
 
-// A JSON string for text in UTF-8 (`ncText` false) or in the NC's code page (true); bytes that
-// are not text come out as their Latin-1 code points, so the document stays valid.
-std::string JsonString(const std::string& text, bool ncText = false);
+// With --json, {KEY: VALUE, "exit": STATUS}, an array VALUE a row to a line: the documents of
+// get, put, rm and their trial runs, of mkdir and of rmdir. A run that failed where no row
+// says so (a listing, a name refused, a file skipped) has "error" before "exit".
+void PrintOutcomeJson(const char* key, json::Json value, int status);
+
+// A failure as the documents give it: "message", "path" (with `withPath`, when it has one),
+// and "code", "status" and "cause" when it has a result code.
+json::Json FailureJson(const Failure& failure, bool withPath = false);
 
 }  // namespace ncferry::cli

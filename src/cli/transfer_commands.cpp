@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "browser/directory_state.h"
@@ -50,8 +51,8 @@ class Outcomes {
         start_ = recorder_.Begin();
     }
     void Add(FileOutcome f) {
-        if (f.exit != kExitOk && Report().Failures().size() > failuresBefore_) {
-            f.failure = Report().Failures().back();
+        if (f.exit != kExitOk) {
+            if (auto failure = Report().RowFailure(failuresBefore_)) f.failure = std::move(failure);
         }
         if (!f.sha256.empty()) Report().Verbose(f.remote + ": SHA-256 " + f.sha256);
         RecordOutcome record{operation_, f.remote, f.local, f.bytes, f.sha256, f.exit};
@@ -71,11 +72,11 @@ class Outcomes {
     void Plan(const char* action, const std::string& remote, const std::string& local = {},
               std::optional<std::uint64_t> bytes = std::nullopt) {
         if (options_.json) {
-            plan_ += std::string(plan_.empty() ? "\n  " : ",\n  ") + "{\"action\": \"" + action +
-                     "\", \"remote\": " + JsonString(remote);
-            if (!local.empty()) plan_ += ", \"local\": " + JsonString(local);
-            if (bytes) plan_ += ", \"bytes\": " + std::to_string(*bytes);
-            plan_ += "}";
+            json::Json& step = plan_.emplace_back();
+            step["action"] = action;
+            step["remote"] = remote;
+            if (!local.empty()) step["local"] = local;
+            if (bytes) step["bytes"] = *bytes;
             return;
         }
         std::string line = std::string("would ") + action + " ";
@@ -92,37 +93,22 @@ class Outcomes {
     // `stopped`: a signal cut the run short; the summary says so.
     int Finish(bool stopped = false) {
         if (options_.dryRun) {
-            if (options_.json) {
-                Print("{\"dryRun\": [" + plan_ + (plan_.empty() ? "" : "\n") +
-                      "], \"exit\": " + std::to_string(worst_) + "}\n");
-                Report().MarkJsonPrinted();
-            }
+            if (options_.json) PrintOutcomeJson("dryRun", std::move(plan_), worst_);
             return worst_;
         }
         if (options_.json) {
-            std::string out = "{\"files\": [";
-            for (std::size_t i = 0; i < files_.size(); ++i) {
-                const FileOutcome& f = files_[i];
-                out += std::string(i ? "," : "") + "\n  {\"remote\": " + JsonString(f.remote) +
-                       ", \"local\": " + JsonString(f.local) +
-                       ", \"bytes\": " + std::to_string(f.bytes);
-                if (!f.sha256.empty()) out += ", \"sha256\": \"" + f.sha256 + "\"";
-                if (options_.verify) out += std::string(", \"verified\": ") + (f.verified ? "true" : "false");
-                out += ", \"exit\": " + std::to_string(f.exit);
-                if (f.failure) {
-                    out += ", \"error\": {\"message\": " + JsonString(f.failure->message);
-                    if (f.failure->code) {
-                        out += ", \"code\": " + std::to_string(*f.failure->code) +
-                               ", \"status\": " + JsonString(protocol::ResultText(*f.failure->code)) +
-                               ", \"cause\": " + JsonString(EnglishCause(*f.failure->code));
-                    }
-                    out += "}";
-                }
-                out += "}";
+            json::Json files = json::Json::array();
+            for (const FileOutcome& f : files_) {
+                json::Json& o = files.emplace_back();
+                o["remote"] = f.remote;
+                o["local"] = f.local;
+                o["bytes"] = f.bytes;
+                if (!f.sha256.empty()) o["sha256"] = f.sha256;
+                if (options_.verify) o["verified"] = f.verified;
+                o["exit"] = f.exit;
+                if (f.failure) o["error"] = FailureJson(*f.failure);
             }
-            out += std::string(files_.empty() ? "" : "\n") + "], \"exit\": " + std::to_string(worst_) + "}\n";
-            Print(out);
-            Report().MarkJsonPrinted();
+            PrintOutcomeJson("files", std::move(files), worst_);
         }
         // A stop is always summed up, so a log of the run tells how far it got; a whole run
         // only on a terminal.
@@ -155,7 +141,7 @@ class Outcomes {
     std::vector<FileOutcome> files_;
     std::size_t failuresBefore_ = 0;
     int worst_ = kExitOk;
-    std::string plan_;  // --dry-run --json: the steps
+    json::Json plan_ = json::Json::array();  // --dry-run --json: the steps
 };
 
 // Text is what a terminal shows as such: no control bytes but tab, line ends and form feed.
@@ -335,7 +321,7 @@ void GetTree(Context& c, const std::string& ncDir, const std::string& localDir) 
         const std::string name = row.FileText();
         const std::string localName = FromNc(name);
         if (const auto problem = LocalNameProblem(localName)) {
-            Complain(FromNc(ncDir) + JsonString(localName) + ": skipped: " + *problem);
+            Complain(FromNc(ncDir) + json::Quoted(localName) + ": skipped: " + *problem);
             c.outcomes.Fail(kExitNcFailed);
             continue;
         }
@@ -361,7 +347,7 @@ std::optional<std::string> MatchTarget(Context& c, const RemoteMatch& m,
     for (const std::string& dir : m.chosen) {
         const std::string localName = FromNc(dir);
         if (const auto problem = LocalNameProblem(localName)) {
-            Complain(FromNc(m.ncDir) + ": skipped: the directory " + JsonString(localName) +
+            Complain(FromNc(m.ncDir) + ": skipped: the directory " + json::Quoted(localName) +
                      " on the way: " + *problem);
             c.outcomes.Fail(kExitNcFailed);
             return std::nullopt;
@@ -374,7 +360,7 @@ std::optional<std::string> MatchTarget(Context& c, const RemoteMatch& m,
     }
     const std::string localName = FromNc(m.row.FileText());
     if (const auto problem = LocalNameProblem(localName)) {
-        Complain(FromNc(m.ncDir) + JsonString(localName) + ": skipped: " + *problem);
+        Complain(FromNc(m.ncDir) + json::Quoted(localName) + ": skipped: " + *problem);
         c.outcomes.Fail(kExitNcFailed);
         return std::nullopt;
     }
@@ -654,9 +640,10 @@ void PutOne(Context& c, const std::string& local, RemoteDirPlan& dir, const std:
             const std::string& shownLocal) {
     const std::string ncDir = dir.NcDir();
     const std::string shown = FromNc(ncDir + ncName);
+    // Begun before the guards, so a refused name's row holds the refusal.
+    if (!c.options.dryRun) c.outcomes.Begin();
     if (const int status = PutNameGuards(c, ncName, shown); status != kExitOk) {
         if (c.options.dryRun) return c.outcomes.Fail(status);
-        c.outcomes.Begin();
         FileOutcome f;
         f.local = shownLocal;
         f.remote = shown;

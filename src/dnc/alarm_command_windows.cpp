@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dnc/alarm_command.h"
+#include "protocol/unique_handle.h"
 #include "protocol/windows_text.h"
 
 namespace ncferry::dnc {
@@ -64,28 +65,25 @@ class StandardHandles {
         for (int i = 0; i < 3; ++i) {
             const HANDLE h = ::GetStdHandle(which[i]);
             if (h == nullptr || h == INVALID_HANDLE_VALUE) continue;
-            ::DuplicateHandle(::GetCurrentProcess(), h, ::GetCurrentProcess(), &copies_[i], 0,
-                              TRUE, DUPLICATE_SAME_ACCESS);
+            HANDLE copy = nullptr;
+            if (::DuplicateHandle(::GetCurrentProcess(), h, ::GetCurrentProcess(), &copy, 0, TRUE,
+                                  DUPLICATE_SAME_ACCESS)) {
+                copies_[i].Reset(copy);
+            }
         }
     }
-    StandardHandles(const StandardHandles&) = delete;
-    StandardHandles& operator=(const StandardHandles&) = delete;
-    ~StandardHandles() {
-        for (HANDLE h : copies_) {
-            if (h != nullptr) ::CloseHandle(h);
-        }
-    }
-    HANDLE operator[](int i) const { return copies_[i]; }
+    // The copy of one, null when there is none.
+    HANDLE operator[](int i) const { return copies_[i].Valid() ? copies_[i].Get() : nullptr; }
     std::vector<HANDLE> List() const {
         std::vector<HANDLE> out;
-        for (HANDLE h : copies_) {
-            if (h != nullptr) out.push_back(h);
+        for (const UniqueHandle& h : copies_) {
+            if (h.Valid()) out.push_back(h.Get());
         }
         return out;
     }
 
   private:
-    HANDLE copies_[3] = {nullptr, nullptr, nullptr};
+    UniqueHandle copies_[3];
 };
 
 }  // namespace
@@ -140,8 +138,8 @@ bool StartAlarmCommand(const std::string& command, const std::vector<std::string
     ::DeleteProcThreadAttributeList(attributes);
     if (!started) return fail(code);
     // Not waited for. Windows keeps no zombies: closing the handles is all the reaping there is.
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
+    const UniqueHandle thread(process.hThread);
+    const UniqueHandle child(process.hProcess);
     return true;
 }
 

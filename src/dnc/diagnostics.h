@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "protocol/unique_socket.h"
+
 namespace ncferry::dnc {
 
 inline constexpr std::uint16_t kTestPeerPort = 2232;
@@ -24,15 +26,14 @@ std::string TestReceiveLine(long received, std::uint8_t frameNumber);
 // Milliseconds since the system started, wrapping at 32 bits as the test log shows them.
 std::uint32_t MillisecondClock();
 
-// The clock and the client below are the system's part (diagnostics_posix.cpp,
-// diagnostics_windows.cpp).
+// The clock is the system's part (diagnostics_posix.cpp, diagnostics_windows.cpp).
 
+// The client's policy is here once (diagnostics.cpp), over the socket calls of the system.
 class TestDatagramClient {
 public:
     TestDatagramClient() = default;
     TestDatagramClient(const TestDatagramClient&) = delete;
     TestDatagramClient& operator=(const TestDatagramClient&) = delete;
-    ~TestDatagramClient();
 
     // Host address text and port of the test peer; false (with Error()) when it does not
     // convert or no socket can be made.
@@ -44,7 +45,16 @@ public:
     const std::string& Error() const { return error_; }
 
 private:
-    std::intptr_t socket_ = -1;  // a descriptor, or a Winsock SOCKET
+    // The system's part; `why` set on failure.
+    static UniqueSocket OpenSocket(std::string& why);
+    static bool SendTo(std::intptr_t socket, std::uint32_t address, std::uint16_t port,
+                       std::span<const std::uint8_t> datagram, std::string& why);
+    // 1 when a datagram waits, 0 when none came within `timeoutMs`, -1 on failure.
+    static int WaitReadable(std::intptr_t socket, int timeoutMs, std::string& why);
+    // The bytes of one datagram, or -1.
+    static long ReceiveOne(std::intptr_t socket, std::span<std::uint8_t> buffer, std::string& why);
+
+    UniqueSocket socket_;
     std::uint32_t peerAddress_ = 0;  // IPv4, network byte order
     std::uint16_t peerPort_ = 0;
     std::string error_;

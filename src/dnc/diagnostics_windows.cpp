@@ -1,10 +1,10 @@
 // The test client on Winsock 2.
 #include <winsock2.h>
 #include <ws2tcpip.h>
+// After winsock2.h, which must come first.
 #include <windows.h>
 
 #include "dnc/diagnostics.h"
-#include "protocol/network_startup.h"
 #include "protocol/windows_text.h"
 
 namespace ncferry::dnc {
@@ -30,77 +30,49 @@ std::uint32_t MillisecondClock() {
     return static_cast<std::uint32_t>(::GetTickCount64());
 }
 
-TestDatagramClient::~TestDatagramClient() {
-    if (socket_ >= 0) ::closesocket(Handle(socket_));
-}
-
-bool TestDatagramClient::Open(const std::string& host, std::uint16_t port) {
-    if (socket_ >= 0) ::closesocket(Handle(socket_));
-    socket_ = -1;
-    peerAddress_ = 0;
-    peerPort_ = htons(port);
-    if (!platform::StartNetworking()) {
-        error_ = "the network (Winsock) cannot be used";
-        return false;
-    }
-    in_addr address{};
-    if (::inet_pton(AF_INET, host.c_str(), &address) != 1) {
-        error_ = "invalid test peer address: " + host;
-        return false;
-    }
-    peerAddress_ = address.s_addr;
+UniqueSocket TestDatagramClient::OpenSocket(std::string& why) {
     const SOCKET s =
         ::WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
     if (s == INVALID_SOCKET) {
-        error_ = SocketError();
-        return false;
+        why = SocketError();
+        return UniqueSocket();
     }
     BOOL report = FALSE;
     DWORD returned = 0;
     ::WSAIoctl(s, kUdpConnReset, &report, sizeof report, nullptr, 0, &returned, nullptr, nullptr);
-    socket_ = static_cast<std::intptr_t>(s);
-    return true;
+    return UniqueSocket(static_cast<std::intptr_t>(s));
 }
 
-bool TestDatagramClient::Send(std::span<const std::uint8_t> datagram) {
-    if (socket_ < 0) {
-        error_ = "test client is not open";
-        return false;
-    }
+bool TestDatagramClient::SendTo(std::intptr_t socket, std::uint32_t address, std::uint16_t port,
+                                std::span<const std::uint8_t> datagram, std::string& why) {
     sockaddr_in peer{};
     peer.sin_family = AF_INET;
-    peer.sin_port = peerPort_;
-    peer.sin_addr.s_addr = peerAddress_;
-    if (::sendto(Handle(socket_), reinterpret_cast<const char*>(datagram.data()),
-                 static_cast<int>(datagram.size()), 0, reinterpret_cast<const sockaddr*>(&peer),
-                 sizeof peer) == SOCKET_ERROR) {
-        error_ = SocketError();
-        return false;
-    }
-    return true;
+    peer.sin_port = htons(port);
+    peer.sin_addr.s_addr = address;
+    const auto* bytes = reinterpret_cast<const char*>(datagram.data());
+    const auto* to = reinterpret_cast<const sockaddr*>(&peer);
+    if (::sendto(Handle(socket), bytes, static_cast<int>(datagram.size()), 0, to, sizeof peer) !=
+        SOCKET_ERROR)
+        return true;
+    why = SocketError();
+    return false;
 }
 
-long TestDatagramClient::Receive(int timeoutMs) {
-    if (socket_ < 0) {
-        error_ = "test client is not open";
-        return -1;
-    }
+int TestDatagramClient::WaitReadable(std::intptr_t socket, int timeoutMs, std::string& why) {
     WSAPOLLFD p{};
-    p.fd = Handle(socket_);
+    p.fd = Handle(socket);
     p.events = POLLRDNORM;
     const int r = ::WSAPoll(&p, 1, timeoutMs);
-    if (r == 0) return 0;
-    if (r == SOCKET_ERROR) {
-        error_ = SocketError();
-        return -1;
-    }
-    const int n = ::recv(Handle(socket_), reinterpret_cast<char*>(buffer_.data()),
-                         static_cast<int>(buffer_.size()), 0);
-    if (n == SOCKET_ERROR) {
-        error_ = SocketError();
-        return -1;
-    }
-    return static_cast<long>(n);
+    if (r == SOCKET_ERROR) why = SocketError();
+    return r == SOCKET_ERROR ? -1 : r;
+}
+
+long TestDatagramClient::ReceiveOne(std::intptr_t socket, std::span<std::uint8_t> buffer,
+                                    std::string& why) {
+    const int n = ::recv(Handle(socket), reinterpret_cast<char*>(buffer.data()),
+                         static_cast<int>(buffer.size()), 0);
+    if (n == SOCKET_ERROR) why = SocketError();
+    return n == SOCKET_ERROR ? -1 : static_cast<long>(n);
 }
 
 }  // namespace ncferry::dnc

@@ -1,10 +1,10 @@
+#include <fcntl.h>
 #include <windows.h>
 
-#include <algorithm>
 #include <atomic>
-#include <filesystem>
 
 #include "dnc/spool_file.h"
+#include "protocol/unique_handle.h"
 #include "protocol/windows_text.h"
 
 namespace ncferry::dnc {
@@ -33,48 +33,26 @@ std::wstring Candidate(std::string_view prefix, unsigned attempt) {
 
 }  // namespace
 
-bool WriteSpoolFile(std::string_view prefix, const std::string& bytes, std::string& path,
-                    std::string& error) {
-    std::error_code ec;
-    const auto folder = std::filesystem::temp_directory_path(ec);
-    if (ec) {
-        error = "no temporary folder: " + ec.message();
-        return false;
-    }
+UniqueFd CreateSpoolFile(const std::filesystem::path& folder, std::string_view prefix,
+                         std::string& path, std::string& why) {
     std::wstring name;
-    HANDLE h = INVALID_HANDLE_VALUE;
+    UniqueHandle h;
     DWORD code = ERROR_FILE_EXISTS;
     for (unsigned attempt = 0; attempt < 100 && code == ERROR_FILE_EXISTS; ++attempt) {
         name = (folder / Candidate(prefix, attempt)).wstring();
         // Not deleted on close: the run opens it again to send it.
-        h = ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                          FILE_ATTRIBUTE_TEMPORARY, nullptr);
-        code = h == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
-    }
-    if (h == INVALID_HANDLE_VALUE) {
-        error = platform::Narrow(name) + ": " + platform::SystemMessage(code);
-        return false;
-    }
-    code = ERROR_SUCCESS;
-    for (std::size_t at = 0; code == ERROR_SUCCESS && at < bytes.size();) {
-        const auto want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - at, 1u << 30));
-        DWORD n = 0;
-        if (!::WriteFile(h, bytes.data() + at, want, &n, nullptr)) {
-            code = ::GetLastError();
-        } else if (n == 0) {
-            code = ERROR_WRITE_FAULT;
-        } else {
-            at += n;
-        }
-    }
-    if (!::CloseHandle(h) && code == ERROR_SUCCESS) code = ::GetLastError();
-    if (code != ERROR_SUCCESS) {
-        error = platform::Narrow(name) + ": " + platform::SystemMessage(code);
-        ::DeleteFileW(name.c_str());
-        return false;
+        h.Reset(::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_TEMPORARY, nullptr));
+        code = h.Valid() ? ERROR_SUCCESS : ::GetLastError();
     }
     path = platform::Narrow(name);
-    return true;
+    UniqueFd fd = DescriptorOf(std::move(h), _O_WRONLY | _O_BINARY);
+    if (code == ERROR_SUCCESS && !fd.Valid()) {
+        code = ERROR_TOO_MANY_OPEN_FILES;
+        ::DeleteFileW(name.c_str());
+    }
+    if (!fd.Valid()) why = platform::SystemMessage(code);
+    return fd;
 }
 
 }  // namespace ncferry::dnc

@@ -1,13 +1,15 @@
 // A local file opened for reading: a program to send, a table or list to load, the transfer
 // log. Only a regular file opens; a FIFO, device or folder in its place is refused at once
-// rather than waited on or read. One file per platform implements it (local_file_posix.cpp,
-// local_file_windows.cpp).
+// rather than waited on or read. The policy is once (local_file.cpp); the open and the file's
+// stamp are the system's (local_file_posix.cpp, local_file_windows.cpp).
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "protocol/unique_fd.h"
 
 namespace ncferry::fileservice {
 
@@ -22,7 +24,7 @@ class LocalFile {
     // NotRegular() and Error() then say why.
     bool Open(const std::string& path);
     void Close();
-    bool IsOpen() const { return handle_ != -1; }
+    bool IsOpen() const { return file_.Valid(); }
 
     // The size when it was opened.
     std::int64_t Size() const { return stamp_[0]; }
@@ -41,9 +43,15 @@ class LocalFile {
 
   private:
     using Stamp = std::array<std::int64_t, 3>;  // size, then the platform's times
-    bool StampNow(Stamp& stamp) const;
 
-    std::intptr_t handle_ = -1;  // a file descriptor, or a Windows HANDLE
+    // The system's part. `path` opened for reading without waiting on what it is; invalid
+    // with `why` when it cannot be: `missing` when nothing is there, `folder` when a folder is.
+    static UniqueFd OpenForReading(const std::string& path, bool& missing, bool& folder,
+                                   std::string& why);
+    // The open file's size and times; false when they cannot be had or it is no regular file.
+    static bool StampOf(int fd, Stamp& stamp);
+
+    UniqueFd file_;
     Stamp stamp_{};
     bool missing_ = false;
     bool notRegular_ = false;

@@ -6,6 +6,7 @@
 
 #include "protocol/codec.h"
 #include "protocol/serial_port.h"
+#include "protocol/unique_handle.h"
 
 namespace ncferry::protocol {
 
@@ -42,7 +43,7 @@ private:
     int ModemLine(bool on, unsigned long set, unsigned long clear, const char* what);
 
     std::string error_;
-    void* handle_ = nullptr;  // the device's HANDLE; null when closed
+    UniqueHandle handle_;  // the device; invalid when closed
     // The time-outs the driver holds: the write's speed, the read's wait for a first byte.
     unsigned bitsPerSecond_ = 0;
     unsigned long readWaitMs_ = 1;

@@ -3,9 +3,13 @@
 // ipv4_text_windows.cpp).
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace ncferry::protocol {
+
+// The address in network byte order; false when `text` is none.
+bool ParseIpv4Address(std::string_view text, std::uint32_t& address);
 
 bool IsIpv4Address(std::string_view text);
 

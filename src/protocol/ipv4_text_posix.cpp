@@ -6,9 +6,11 @@
 
 namespace ncferry::protocol {
 
-bool IsIpv4Address(std::string_view text) {
+bool ParseIpv4Address(std::string_view text, std::uint32_t& address) {
     in_addr parsed{};
-    return ::inet_pton(AF_INET, std::string(text).c_str(), &parsed) == 1;
+    if (::inet_pton(AF_INET, std::string(text).c_str(), &parsed) != 1) return false;
+    address = parsed.s_addr;
+    return true;
 }
 
 }  // namespace ncferry::protocol

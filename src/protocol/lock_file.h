@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "protocol/process_id.h"
+#include "protocol/unique_fd.h"
+
 namespace ncferry::protocol {
 
 // The folder of the lock files (see LockFolder in nc_lock.h); empty with `why` set when none
@@ -13,7 +16,6 @@ namespace ncferry::protocol {
 std::string FindLockFolder(std::string& why);
 // The separator between the folder and the file's name.
 char LockPathSeparator();
-std::uint64_t CurrentProcessId();
 
 class LockFile {
   public:
@@ -38,10 +40,10 @@ class LockFile {
     void WriteOwner(const std::string& text);
     // Clears our text, lets go of the lock and closes.
     void Close();
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return fd_.Valid(); }
 
   private:
-    int fd_ = -1;
+    UniqueFd fd_;
     bool ours_ = false;
     bool locked_ = false;
 };

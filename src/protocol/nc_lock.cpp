@@ -33,12 +33,12 @@ std::string LockFolder() {
 }
 
 LockFile::LockFile(LockFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), ours_(other.ours_), locked_(other.locked_) {}
+    : fd_(std::move(other.fd_)), ours_(other.ours_), locked_(other.locked_) {}
 
 LockFile& LockFile::operator=(LockFile&& other) noexcept {
     if (this != &other) {
         Close();
-        fd_ = std::exchange(other.fd_, -1);
+        fd_ = std::move(other.fd_);
         ours_ = other.ours_;
         locked_ = other.locked_;
     }

@@ -62,28 +62,27 @@ std::uint64_t CurrentProcessId() { return static_cast<std::uint64_t>(::getpid())
 bool LockFile::Open(const std::string& path, std::string& error) {
     Close();
     // Never through a link another user planted in the shared folder.
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0 && (errno == EACCES || errno == EPERM)) {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);  // another user's file
+    UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666));
+    if (!fd.Valid() && (errno == EACCES || errno == EPERM)) {
+        fd.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));  // another user's file
     }
-    if (fd < 0) {
+    if (!fd.Valid()) {
         error = std::strerror(errno);
         return false;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         error = "not a lock file";
-        ::close(fd);
         return false;
     }
-    fd_ = fd;
+    fd_ = std::move(fd);
     ours_ = st.st_nlink == 1 && st.st_uid == ::geteuid();
-    if (ours_) ::fchmod(fd_, 0666);  // another user's program must take it too
+    if (ours_) ::fchmod(fd_.Get(), 0666);  // another user's program must take it too
     return true;
 }
 
 LockFile::Try LockFile::TryLock(std::string& error) {
-    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+    if (::flock(fd_.Get(), LOCK_EX | LOCK_NB) == 0) {
         locked_ = true;
         return Try::Locked;
     }
@@ -94,27 +93,26 @@ LockFile::Try LockFile::TryLock(std::string& error) {
 
 std::string LockFile::ReadOwner() const {
     char text[256] = {};
-    const ssize_t n = ::pread(fd_, text, sizeof text - 1, 0);
+    const ssize_t n = ::pread(fd_.Get(), text, sizeof text - 1, 0);
     return n > 0 ? std::string(text, static_cast<std::size_t>(n)) : std::string();
 }
 
 void LockFile::WriteOwner(const std::string& text) {
-    if (ours_ && ::ftruncate(fd_, 0) == 0) {
-        [[maybe_unused]] const ssize_t n = ::pwrite(fd_, text.data(), text.size(), 0);
+    if (ours_ && ::ftruncate(fd_.Get(), 0) == 0) {
+        [[maybe_unused]] const ssize_t n = ::pwrite(fd_.Get(), text.data(), text.size(), 0);
     }
 }
 
 void LockFile::Close() {
-    if (fd_ < 0) return;
+    if (!fd_.Valid()) return;
     if (locked_) {
         // The text goes before the lock, so nobody reads a stale owner from a free lock.
         if (ours_) {
-            [[maybe_unused]] const int t = ::ftruncate(fd_, 0);
+            [[maybe_unused]] const int t = ::ftruncate(fd_.Get(), 0);
         }
-        ::flock(fd_, LOCK_UN);
+        ::flock(fd_.Get(), LOCK_UN);
     }
-    ::close(fd_);
-    fd_ = -1;
+    fd_.Reset();
     ours_ = locked_ = false;
 }
 

@@ -11,6 +11,7 @@
 #include "protocol/comm_port.h"
 #include "protocol/lock_file.h"
 #include "protocol/nc_lock.h"
+#include "protocol/unique_handle.h"
 #include "protocol/windows_text.h"
 
 namespace ncferry::protocol {
@@ -21,8 +22,6 @@ namespace {
 // programs that find the NC busy from reading who holds it. The lock takes one byte at 4 GiB,
 // far past any text; a lock past the end of a file is allowed.
 constexpr DWORD kLockOffsetHigh = 1;
-
-HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
 
 OVERLAPPED At(DWORD offsetHigh) {
     OVERLAPPED at{};
@@ -83,33 +82,32 @@ bool LockFile::Open(const std::string& path, std::string& error) {
     Close();
     const std::wstring widePath = platform::Widen(path);
     bool writable = true;
-    int fd = ::_wopen(widePath.c_str(), _O_RDWR | _O_CREAT | _O_BINARY | _O_NOINHERIT,
-                      _S_IREAD | _S_IWRITE);
-    if (fd < 0 && errno == EACCES) {
-        fd = ::_wopen(widePath.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);  // read-only file
+    UniqueFd fd(::_wopen(widePath.c_str(), _O_RDWR | _O_CREAT | _O_BINARY | _O_NOINHERIT,
+                         _S_IREAD | _S_IWRITE));
+    if (!fd.Valid() && errno == EACCES) {
+        fd.Reset(::_wopen(widePath.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT));  // read-only
         writable = false;
     }
-    if (fd < 0) {
+    if (!fd.Valid()) {
         error = std::strerror(errno);
         return false;
     }
-    const HANDLE h = HandleOf(fd);
+    const HANDLE h = HandleOf(fd.Get());
     BY_HANDLE_FILE_INFORMATION info{};
     if (h == INVALID_HANDLE_VALUE || ::GetFileType(h) != FILE_TYPE_DISK ||
         !::GetFileInformationByHandle(h, &info) ||
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         error = "not a lock file";
-        ::_close(fd);
         return false;
     }
-    fd_ = fd;
+    fd_ = std::move(fd);
     ours_ = writable && info.nNumberOfLinks == 1;
     return true;
 }
 
 LockFile::Try LockFile::TryLock(std::string& error) {
     OVERLAPPED region = At(kLockOffsetHigh);
-    if (::LockFileEx(HandleOf(fd_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+    if (::LockFileEx(HandleOf(fd_.Get()), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
                      &region)) {
         locked_ = true;
         return Try::Locked;
@@ -124,27 +122,26 @@ std::string LockFile::ReadOwner() const {
     char text[256] = {};
     DWORD n = 0;
     OVERLAPPED start = At(0);
-    if (!::ReadFile(HandleOf(fd_), text, sizeof text - 1, &n, &start)) return {};
+    if (!::ReadFile(HandleOf(fd_.Get()), text, sizeof text - 1, &n, &start)) return {};
     return std::string(text, n);
 }
 
 void LockFile::WriteOwner(const std::string& text) {
-    if (!ours_ || ::_chsize_s(fd_, 0) != 0) return;
+    if (!ours_ || ::_chsize_s(fd_.Get(), 0) != 0) return;
     DWORD n = 0;
     OVERLAPPED start = At(0);
-    ::WriteFile(HandleOf(fd_), text.data(), static_cast<DWORD>(text.size()), &n, &start);
+    ::WriteFile(HandleOf(fd_.Get()), text.data(), static_cast<DWORD>(text.size()), &n, &start);
 }
 
 void LockFile::Close() {
-    if (fd_ < 0) return;
+    if (!fd_.Valid()) return;
     if (locked_) {
         // The text goes before the lock, so nobody reads a stale owner from a free lock.
-        if (ours_) ::_chsize_s(fd_, 0);
+        if (ours_) ::_chsize_s(fd_.Get(), 0);
         OVERLAPPED region = At(kLockOffsetHigh);
-        ::UnlockFileEx(HandleOf(fd_), 0, 1, 0, &region);
+        ::UnlockFileEx(HandleOf(fd_.Get()), 0, 1, 0, &region);
     }
-    ::_close(fd_);
-    fd_ = -1;
+    fd_.Reset();
     ours_ = locked_ = false;
 }
 

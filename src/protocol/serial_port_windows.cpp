@@ -15,8 +15,6 @@ namespace {
 // A write that moves nothing for this long gives up, as the POSIX port's does.
 constexpr DWORD kWriteStallMs = 5000;
 
-HANDLE Handle(void* handle) { return static_cast<HANDLE>(handle); }
-
 // Bits per second of a baud-table code; DCB.BaudRate takes any of them, 7200 included.
 unsigned BitsPerSecond(std::int32_t baudCode) {
     for (const BaudRow& row : BaudTable) {
@@ -108,7 +106,7 @@ int CommPort::Open(const std::string& path) {
                                    GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return Fail("");
-    handle_ = h;
+    handle_.Reset(h);
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
     if (::GetFileType(h) != FILE_TYPE_CHAR || !::GetCommState(h, &dcb)) {
@@ -127,18 +125,17 @@ int CommPort::Open(const std::string& path) {
 }
 
 void CommPort::Close() {
-    if (handle_ != nullptr) ::CloseHandle(Handle(handle_));
-    handle_ = nullptr;
+    handle_.Reset();
     inHead_ = inTail_ = 0;
 }
 
 int CommPort::SetSpeed(std::int32_t baudCode, std::int32_t lineControl) {
-    if (handle_ == nullptr) return -1;
+    if (!handle_.Valid()) return -1;
     if (baudCode < 0 || baudCode >= 20) {
         error_ = "no such speed";
         return -1;
     }
-    const HANDLE h = Handle(handle_);
+    const HANDLE h = handle_.Get();
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
     if (!::GetCommState(h, &dcb)) return Fail("");
@@ -179,8 +176,8 @@ int CommPort::SetSpeed(std::int32_t baudCode, std::int32_t lineControl) {
 }
 
 int CommPort::SetFlowControl(std::int32_t word) {
-    if (handle_ == nullptr) return -1;
-    const HANDLE h = Handle(handle_);
+    if (!handle_.Valid()) return -1;
+    const HANDLE h = handle_.Get();
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
     if (!::GetCommState(h, &dcb)) return -1;
@@ -198,9 +195,8 @@ int CommPort::SetFlowControl(std::int32_t word) {
 }
 
 int CommPort::ModemLine(bool on, unsigned long set, unsigned long clear, const char* what) {
-    if (handle_ == nullptr) return -1;
-    if (::EscapeCommFunction(Handle(handle_), on ? set : clear) ||
-        NoModemLines(::GetLastError())) {
+    if (!handle_.Valid()) return -1;
+    if (::EscapeCommFunction(handle_.Get(), on ? set : clear) || NoModemLines(::GetLastError())) {
         return 0;
     }
     return Fail(what);
@@ -212,25 +208,25 @@ int CommPort::SetRts(bool on) { return ModemLine(on, SETRTS, CLRRTS, "cannot set
 
 bool CommPort::ApplyTimeouts(unsigned bitsPerSecond, DWORD readWaitMs) {
     COMMTIMEOUTS t = Timeouts(bitsPerSecond, readWaitMs);
-    if (!::SetCommTimeouts(Handle(handle_), &t)) return false;
+    if (!::SetCommTimeouts(handle_.Get(), &t)) return false;
     bitsPerSecond_ = bitsPerSecond;
     readWaitMs_ = readWaitMs;
     return true;
 }
 
 bool CommPort::Fill() {
-    if (handle_ == nullptr) return false;
+    if (!handle_.Valid()) return false;
     if (inHead_ == inTail_) inHead_ = inTail_ = 0;
     // Only what the driver already holds: asked for no more, the read returns at once.
     DWORD errors = 0;
     COMSTAT status{};
-    if (!::ClearCommError(Handle(handle_), &errors, &status) || status.cbInQue == 0) return false;
+    if (!::ClearCommError(handle_.Get(), &errors, &status) || status.cbInQue == 0) return false;
     return ReadInto(std::min<DWORD>(status.cbInQue, static_cast<DWORD>(sizeof in_ - inTail_)));
 }
 
 bool CommPort::ReadInto(unsigned long count) {
     DWORD n = 0;
-    if (!::ReadFile(Handle(handle_), in_ + inTail_, count, &n, nullptr) || n == 0) return false;
+    if (!::ReadFile(handle_.Get(), in_ + inTail_, count, &n, nullptr) || n == 0) return false;
     inTail_ += static_cast<int>(n);
     return true;
 }
@@ -248,13 +244,13 @@ int CommPort::Read(std::uint8_t* buffer, int count) {
 }
 
 int CommPort::Write(const char* buffer, int count) {
-    if (handle_ == nullptr) return -1;
+    if (!handle_.Valid()) return -1;
     int done = 0;
     // A slow line, or one held by flow control, may take a frame in pieces; a write that ends
     // on its time-out with nothing sent gives up.
     while (done < count) {
         DWORD n = 0;
-        if (!::WriteFile(Handle(handle_), buffer + done, static_cast<DWORD>(count - done), &n,
+        if (!::WriteFile(handle_.Get(), buffer + done, static_cast<DWORD>(count - done), &n,
                          nullptr) ||
             n == 0) {
             break;
@@ -266,12 +262,12 @@ int CommPort::Write(const char* buffer, int count) {
 
 void CommPort::FlushInput() {
     inHead_ = inTail_ = 0;
-    if (handle_ != nullptr) ::PurgeComm(Handle(handle_), PURGE_RXCLEAR | PURGE_TXCLEAR);
+    if (handle_.Valid()) ::PurgeComm(handle_.Get(), PURGE_RXCLEAR | PURGE_TXCLEAR);
 }
 
 bool CommPort::WaitReadable(int ms) {
     if (inHead_ < inTail_) return true;
-    if (handle_ == nullptr || ms <= 0) {
+    if (!handle_.Valid() || ms <= 0) {
         if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         return false;
     }

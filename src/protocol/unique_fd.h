@@ -1,39 +1,57 @@
-// A descriptor of the C runtime that closes itself: a POSIX descriptor, or on Windows one of
-// _wopen's. Close() is for where a failing close means lost data (a file just written).
+// Owners of what the system hands out and wants back: a descriptor, a handle, a socket. Each
+// closes its value when it goes; Close() is for where a failing close means lost data (a file
+// just written).
 #pragma once
 
 #include <utility>
 
 namespace ncferry {
 
-// close() or _close(), whichever the platform has (unique_fd_posix.cpp, unique_fd_windows.cpp).
-int CloseDescriptor(int fd);
-
-class UniqueFd {
+// `Traits` names the value's type, the value that holds nothing, and how one is closed.
+template <typename Traits>
+class UniqueResource {
   public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
-        if (this != &other) Reset(std::exchange(other.fd_, -1));
+    using Value = typename Traits::Value;
+
+    UniqueResource() = default;
+    explicit UniqueResource(Value value) : value_(value) {}
+    UniqueResource(UniqueResource&& other) noexcept
+        : value_(std::exchange(other.value_, Traits::None())) {}
+    UniqueResource& operator=(UniqueResource&& other) noexcept {
+        if (this != &other) Reset(std::exchange(other.value_, Traits::None()));
         return *this;
     }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() { Reset(); }
+    UniqueResource(const UniqueResource&) = delete;
+    UniqueResource& operator=(const UniqueResource&) = delete;
+    ~UniqueResource() { Reset(); }
 
-    int Get() const { return fd_; }
-    bool Valid() const { return fd_ >= 0; }
-    int Release() { return std::exchange(fd_, -1); }
-    void Reset(int fd = -1) {
-        if (fd_ >= 0) CloseDescriptor(fd_);
-        fd_ = fd;
+    Value Get() const { return value_; }
+    bool Valid() const { return Traits::Valid(value_); }
+    Value Release() { return std::exchange(value_, Traits::None()); }
+    void Reset(Value value = Traits::None()) {
+        if (Valid()) Traits::Close(value_);
+        value_ = value;
     }
-    // Closes now; false, with errno, when the close failed.
-    bool Close() { return fd_ < 0 || CloseDescriptor(std::exchange(fd_, -1)) == 0; }
+    // Closes now; false when the close failed (the system's error says why).
+    bool Close() { return !Valid() || Traits::Close(std::exchange(value_, Traits::None())); }
 
   private:
-    int fd_ = -1;
+    Value value_ = Traits::None();
 };
+
+// close() or _close(), whichever the platform has (unique_fd_posix.cpp, unique_fd_windows.cpp):
+// 0, or -1 with errno (on Windows also GetLastError()) set.
+int CloseDescriptor(int fd);
+
+struct DescriptorTraits {
+    using Value = int;
+    static constexpr int None() { return -1; }
+    static bool Valid(int fd) { return fd >= 0; }
+    static bool Close(int fd) { return CloseDescriptor(fd) == 0; }
+};
+
+// A descriptor of the C runtime: a POSIX descriptor, or on Windows one of _wopen's or of a
+// handle given to _open_osfhandle.
+using UniqueFd = UniqueResource<DescriptorTraits>;
 
 }  // namespace ncferry

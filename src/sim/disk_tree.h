@@ -28,8 +28,7 @@ class DiskTree final : public FileTree {
     TreeStatus DeleteDir(const NcPath& dir) override;
 
   private:
-    // The root folder as the host holds it: an open descriptor (disk_tree_posix.cpp) or its
-    // full path (disk_tree_windows.cpp).
+    // The root folder as the host holds it (disk_tree_host.h).
     struct Root;
     std::unique_ptr<Root> root_;
     unsigned temporaryCounter_ = 0;

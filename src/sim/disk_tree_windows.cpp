@@ -2,34 +2,23 @@
 // builds the full path one NC name at a time and opens every folder on the way, refusing any
 // reparse point (symbolic links, junctions, mount points). The folders stay open without leave
 // to delete or rename them until the call is done, so none can be swapped for a link midway.
+#include <fcntl.h>
 #include <windows.h>
 
-// The tree's own DeleteFile, not the Win32 macro for DeleteFileA/W.
-#undef DeleteFile
-
-#include <algorithm>
-#include <span>
-#include <stdexcept>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "protocol/unique_handle.h"
 #include "protocol/windows_text.h"
-#include "sim/disk_tree.h"
 #include "sim/disk_tree_host.h"
 
 namespace ncferry::sim {
-
-struct DiskTree::Root {
-    std::wstring path;  // full, with the \\?\ prefix; a trailing backslash only after a drive
-};
 
 namespace {
 
 // NC names are held in code page 936 (GBK); the host spells them in UTF-16.
 constexpr UINT kNcCodePage = 936;
-
-// Transfers are bounded by kMaxFileSize, so one call always moves a whole chunk.
-constexpr DWORD kChunk = 1u << 20;
 
 // ERROR_DISK_QUOTA_EXCEEDED, which MinGW's headers lack.
 constexpr DWORD kDiskQuotaExceeded = 1295;
@@ -59,35 +48,6 @@ TreeStatus FromWinError(DWORD error) {
             return TreeStatus::Failed;
     }
 }
-
-class Handle {
-  public:
-    explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
-    Handle(Handle&& other) noexcept : handle_(other.handle_) {
-        other.handle_ = INVALID_HANDLE_VALUE;
-    }
-    Handle& operator=(Handle&& other) noexcept {
-        if (this != &other) {
-            Close();
-            handle_ = other.handle_;
-            other.handle_ = INVALID_HANDLE_VALUE;
-        }
-        return *this;
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() { Close(); }
-
-    HANDLE Get() const { return handle_; }
-    bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-    void Close() {
-        if (Valid()) ::CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
-    }
-
-  private:
-    HANDLE handle_;
-};
 
 // The host's spelling of an NC name; false when its bytes are no GBK text.
 bool HostName(const NcName& name, std::wstring& out) {
@@ -159,7 +119,7 @@ bool SameName(const std::wstring& a, const std::wstring& b) {
 struct OpenedDir {
     std::wstring path;   // as built from the root and the NC's names
     std::wstring final;  // as the system resolved it
-    std::vector<Handle> held;
+    std::vector<UniqueHandle> held;
 
     std::wstring Child(const std::wstring& name) const { return Join(path, name); }
 };
@@ -169,9 +129,10 @@ struct OpenedDir {
 // Wine opens through a Unix symbolic link whatever the flag says (and would delete its
 // target), but then names the target as the path reached, which the last check catches.
 TreeStatus OpenEntry(const OpenedDir& dir, const std::wstring& name, DWORD access, DWORD share,
-                     Handle& out, BY_HANDLE_FILE_INFORMATION& info) {
-    Handle entry(::CreateFileW(dir.Child(name).c_str(), access, share, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+                     UniqueHandle& out, BY_HANDLE_FILE_INFORMATION& info) {
+    UniqueHandle entry(::CreateFileW(dir.Child(name).c_str(), access, share, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                     nullptr));
     if (!entry.Valid()) return FromWinError(::GetLastError());
     if (!::GetFileInformationByHandle(entry.Get(), &info)) return TreeStatus::Failed;
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return TreeStatus::NotFound;
@@ -189,8 +150,8 @@ TreeStatus OpenDir(const std::wstring& root, std::span<const NcName> parts, Open
     out.path = root;
     out.held.clear();
     // The root itself may be a link: it is the user's choice, as on POSIX.
-    Handle folder(::CreateFileW(root.c_str(), FILE_READ_ATTRIBUTES, kHoldShare, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    UniqueHandle folder(::CreateFileW(root.c_str(), FILE_READ_ATTRIBUTES, kHoldShare, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!folder.Valid()) return FromWinError(::GetLastError());
     out.final = FinalPath(folder.Get());
     if (out.final.empty()) return TreeStatus::Failed;
@@ -212,18 +173,8 @@ TreeStatus OpenDir(const std::wstring& root, std::span<const NcName> parts, Open
     return TreeStatus::Ok;
 }
 
-// The folder that holds `path`'s last name, opened, and that name as the host writes it;
-// `badName` when the host cannot hold the name.
-TreeStatus OpenParent(const std::wstring& root, const NcPath& path, TreeStatus badName,
-                      OpenedDir& dir, std::wstring& leaf) {
-    if (const TreeStatus status = OpenDir(root, path.Parent(), dir); status != TreeStatus::Ok) {
-        return status;
-    }
-    return HostName(path.Leaf(), leaf) ? TreeStatus::Ok : badName;
-}
-
 // Deletes the entry open as `entry` (opened with DELETE access), a file or an empty folder.
-TreeStatus DeleteOpened(const Handle& entry) {
+TreeStatus DeleteOpened(const UniqueHandle& entry) {
     // Its one member, whose name the DeleteFile macro has changed.
     FILE_DISPOSITION_INFO disposition{TRUE};
     return ::SetFileInformationByHandle(entry.Get(), FileDispositionInfo, &disposition,
@@ -240,66 +191,79 @@ HostKind KindOf(DWORD attributes) {
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? HostKind::Directory : HostKind::File;
 }
 
-// The leaf's attributes without following a link; false with the error left for GetLastError.
-bool LeafAttributes(const std::wstring& path, DWORD& attributes) {
-    attributes = ::GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES;
+std::uint64_t SizeOf(DWORD high, DWORD low) {
+    return (static_cast<std::uint64_t>(high) << 32) | low;
 }
 
-bool WriteAll(HANDLE file, std::span<const std::uint8_t> content) {
-    std::size_t done = 0;
-    while (done < content.size()) {
-        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(content.size() - done, kChunk));
-        DWORD written = 0;
-        if (!::WriteFile(file, content.data() + done, want, &written, nullptr) || written == 0) {
-            return false;
-        }
-        done += written;
-    }
-    return true;
+struct FindCloser {
+    void operator()(HANDLE find) const { ::FindClose(find); }
+};
+
+// The leaf's host name; CanName has vouched for it.
+std::wstring Leaf(const NcName& name) {
+    std::wstring out;
+    HostName(name, out);
+    return out;
 }
 
 }  // namespace
 
-DiskTree::DiskTree(const std::string& root) : root_(std::make_unique<Root>()) {
-    const std::wstring wide = platform::Widen(root);
-    const auto fail = [&root](DWORD error) {
-        throw std::runtime_error("cannot open root folder " + root + ": " +
-                                 platform::SystemMessage(error));
-    };
-    const DWORD length = wide.empty() ? 0 : ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-    if (length == 0) fail(wide.empty() ? ERROR_PATH_NOT_FOUND : ::GetLastError());
-    std::wstring full(length, L'\0');
-    const DWORD written = ::GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
-    if (written == 0 || written >= length) fail(::GetLastError());
-    full.resize(written);
-    root_->path = VerbatimPath(std::move(full));
-    const Handle folder(::CreateFileW(root_->path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!folder.Valid()) fail(::GetLastError());
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(folder.Get(), &info)) fail(::GetLastError());
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) fail(ERROR_DIRECTORY);
+struct HostFolder::Held {
+    // Of the root only its full path, with the \\?\ prefix; a trailing backslash only after
+    // a drive.
+    OpenedDir dir;
+};
+
+TreeStatus HostStatus(int code) {
+    return FromWinError(static_cast<DWORD>(code));
 }
 
-DiskTree::~DiskTree() = default;
+HostFolder::HostFolder() : held_(std::make_unique<Held>()) {}
+HostFolder::~HostFolder() = default;
 
-TreeStatus DiskTree::List(const NcPath& dir, std::vector<DirEntry>& out) {
-    out.clear();
-    OpenedDir opened;
-    if (const TreeStatus status = OpenDir(root_->path, dir.Parts(), opened);
-        status != TreeStatus::Ok) {
-        return status;
-    }
+bool HostFolder::OpenRoot(const std::string& path, std::string& why) {
+    const std::wstring wide = platform::Widen(path);
+    const auto fail = [&why](DWORD error) {
+        why = platform::SystemMessage(error);
+        return false;
+    };
+    const DWORD length = wide.empty() ? 0 : ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (length == 0) return fail(wide.empty() ? ERROR_PATH_NOT_FOUND : ::GetLastError());
+    std::wstring full(length, L'\0');
+    const DWORD written = ::GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
+    if (written == 0 || written >= length) return fail(::GetLastError());
+    full.resize(written);
+    held_->dir.path = VerbatimPath(std::move(full));
+    const UniqueHandle folder(::CreateFileW(held_->dir.path.c_str(), FILE_READ_ATTRIBUTES,
+                                            kShareAll, nullptr, OPEN_EXISTING,
+                                            FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!folder.Valid()) return fail(::GetLastError());
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(folder.Get(), &info)) return fail(::GetLastError());
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return fail(ERROR_DIRECTORY);
+    return true;
+}
+
+TreeStatus HostFolder::OpenBelow(const HostFolder& root, std::span<const NcName> parts) {
+    return OpenDir(root.held_->dir.path, parts, held_->dir);
+}
+
+bool HostFolder::CanName(const NcName& name) {
+    std::wstring spelt;
+    return HostName(name, spelt);
+}
+
+TreeStatus HostFolder::Each(const EachEntry& each) const {
+    const OpenedDir& dir = held_->dir;
     WIN32_FIND_DATAW item{};
-    const HANDLE find =
-        ::FindFirstFileExW(opened.Child(L"*").c_str(), FindExInfoBasic, &item,
-                           FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (find == INVALID_HANDLE_VALUE) {
+    const HANDLE first =
+        ::FindFirstFileExW(dir.Child(L"*").c_str(), FindExInfoBasic, &item, FindExSearchNameMatch,
+                           nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (first == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         return error == ERROR_FILE_NOT_FOUND ? TreeStatus::Ok : FromWinError(error);
     }
-    TreeStatus status = TreeStatus::Ok;
+    const std::unique_ptr<void, FindCloser> find(first);
     std::string name;
     do {
         // Hidden and system files (desktop.ini, Thumbs.db) are the host's, as dot names are
@@ -308,155 +272,87 @@ TreeStatus DiskTree::List(const NcPath& dir, std::vector<DirEntry>& out) {
             continue;
         }
         if (!NcBytes(item.cFileName, name)) continue;
-        const std::uint64_t size =
-            (static_cast<std::uint64_t>(item.nFileSizeHigh) << 32) | item.nFileSizeLow;
         HostKind kind = KindOf(item.dwFileAttributes);
         // What Wine lists of a Unix symbolic link is its target's; only opening it tells.
-        Handle entry;
+        UniqueHandle entry;
         BY_HANDLE_FILE_INFORMATION info{};
         if (kind != HostKind::Other && !name.starts_with('.') &&
-            OpenEntry(opened, item.cFileName, FILE_READ_ATTRIBUTES, kShareAll, entry, info) !=
+            OpenEntry(dir, item.cFileName, FILE_READ_ATTRIBUTES, kShareAll, entry, info) !=
                 TreeStatus::Ok) {
             kind = HostKind::Other;
         }
-        status = AddListed(name, kind, size, out);
-    } while (status == TreeStatus::Ok && ::FindNextFileW(find, &item));
-    ::FindClose(find);
-    if (status != TreeStatus::Ok) return status;
-    SortListing(out);
+        if (!each(name, kind, SizeOf(item.nFileSizeHigh, item.nFileSizeLow))) break;
+    } while (::FindNextFileW(first, &item));
     return TreeStatus::Ok;
 }
 
-TreeStatus DiskTree::ReadFile(const NcPath& file, std::vector<std::uint8_t>& out) {
-    out.clear();
-    OpenedDir dir;
-    std::wstring leaf;
-    if (const TreeStatus status = OpenParent(root_->path, file, TreeStatus::NotFound, dir, leaf);
-        status != TreeStatus::Ok) {
-        return status;
-    }
-    // Backup semantics let a directory open too, so it is told apart rather than refused.
-    Handle in;
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (const TreeStatus status = OpenEntry(dir, leaf, GENERIC_READ, kShareAll, in, info);
-        status != TreeStatus::Ok) {
-        return status;
-    }
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return TreeStatus::WrongKind;
-    if (::GetFileType(in.Get()) != FILE_TYPE_DISK) return TreeStatus::NotFound;
-    const std::uint64_t size =
-        (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    if (size > kMaxFileSize) return TreeStatus::TooLarge;
-    out.resize(static_cast<std::size_t>(size));
-    std::size_t done = 0;
-    while (done < out.size()) {
-        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(out.size() - done, kChunk));
-        DWORD got = 0;
-        if (!::ReadFile(in.Get(), out.data() + done, want, &got, nullptr)) {
-            return TreeStatus::Failed;
-        }
-        if (got == 0) break;  // shrank under us: send what is there
-        done += got;
-    }
-    out.resize(done);
-    return TreeStatus::Ok;
+// By its attributes, as the system gives them for a link itself.
+bool HostFolder::HoldsFolder(const NcName& name) const {
+    const DWORD attributes = ::GetFileAttributesW(held_->dir.Child(Leaf(name)).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-TreeStatus DiskTree::CheckWritable(const NcPath& file) {
-    OpenedDir dir;
-    std::wstring leaf;
-    if (const TreeStatus status = OpenParent(root_->path, file, TreeStatus::Failed, dir, leaf);
-        status != TreeStatus::Ok) {
-        return status;
-    }
-    DWORD attributes = 0;
-    if (LeafAttributes(dir.Child(leaf), attributes) &&
-        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return TreeStatus::WrongKind;
-    }
-    return TreeStatus::Ok;
-}
-
-TreeStatus DiskTree::WriteFile(const NcPath& file, std::span<const std::uint8_t> content) {
-    if (content.size() > kMaxFileSize) return TreeStatus::TooLarge;
-    if (const TreeStatus writable = CheckWritable(file); writable != TreeStatus::Ok)
-        return writable;
-    OpenedDir dir;
-    std::wstring leaf;
-    if (const TreeStatus status = OpenParent(root_->path, file, TreeStatus::Failed, dir, leaf);
-        status != TreeStatus::Ok) {
-        return status;
-    }
-    const std::string name =
-        TemporaryName(static_cast<long>(::GetCurrentProcessId()), temporaryCounter_++);
-    const std::wstring temporary = dir.Child(std::wstring(name.begin(), name.end()));
-    Handle out(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                             FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!out.Valid()) return FromWinError(::GetLastError());
-    const bool written = WriteAll(out.Get(), content);
-    const DWORD writeError = ::GetLastError();
-    out.Close();
-    if (!written) {
-        ::DeleteFileW(temporary.c_str());
-        return FromWinError(writeError);
-    }
-    // Replacing a link renames over the link itself, as on POSIX, never through it.
-    if (!::MoveFileExW(temporary.c_str(), dir.Child(leaf).c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        const DWORD renameError = ::GetLastError();
-        ::DeleteFileW(temporary.c_str());
-        return FromWinError(renameError);
-    }
-    return TreeStatus::Ok;
-}
-
-namespace {
-
-// Deletes the file or the empty folder `path` names through the handle whose kind was checked,
-// so what is deleted is what was checked.
-TreeStatus DeleteEntry(const std::wstring& root, const NcPath& path, HostKind want) {
-    OpenedDir dir;
-    std::wstring leaf;
-    if (const TreeStatus status = OpenParent(root, path, TreeStatus::NotFound, dir, leaf);
-        status != TreeStatus::Ok) {
-        return status;
-    }
-    Handle entry;
+// Backup semantics let a directory open too, so it is told apart rather than refused.
+TreeStatus HostFolder::OpenForReading(const NcName& name, UniqueFd& file, HostKind& kind,
+                                      std::uint64_t& size) const {
+    UniqueHandle in;
     BY_HANDLE_FILE_INFORMATION info{};
     if (const TreeStatus status =
-            OpenEntry(dir, leaf, DELETE | FILE_READ_ATTRIBUTES, kShareAll, entry, info);
+            OpenEntry(held_->dir, Leaf(name), GENERIC_READ, kShareAll, in, info);
+        status != TreeStatus::Ok) {
+        return status;
+    }
+    const bool folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    kind = folder ? HostKind::Directory
+                  : (::GetFileType(in.Get()) == FILE_TYPE_DISK ? HostKind::File : HostKind::Other);
+    size = SizeOf(info.nFileSizeHigh, info.nFileSizeLow);
+    file = DescriptorOf(std::move(in), _O_RDONLY | _O_BINARY);
+    return file.Valid() ? TreeStatus::Ok : TreeStatus::Failed;
+}
+
+TreeStatus HostFolder::CreateNew(const std::string& name, UniqueFd& file) const {
+    UniqueHandle out(::CreateFileW(held_->dir.Child(platform::Widen(name)).c_str(), GENERIC_WRITE,
+                                   0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!out.Valid()) return FromWinError(::GetLastError());
+    file = DescriptorOf(std::move(out), _O_WRONLY | _O_BINARY);
+    return file.Valid() ? TreeStatus::Ok : TreeStatus::Failed;
+}
+
+void HostFolder::Remove(const std::string& name) const {
+    ::DeleteFileW(held_->dir.Child(platform::Widen(name)).c_str());
+}
+
+// Replacing a link renames over the link itself, as on POSIX, never through it.
+TreeStatus HostFolder::RenameOver(const std::string& from, const NcName& to) const {
+    const OpenedDir& dir = held_->dir;
+    return ::MoveFileExW(dir.Child(platform::Widen(from)).c_str(), dir.Child(Leaf(to)).c_str(),
+                         MOVEFILE_REPLACE_EXISTING)
+               ? TreeStatus::Ok
+               : FromWinError(::GetLastError());
+}
+
+TreeStatus HostFolder::MakeFolder(const NcName& name) const {
+    return ::CreateDirectoryW(held_->dir.Child(Leaf(name)).c_str(), nullptr)
+               ? TreeStatus::Ok
+               : FromWinError(::GetLastError());
+}
+
+// Through the handle whose kind was checked, so that what is deleted is what was checked.
+TreeStatus HostFolder::Delete(const NcName& name,
+                              const std::function<TreeStatus(HostKind)>& allow) const {
+    UniqueHandle entry;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (const TreeStatus status = OpenEntry(held_->dir, Leaf(name), DELETE | FILE_READ_ATTRIBUTES,
+                                            kShareAll, entry, info);
         status != TreeStatus::Ok) {
         return status;
     }
     const HostKind kind = KindOf(info.dwFileAttributes);
-    if (kind != want) {
-        const bool other = kind == HostKind::File || kind == HostKind::Directory;
-        return other ? TreeStatus::WrongKind : TreeStatus::NotFound;
-    }
+    if (const TreeStatus allowed = allow(kind); allowed != TreeStatus::Ok) return allowed;
     if (kind == HostKind::File && ::GetFileType(entry.Get()) != FILE_TYPE_DISK) {
         return TreeStatus::NotFound;
     }
     return DeleteOpened(entry);
-}
-
-}  // namespace
-
-TreeStatus DiskTree::DeleteFile(const NcPath& file) {
-    return DeleteEntry(root_->path, file, HostKind::File);
-}
-
-TreeStatus DiskTree::CreateDir(const NcPath& dirPath) {
-    OpenedDir dir;
-    std::wstring leaf;
-    if (const TreeStatus status = OpenParent(root_->path, dirPath, TreeStatus::Failed, dir, leaf);
-        status != TreeStatus::Ok) {
-        return status;
-    }
-    return ::CreateDirectoryW(dir.Child(leaf).c_str(), nullptr) ? TreeStatus::Ok
-                                                                : FromWinError(::GetLastError());
-}
-
-TreeStatus DiskTree::DeleteDir(const NcPath& dirPath) {
-    return DeleteEntry(root_->path, dirPath, HostKind::Directory);
 }
 
 }  // namespace ncferry::sim

@@ -1,5 +1,5 @@
-// The system's part of appending to the transfer log (transfer_log_posix.cpp,
-// transfer_log_windows.cpp).
+// Appending one record to the transfer log. The policy is here once (log_append.cpp); the
+// system's part is in log_file.h.
 #pragma once
 
 #include <string>

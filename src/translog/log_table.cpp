@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "json/utf8.h"
 #include "translog/log_filter.h"
 #include "translog/log_table.h"
 #include "translog/utc_time.h"
-#include "translog/utf8.h"
 
 namespace ncferry::translog {
 namespace {
@@ -46,11 +46,11 @@ Cell MakeCell(std::string_view text) {
     Cell cell;
     for (std::size_t i = 0; i < text.size();) {
         char32_t cp = 0;
-        const std::size_t n = detail::Utf8Sequence(text, i, cp);
+        const std::size_t n = json::Utf8Sequence(text, i, cp);
         std::string ch;
         if (n == 0) {
             cp = 0xFFFD;
-            detail::AppendUtf8(ch, cp);
+            json::AppendUtf8(ch, cp);
         } else if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) {
             ch = "?";
         } else {

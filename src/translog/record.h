@@ -66,7 +66,7 @@ struct Record {
 
 // One line of JSON without its newline, never longer than kMaxRecordBytes - 1: the longest
 // string fields are cut and end in kCutMark when needed. Bytes that are not strict UTF-8
-// (utf8.h) stand for their Latin-1 characters, so the line is always valid JSON; control
+// (json/utf8.h) stand for their Latin-1 characters, so the line is always valid JSON; control
 // characters, DEL and C1 included, are escaped, so it is safe to show on a terminal.
 std::string FormatRecord(const Record& record);
 

@@ -8,18 +8,17 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 
+#include "json/json.h"
 #include "translog/log_append.h"
-#include "translog/utf8.h"
 
 namespace ncferry::translog {
 namespace {
 
 // Keys in the order the header documents.
-using Json = nlohmann::ordered_json;
+using json::Json;
 
 enum StringField {
     kUser,
@@ -42,22 +41,13 @@ std::array<std::string_view, kStringFieldCount> StringsOf(const Record& r) {
             r.address, r.remotePath, r.localPath, r.sha256,    r.resultText};
 }
 
-// Bytes the serializer gives a code point inside a string: the escapes it writes for quotes,
-// backslashes and control characters, and the \u00XX that TerminalSafe puts for DEL and C1.
-std::size_t EscapedSize(char32_t cp) {
-    if (cp == '"' || cp == '\\' || cp == '\b' || cp == '\f' || cp == '\n' || cp == '\r' ||
-        cp == '\t')
-        return 2;
-    if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) return 6;
-    return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
-}
-
+// Bytes `text` takes inside a string of the line.
 std::size_t EscapedSize(std::string_view text) {
     std::size_t size = 0;
     for (std::size_t i = 0; i < text.size();) {
         char32_t cp = 0;
-        const std::size_t n = detail::Utf8Sequence(text, i, cp);
-        size += EscapedSize(cp);
+        const std::size_t n = json::Utf8Sequence(text, i, cp);
+        size += json::EscapedSize(cp);
         i += n;
     }
     return size;
@@ -70,40 +60,12 @@ std::string_view Prefix(std::string_view text, std::size_t limit) {
     std::size_t i = 0;
     while (i < text.size()) {
         char32_t cp = 0;
-        const std::size_t n = detail::Utf8Sequence(text, i, cp);
-        if (size + EscapedSize(cp) > limit) break;
-        size += EscapedSize(cp);
+        const std::size_t n = json::Utf8Sequence(text, i, cp);
+        if (size + json::EscapedSize(cp) > limit) break;
+        size += json::EscapedSize(cp);
         i += n;
     }
     return text.substr(0, i);
-}
-
-// The serializer escapes the C0 controls only; DEL and the C1 controls, which a terminal may
-// act on as well, become \u00XX here. Both only ever stand inside strings, and the text is
-// valid UTF-8, so C2 80..C2 9F are exactly the C1 characters.
-std::string TerminalSafe(std::string json) {
-    if (json.find_first_of("\x7f\xc2") == std::string::npos) return json;
-    constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(json.size());
-    for (std::size_t i = 0; i < json.size(); ++i) {
-        const auto c = static_cast<unsigned char>(json[i]);
-        unsigned code = 0x100;
-        if (c == 0x7F) {
-            code = c;
-        } else if (c == 0xC2 && i + 1 < json.size() &&
-                   static_cast<unsigned char>(json[i + 1]) < 0xA0) {
-            code = static_cast<unsigned char>(json[++i]);
-        }
-        if (code == 0x100) {
-            out.push_back(json[i]);
-        } else {
-            out += "\\u00";
-            out.push_back(kHex[code >> 4]);
-            out.push_back(kHex[code & 0xF]);
-        }
-    }
-    return out;
 }
 
 double Finite(double value) {
@@ -155,7 +117,7 @@ std::string Build(const Record& r, const Strings& s) {
     }
     numberIfAny("lineReached", r.lineReached);
     numberIfAny("restartLine", r.restartLine);
-    return TerminalSafe(object.dump());
+    return json::Dump(std::move(object));
 }
 
 }  // namespace
@@ -167,7 +129,7 @@ std::string FormatRecord(const Record& record) {
     std::size_t longest = 0;
     std::size_t stringBytes = 0;
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        text[i] = detail::TextOf(fields[i]);
+        text[i] = json::TextOf(fields[i]);
         escaped[i] = EscapedSize(text[i]);
         longest = std::max(longest, escaped[i]);
         stringBytes += escaped[i];

@@ -1,4 +1,4 @@
-// The transfer log's part of the system: the append, and who and where writes it.
+// The transfer log's part of the system: the log's file, and who and where writes it.
 #include <errno.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "translog/log_append.h"
 #include "translog/identity.h"
+#include "translog/log_file.h"
 #include "translog/log_path.h"
-#include "translog/transfer_log.h"
 
 namespace ncferry::translog {
 namespace {
@@ -23,8 +22,10 @@ std::string ErrnoText(const std::string& path, int error) {
     return path + ": " + std::strerror(error);
 }
 
+}  // namespace
+
 // Missing folders of the log's path, made private to the user as the log is.
-bool MakeParents(const std::string& path, std::string& error) {
+bool MakeLogFolders(const std::string& path, std::string& error) {
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
     struct stat st {};
     if (parent.empty() || (::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) return true;
@@ -39,62 +40,31 @@ bool MakeParents(const std::string& path, std::string& error) {
     return true;
 }
 
-// The log must be a regular file; O_NONBLOCK keeps a FIFO or device from holding the open.
-int OpenLog(const std::string& path, std::string& error, bool& readable) {
+// O_NONBLOCK keeps a FIFO or device from holding the open.
+UniqueFd OpenLogFile(const std::string& path, bool& readable, std::string& error) {
     constexpr int kFlags = O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     readable = true;
-    int fd = ::open(path.c_str(), O_RDWR | kFlags, 0600);
-    if (fd < 0 && errno == EACCES) {
+    UniqueFd fd(::open(path.c_str(), O_RDWR | kFlags, 0600));
+    if (!fd.Valid() && errno == EACCES) {
         readable = false;
-        fd = ::open(path.c_str(), O_WRONLY | kFlags, 0600);
+        fd.Reset(::open(path.c_str(), O_WRONLY | kFlags, 0600));
     }
-    if (fd < 0) {
+    if (!fd.Valid()) {
         // A FIFO without a reader refuses a non-blocking open for writing with ENXIO.
         error = errno == ENXIO ? path + ": not a regular file" : ErrnoText(path, errno);
-        return -1;
+        return fd;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         error = path + ": not a regular file";
-        ::close(fd);
-        return -1;
+        return UniqueFd();
     }
     return fd;
 }
 
-}  // namespace
-
-bool AppendLine(const std::string& path, std::string line, std::string& error) {
-    if (!MakeParents(path, error)) return false;
-    bool readable = false;
-    const int fd = OpenLog(path, error, readable);
-    if (fd < 0) return false;
-    // A line cut short by a crash or a full disk would swallow this record: start a new line.
+bool LastLogByte(int fd, char& last) {
     struct stat st {};
-    char last = '\n';
-    if (readable && ::fstat(fd, &st) == 0 && st.st_size > 0 &&
-        ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n')
-        line.insert(line.begin(), '\n');
-    ssize_t written = 0;
-    do {
-        written = ::write(fd, line.data(), line.size());
-    } while (written < 0 && errno == EINTR);
-    const int writeErrno = errno;
-    const bool closed = ::close(fd) == 0;
-    if (written < 0) {
-        error = ErrnoText(path, writeErrno);
-        return false;
-    }
-    if (static_cast<std::size_t>(written) != line.size()) {
-        error = path + ": only " + std::to_string(written) + " of " + std::to_string(line.size()) +
-                " bytes written";
-        return false;
-    }
-    if (!closed) {
-        error = ErrnoText(path, errno);
-        return false;
-    }
-    return true;
+    return ::fstat(fd, &st) == 0 && st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1;
 }
 
 std::string CurrentUser() {

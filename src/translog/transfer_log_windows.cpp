@@ -1,14 +1,16 @@
-// The transfer log's part of the system on Windows: the append, and who and where writes it.
+// The transfer log's part of the system on Windows: the log's file, and who and where writes it.
 #include <windows.h>
+
+#include <fcntl.h>
 
 #include <filesystem>
 #include <string>
 
+#include "protocol/unique_handle.h"
 #include "protocol/windows_text.h"
-#include "translog/log_append.h"
 #include "translog/identity.h"
+#include "translog/log_file.h"
 #include "translog/log_path.h"
-#include "translog/transfer_log.h"
 
 namespace ncferry::translog {
 namespace {
@@ -17,9 +19,16 @@ std::string SystemText(const std::string& path, DWORD code) {
     return path + ": " + platform::SystemMessage(code);
 }
 
+std::string Environment(const wchar_t* name) {
+    const wchar_t* value = ::_wgetenv(name);
+    return value ? platform::Narrow(value) : std::string();
+}
+
+}  // namespace
+
 // Missing folders of the log's path. They inherit the permissions of the folder above, which
 // for the default place (the user's local application data) are the user's own.
-bool MakeParents(const std::string& path, std::string& error) {
+bool MakeLogFolders(const std::string& path, std::string& error) {
     const std::filesystem::path parent = std::filesystem::path(platform::Widen(path)).parent_path();
     if (parent.empty()) return true;
     const DWORD attributes = ::GetFileAttributesW(parent.c_str());
@@ -42,83 +51,50 @@ bool MakeParents(const std::string& path, std::string& error) {
 // Appending access without the right to write elsewhere: the system then puts every write at
 // the end of the file as one piece, whoever else appends at the same time. Reading is asked
 // for too, to look at the last byte; a log that may only be appended to goes without.
-HANDLE OpenLog(const std::string& path, std::string& error, bool& readable) {
+UniqueFd OpenLogFile(const std::string& path, bool& readable, std::string& error) {
     const std::wstring wide = platform::Widen(path);
     constexpr DWORD kAppend = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
     constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     readable = true;
-    HANDLE h = ::CreateFileW(wide.c_str(), kAppend | FILE_READ_DATA, kShare, nullptr, OPEN_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ACCESS_DENIED) {
+    UniqueHandle h(::CreateFileW(wide.c_str(), kAppend | FILE_READ_DATA, kShare, nullptr,
+                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h.Valid() && ::GetLastError() == ERROR_ACCESS_DENIED) {
         const DWORD attributes = ::GetFileAttributesW(wide.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
             error = path + ": not a regular file";
-            return INVALID_HANDLE_VALUE;
+            return UniqueFd();
         }
         readable = false;
-        h = ::CreateFileW(wide.c_str(), kAppend, kShare, nullptr, OPEN_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        h.Reset(::CreateFileW(wide.c_str(), kAppend, kShare, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
     }
-    if (h == INVALID_HANDLE_VALUE) {
+    if (!h.Valid()) {
         error = SystemText(path, ::GetLastError());
-        return INVALID_HANDLE_VALUE;
+        return UniqueFd();
     }
     // Pipes, consoles and devices ("NUL") are no log.
     FILE_STANDARD_INFO standard{};
-    if (::GetFileType(h) != FILE_TYPE_DISK ||
-        !::GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard) ||
+    if (::GetFileType(h.Get()) != FILE_TYPE_DISK ||
+        !::GetFileInformationByHandleEx(h.Get(), FileStandardInfo, &standard, sizeof standard) ||
         standard.Directory) {
         error = path + ": not a regular file";
-        ::CloseHandle(h);
-        return INVALID_HANDLE_VALUE;
+        return UniqueFd();
     }
-    return h;
+    UniqueFd fd = DescriptorOf(std::move(h), _O_APPEND | _O_BINARY);
+    if (!fd.Valid()) error = SystemText(path, ERROR_TOO_MANY_OPEN_FILES);
+    return fd;
 }
 
-std::string Environment(const wchar_t* name) {
-    const wchar_t* value = ::_wgetenv(name);
-    return value ? platform::Narrow(value) : std::string();
-}
-
-}  // namespace
-
-bool AppendLine(const std::string& path, std::string line, std::string& error) {
-    if (!MakeParents(path, error)) return false;
-    bool readable = false;
-    const HANDLE h = OpenLog(path, error, readable);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    // A line cut short by a crash or a full disk would swallow this record: start a new line.
+bool LastLogByte(int fd, char& last) {
+    const HANDLE h = HandleOf(fd);
     LARGE_INTEGER size{};
-    if (readable && ::GetFileSizeEx(h, &size) && size.QuadPart > 0) {
-        OVERLAPPED at{};
-        const auto last = static_cast<ULONGLONG>(size.QuadPart - 1);
-        at.Offset = static_cast<DWORD>(last);
-        at.OffsetHigh = static_cast<DWORD>(last >> 32);
-        char byte = '\n';
-        DWORD got = 0;
-        if (::ReadFile(h, &byte, 1, &got, &at) && got == 1 && byte != '\n')
-            line.insert(line.begin(), '\n');
-    }
-    DWORD written = 0;
-    const BOOL wrote =
-        ::WriteFile(h, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-    const DWORD writeError = ::GetLastError();
-    const BOOL closed = ::CloseHandle(h);
-    const DWORD closeError = ::GetLastError();
-    if (!wrote) {
-        error = SystemText(path, writeError);
-        return false;
-    }
-    if (written != line.size()) {
-        error = path + ": only " + std::to_string(written) + " of " + std::to_string(line.size()) +
-                " bytes written";
-        return false;
-    }
-    if (!closed) {
-        error = SystemText(path, closeError);
-        return false;
-    }
-    return true;
+    if (!::GetFileSizeEx(h, &size) || size.QuadPart <= 0) return false;
+    OVERLAPPED at{};
+    const auto offset = static_cast<ULONGLONG>(size.QuadPart - 1);
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    return ::ReadFile(h, &last, 1, &got, &at) && got == 1;
 }
 
 std::string CurrentUser() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "sim/server/serial_endpoint.h"
@@ -21,7 +22,7 @@ struct LinkEvents {
 
 class LinkWait {
   public:
-    LinkWait() = default;
+    LinkWait();
     ~LinkWait();
     LinkWait(const LinkWait&) = delete;
     LinkWait& operator=(const LinkWait&) = delete;
@@ -35,11 +36,10 @@ class LinkWait {
               std::string& error);
 
   private:
-    // POSIX: the stop signals' descriptor. Windows: the event a stop request sets.
-    std::intptr_t signals_ = -1;
-    // Windows: the event the UDP socket sets when datagrams wait, and the socket it watches.
-    std::intptr_t udpEvent_ = 0;
-    std::intptr_t udpWatched_ = -1;
+    // What the platform waits on besides the links: the stop signals' descriptor on POSIX; on
+    // Windows the stop request's event and the event the UDP socket sets.
+    struct Waitables;
+    std::unique_ptr<Waitables> waitables_;
 };
 
 }  // namespace ncferry::sim

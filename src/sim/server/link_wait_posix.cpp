@@ -1,19 +1,24 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
+#include "protocol/unique_fd.h"
 #include "sim/server/link_wait.h"
 
 namespace ncferry::sim {
 
-LinkWait::~LinkWait() {
-    if (signals_ >= 0) ::close(static_cast<int>(signals_));
-}
+struct LinkWait::Waitables {
+    UniqueFd signals;  // the stop signals' descriptor
+};
+
+LinkWait::LinkWait() : waitables_(std::make_unique<Waitables>()) {}
+
+LinkWait::~LinkWait() = default;
 
 bool LinkWait::Open(std::string& error) {
     // The signals arrive through a descriptor the wait polls.
@@ -25,8 +30,9 @@ bool LinkWait::Open(std::string& error) {
         error = std::string("sigprocmask: ") + std::strerror(errno);
         return false;
     }
-    signals_ = ::signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK);
-    if (signals_ < 0) {
+    UniqueFd& signals = waitables_->signals;
+    signals.Reset(::signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK));
+    if (!signals.Valid()) {
         error = std::string("signalfd: ") + std::strerror(errno);
         return false;
     }
@@ -39,7 +45,7 @@ bool LinkWait::Wait(const UdpEndpoint* udp, SerialEndpoint* serial, int timeoutM
     events = {};
     std::array<pollfd, 3> fds{};
     nfds_t count = 0;
-    fds[count++] = {static_cast<int>(signals_), POLLIN, 0};
+    fds[count++] = {waitables_->signals.Get(), POLLIN, 0};
     const nfds_t udpAt = udp != nullptr ? count++ : 0;
     if (udp != nullptr) fds[udpAt] = {static_cast<int>(udp->Handle()), POLLIN, 0};
     const nfds_t serialAt = serial != nullptr ? count++ : 0;

@@ -7,7 +7,9 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 
+#include "protocol/unique_handle.h"
 #include "protocol/windows_text.h"
 #include "sim/server/link_wait.h"
 
@@ -16,7 +18,8 @@ namespace ncferry::sim {
 namespace {
 
 std::atomic<bool> stopRequested{false};
-// The event the handler sets; made once, before the handler is installed.
+// The event the handler sets, for the process's whole run: the handler may run on its own
+// thread at any time once installed.
 HANDLE stopEvent = nullptr;
 
 // Runs on a thread of its own: it only raises the flag and the event the wait looks at.
@@ -40,9 +43,15 @@ bool Signalled(HANDLE event) {
 
 }  // namespace
 
+struct LinkWait::Waitables {
+    UniqueHandle udpEvent;  // set by the socket when datagrams wait (WSAEventSelect)
+    SOCKET udpWatched = INVALID_SOCKET;
+};
+
+LinkWait::LinkWait() : waitables_(std::make_unique<Waitables>()) {}
+
 LinkWait::~LinkWait() {
     ::SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
-    if (udpEvent_ != 0) ::WSACloseEvent(reinterpret_cast<WSAEVENT>(udpEvent_));
 }
 
 bool LinkWait::Open(std::string& error) {
@@ -51,7 +60,6 @@ bool LinkWait::Open(std::string& error) {
         error = "stop event: " + platform::SystemMessage(::GetLastError());
         return false;
     }
-    signals_ = reinterpret_cast<std::intptr_t>(stopEvent);
     if (!::SetConsoleCtrlHandler(OnConsoleEvent, TRUE)) {
         error = "console handler: " + platform::SystemMessage(::GetLastError());
         return false;
@@ -73,21 +81,23 @@ bool LinkWait::Wait(const UdpEndpoint* udp, SerialEndpoint* serial, int timeoutM
     };
     std::array<HANDLE, 3> handles{};
     DWORD count = 0;
-    handles[count++] = reinterpret_cast<HANDLE>(signals_);
+    handles[count++] = stopEvent;
+    Waitables& w = *waitables_;
     const SOCKET socket = udp != nullptr ? static_cast<SOCKET>(udp->Handle()) : INVALID_SOCKET;
     if (udp != nullptr) {
-        if (udpEvent_ == 0) {
-            const WSAEVENT made = ::WSACreateEvent();
-            if (made == WSA_INVALID_EVENT) return networkError("UDP event: ");
-            udpEvent_ = reinterpret_cast<std::intptr_t>(made);
+        // A manual-reset event, as the socket's news wants one.
+        if (!w.udpEvent.Valid()) w.udpEvent.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        if (!w.udpEvent.Valid()) {
+            error = "UDP event: " + platform::SystemMessage(::GetLastError());
+            return false;
         }
-        if (udpWatched_ != static_cast<std::intptr_t>(socket)) {
-            if (::WSAEventSelect(socket, reinterpret_cast<WSAEVENT>(udpEvent_), FD_READ) != 0) {
+        if (w.udpWatched != socket) {
+            if (::WSAEventSelect(socket, w.udpEvent.Get(), FD_READ) != 0) {
                 return networkError("UDP event: ");
             }
-            udpWatched_ = static_cast<std::intptr_t>(socket);
+            w.udpWatched = socket;
         }
-        handles[count++] = reinterpret_cast<HANDLE>(udpEvent_);
+        handles[count++] = w.udpEvent.Get();
     }
     // Input already waiting on the line needs no wait, only a look at the others.
     const bool serialWaiting = serial != nullptr && serial->PrepareWait();
@@ -105,7 +115,7 @@ bool LinkWait::Wait(const UdpEndpoint* udp, SerialEndpoint* serial, int timeoutM
     if (udp != nullptr) {
         // Takes the socket's news and clears its event; reading re-arms it while any is left.
         WSANETWORKEVENTS news{};
-        if (::WSAEnumNetworkEvents(socket, reinterpret_cast<WSAEVENT>(udpEvent_), &news) != 0) {
+        if (::WSAEnumNetworkEvents(socket, w.udpEvent.Get(), &news) != 0) {
             return networkError("UDP event: ");
         }
         events.udp = (news.lNetworkEvents & FD_READ) != 0;

@@ -21,8 +21,6 @@ class SerialEndpoint {
     bool OpenPty(std::string& error);
     bool OpenDevice(const std::string& path, std::uint32_t baud, std::string& error);
 
-    // The line as the host knows it: a descriptor or a HANDLE.
-    std::intptr_t Handle() const { return line_; }
     const std::string& Path() const { return path_; }
 
     // Readies the line to end a wait the moment input arrives; true when input is waiting
@@ -37,13 +35,9 @@ class SerialEndpoint {
     bool Write(std::span<const std::uint8_t> bytes);
 
   private:
-    std::intptr_t line_ = -1;
-    // The terminal side of a pseudo-terminal, held open so the line stays up while the
-    // workstation closes and reopens it, and so its settings stay raw.
-    std::intptr_t peer_ = -1;
     std::string path_;
-    // What a platform keeps to wait on the line and to read and write it (Windows: its
-    // overlapped requests); nothing on POSIX.
+    // The line as the host holds it: on POSIX its descriptor (and a pseudo-terminal's other
+    // side); on Windows the port's handle and its overlapped requests.
     struct Io;
     std::unique_ptr<Io> io_;
 };

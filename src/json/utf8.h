@@ -1,5 +1,5 @@
-// The one UTF-8 rule of the log's JSON and its table, both of which must treat bytes that are
-// not UTF-8 as single bytes rather than trust them.
+// The one rule of what passes as UTF-8 text: every JSON text the programs write, and the log's
+// table, treat bytes that are not well-formed UTF-8 as single bytes rather than trust them.
 #pragma once
 
 #include <algorithm>
@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace ncferry::translog::detail {
+namespace ncferry::json {
 
 // Length of the well-formed UTF-8 sequence at s[i] (no overlong forms, surrogates or code
 // points past U+10FFFF) with its code point in `cp`; 0 when the byte there starts none.
@@ -58,6 +58,17 @@ inline void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
+// True when all of `bytes` is well-formed by the rule above.
+inline bool IsText(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        char32_t cp = 0;
+        const std::size_t n = Utf8Sequence(bytes, i, cp);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
 // `bytes` as UTF-8 text by the rule above: well-formed sequences as they are, every other byte
 // as the Latin-1 character of its value, so the text is valid UTF-8 and nothing is lost.
 inline std::string TextOf(std::string_view bytes) {
@@ -79,4 +90,4 @@ inline std::string TextOf(std::string_view bytes) {
     return out;
 }
 
-}  // namespace ncferry::translog::detail
+}  // namespace ncferry::json

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "support/udp_peer.h"
-#include <unistd.h>
 
 namespace ncferry::dnc {
 namespace {
@@ -39,7 +41,7 @@ TEST(Diagnostics, ClientSendsAndWaitsForOneDatagram) {
 
 TEST(Diagnostics, MillisecondClockAdvances) {
     const std::uint32_t a = MillisecondClock();
-    usleep(20000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_GE(static_cast<std::uint32_t>(MillisecondClock() - a), 19u);
 }
 
