@@ -5,10 +5,14 @@
 // first byte and the last: 1.0 would be a line never idle, so what is missing is the time
 // the two ends take between a frame's last byte and the next frame's first. Beside it, where
 // that time went: the line's idle time before each end's answer, per exchange, and how late
-// the cable itself delivered bytes past their wire time (its own share of the idle time).
+// the cable itself delivered bytes past their wire time (its own share of the idle time). The
+// baseline of the same run: two bare ends on the same cable, a loop that sends a request and
+// one that answers each at once with a block's reply, for what the cable and the terminals
+// alone cost a turn on this machine now.
 //   serial_wire_bench [KIB [SPEED...]]   (64 KiB; 9600 38400 115200)
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
 #include <termios.h>
@@ -16,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -174,6 +179,52 @@ class Cable {
     std::uint64_t delivered_ = 0;
 };
 
+// Reads from a raw non-blocking terminal up to and including the next LF; false when none
+// came within a second.
+bool ReadLine(int fd) {
+    char c = 0;
+    while (c != '\n') {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 1000) <= 0) return false;
+        if (::read(fd, &c, 1) < 0 && errno != EAGAIN) return false;
+    }
+    return true;
+}
+
+// The bare ends: `exchanges` requests of a block read's size, each answered at once with a
+// data block's reply, through a cable like the tool's.
+Cable::Use BareEnds(unsigned bitsPerSecond, int exchanges) {
+    int nc = -1;
+    int terminal = -1;
+    char name[128] = {};
+    termios raw{};
+    ::cfmakeraw(&raw);
+    if (::openpty(&nc, &terminal, name, &raw, nullptr) != 0) return {};
+    ::fcntl(nc, F_SETFL, O_NONBLOCK);
+    Cable::Use use;
+    {
+        Cable cable(name, bitsPerSecond);
+        const std::string request = ":0124000400000001D6\r\n";
+        const std::string reply = ":" + std::string(2 * (4 + 4 + 246), '0') + "00\r\n";
+        std::thread answer([&] {
+            for (int i = 0; i < exchanges && ReadLine(nc); ++i) {
+                [[maybe_unused]] auto n = ::write(nc, reply.data(), reply.size());
+            }
+        });
+        const int tool = ::open(cable.ToolPath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        for (int i = 0; i < exchanges; ++i) {
+            [[maybe_unused]] auto n = ::write(tool, request.data(), request.size());
+            if (!ReadLine(tool)) break;
+        }
+        answer.join();
+        ::close(tool);
+        use = cable.Take();
+    }
+    ::close(terminal);
+    ::close(nc);
+    return use;
+}
+
 std::string Program(std::size_t bytes) {
     std::string text = "%\nO0001\nG21 G90 G17\n";
     std::mt19937 random(7);
@@ -209,24 +260,35 @@ int main(int argc, char** argv) {
             {"--pty", "--root", (dir / "root").string(), "--trace", ""});
         Cable cable(sim.PtyPath(), speed);
         const std::vector<std::string> link = {"--serial", cable.ToolPath(), "--baud", std::to_string(speed), std::getenv("WIRE_VERBOSE") ? "-v" : "-q"};
-        const auto run = [&](const char* what, std::vector<std::string> args) {
-            args.insert(args.begin(), link.begin(), link.end());
-            const Run r = RunProgram(tool, args);
-            const Cable::Use use = cable.Take();
-            const double share = use.span > 0 ? use.busy / use.span : 0;
-            const auto perTurn = [](double seconds, std::uint64_t turns) {
-                return turns > 0 ? seconds * 1000 / static_cast<double>(turns) : 0.0;
-            };
-            std::printf("%6u baud %-4s %7.1f s, %8llu bytes on the line: busy %.3f of the time (target >= %.2f)%s\n",
-                        speed, what, r.seconds, static_cast<unsigned long long>(use.bytes), share, kTarget,
-                        r.status == 0 ? "" : "  [the tool failed]");
+        const auto perTurn = [](double seconds, std::uint64_t turns) {
+            return turns > 0 ? seconds * 1000 / static_cast<double>(turns) : 0.0;
+        };
+        const auto share = [](const Cable::Use& use) {
+            return use.span > 0 ? use.busy / use.span : 0;
+        };
+        const auto idle = [&](const Cable::Use& use) {
             std::printf(
                 "%16s idle before the NC's frames %.3f ms, the tool's %.3f ms (%llu turns); "
                 "the cable %.3f ms late a byte\n",
                 "", perTurn(use.idleBefore[1], use.turns[1]),
                 perTurn(use.idleBefore[0], use.turns[0]),
                 static_cast<unsigned long long>(use.turns[1]), perTurn(use.late, use.delivered));
-            met = met && r.status == 0 && share >= kTarget;
+        };
+        const Cable::Use bare = BareEnds(speed, 50);
+        std::printf("%6u baud bare ends, answering at once: busy %.3f of the time\n", speed,
+                    share(bare));
+        idle(bare);
+        const auto run = [&](const char* what, std::vector<std::string> args) {
+            args.insert(args.begin(), link.begin(), link.end());
+            const Run r = RunProgram(tool, args);
+            const Cable::Use use = cable.Take();
+            std::printf(
+                "%6u baud %-4s %7.1f s, %8llu bytes on the line: busy %.3f of the time (target >= "
+                "%.2f)%s\n",
+                speed, what, r.seconds, static_cast<unsigned long long>(use.bytes), share(use),
+                kTarget, r.status == 0 ? "" : "  [the tool failed]");
+            idle(use);
+            met = met && r.status == 0 && share(use) >= kTarget;
         };
         fs::remove(dir / "got.NC");
         run("get", {"get", "/PRG/PART.NC", (dir / "got.NC").string()});
