@@ -238,6 +238,8 @@ std::string Program(std::size_t bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A line as soon as it is measured, also into a file: a run at 9600 takes minutes.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const std::size_t kib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 64;
     std::vector<unsigned> speeds;
     for (int i = 2; i < argc; ++i) speeds.push_back(static_cast<unsigned>(std::strtoul(argv[i], nullptr, 10)));
