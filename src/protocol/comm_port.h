@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "protocol/codec.h"
 #include "protocol/serial_port.h"
+#include "protocol/unique_handle.h"
 
 namespace ncferry::protocol {
 
@@ -33,14 +35,21 @@ public:
     std::string ErrorText() const override { return error_; }
 
 private:
-    bool Fill();  // reads what is waiting into the small input buffer
+    bool Fill();  // reads what is waiting into the small input buffer, never waiting
+    // One read of up to `count` bytes into the input buffer, under the time-outs set.
+    bool ReadInto(unsigned long count);
+    bool ApplyTimeouts(unsigned bitsPerSecond, unsigned long readWaitMs);
     int Fail(const char* what);  // keeps the reason for GetLastError(); returns -1
     int ModemLine(bool on, unsigned long set, unsigned long clear, const char* what);
 
     std::string error_;
-    void* handle_ = nullptr;  // the device's HANDLE; null when closed
-    // Bytes already taken from the driver in one read but not yet handed out.
-    std::uint8_t in_[256] = {};
+    UniqueHandle handle_;  // the device; invalid when closed
+    // The time-outs the driver holds: the write's speed, the read's wait for a first byte.
+    unsigned bitsPerSecond_ = 0;
+    unsigned long readWaitMs_ = 1;
+    // Bytes already taken from the driver in one read but not yet handed out: room for a whole
+    // reply, so one that has arrived is taken in one read.
+    std::uint8_t in_[kReplyFrameCapacity] = {};
     int inHead_ = 0;
     int inTail_ = 0;
 };

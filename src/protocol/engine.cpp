@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 
@@ -149,6 +150,7 @@ void TransactionEngine::Settle() {
     const std::int64_t start = clock_->NowMs();
     std::int64_t lastByte = start;
     char scratch[4];
+    const std::int64_t bound = start + quiet * kSettleBound;
     for (;;) {
         const bool got = receive_(scratch, length) != kNoData;
         const std::int64_t now = clock_->NowMs();
@@ -157,7 +159,12 @@ void TransactionEngine::Settle() {
         } else if (now - lastByte >= quiet) {
             return;
         }
-        if (now - start >= quiet * kSettleBound) return;
+        if (now >= bound) return;
+        // Nothing waiting: sleep on the line until the quiet span or the bound is over.
+        if (!got && wait_) {
+            const std::int64_t left = std::min(lastByte + quiet, bound) - now;
+            wait_(static_cast<std::int32_t>(std::min<std::int64_t>(left, INT32_MAX)));
+        }
     }
 }
 
@@ -245,6 +252,7 @@ bool TransactionEngine::ReceiveFrame(std::int32_t timeoutMs, std::int64_t startM
         if (ch == static_cast<std::uint8_t>(kLf)) frameComplete_ = true;
         if (ch == kNoData) {
             elapsed = clock_->NowMs() - startMs;
+            if (wait_ && elapsed < timeoutMs) wait_(static_cast<std::int32_t>(timeoutMs - elapsed));
         } else {
             reply_[replyLength_++] = static_cast<char>(ch);
         }

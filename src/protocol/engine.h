@@ -33,6 +33,9 @@ using FenceFn = std::function<bool()>;
 // Milliseconds the active link needs to carry `characters` characters, margin included; 0 when
 // the link sets no such bound.
 using LineTimeFn = std::function<std::int32_t(std::uint32_t characters)>;
+// Byte mode: waits up to `ms` milliseconds for the link to have input, and returns as soon as
+// it has some, so a reply's bytes are taken the moment they come, not at the next poll.
+using WaitFn = std::function<void(std::int32_t ms)>;
 
 // The engine's sense of time: a millisecond clock and the pause after a silent poll. Tests and
 // fuzzing put in one that does not wait.
@@ -100,6 +103,8 @@ public:
     void SetLineTimeFn(LineTimeFn fn) { lineTime_ = std::move(fn); }
     // Optional: a link that can shed replies owed to earlier requests at once.
     void SetFenceFn(FenceFn fn) { fence_ = std::move(fn); }
+    // Optional: byte mode waits on the link between its polls; without it, it polls on.
+    void SetWaitFn(WaitFn fn) { wait_ = std::move(fn); }
     void SetClock(EngineClock& clock) { clock_ = &clock; }
     // Optional; nullptr removes it.
     void SetObserver(ExchangeObserver* observer) { observer_ = observer; }
@@ -163,6 +168,7 @@ private:
     SendFrameFn send_;
     LineTimeFn lineTime_;
     FenceFn fence_;
+    WaitFn wait_;
     EngineClock* clock_ = &SystemEngineClock();
     ExchangeObserver* observer_ = nullptr;
 

@@ -23,10 +23,15 @@ std::int32_t Link::LineTimeMs(std::uint32_t characters) const {
                                                                     : 0;
 }
 
+void Link::LinkWait(std::int32_t ms) {
+    if (mode_.load() == static_cast<std::uint8_t>(LinkMode::Com)) serial_.Wait(ms);
+}
+
 void Link::BindTo(TransactionEngine& engine) {
     engine.SetReceiveFrameFn([this](char* b, std::int32_t& l) { return LinkReceive(b, l); });
     engine.SetSendFrameFn([this](const char* f) { LinkSend(f); });
     engine.SetLineTimeFn([this](std::uint32_t c) { return LineTimeMs(c); });
+    engine.SetWaitFn([this](std::int32_t ms) { LinkWait(ms); });
     // A new socket sheds UDP replies still owed at once; the serial line has to fall quiet.
     engine.SetFenceFn([this] {
         return mode_.load() == static_cast<std::uint8_t>(LinkMode::Net) && udp_.Renew();

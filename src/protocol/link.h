@@ -25,8 +25,10 @@ public:
     std::uint8_t LinkReceive(char* buffer, std::int32_t& length);
     void LinkSend(const char* frame);
     std::int32_t LineTimeMs(std::uint32_t characters) const;
+    // Byte mode's wait for input: the serial line's own; other modes have none.
+    void LinkWait(std::int32_t ms);
 
-    // Binds LinkReceive, LinkSend and the line time into the engine.
+    // Binds LinkReceive, LinkSend, the wait and the line time into the engine.
     void BindTo(TransactionEngine& engine);
 
     void SetMode(std::uint8_t mode) { mode_.store(mode); }

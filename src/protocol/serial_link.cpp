@@ -1,5 +1,6 @@
 #include "protocol/serial_link.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace ncferry::protocol {
@@ -16,6 +17,8 @@ namespace {
 constexpr std::uint8_t kNoDataByte = 0xFF;
 // Headroom over the pure line time for the NC's own turnaround.
 constexpr std::int32_t kLineMarginMs = 20;
+// The longest the user-interface thread waits on the line before it handles its events.
+constexpr std::int32_t kPumpSliceMs = 1;
 }  // namespace
 
 SerialLink::SerialLink(std::unique_ptr<SerialPort> port)
@@ -69,18 +72,18 @@ void SerialLink::SerialClose() {
 }
 
 std::uint8_t SerialLink::Receive() {
-    if (open_) {
-        // Wait briefly for the next byte rather than spin a core while the NC is silent; with
-        // bytes already waiting this returns at once.
+    if (open_ && port_->InputQueueCount() > 0) {
         std::uint8_t byte = 0;
-        if (port_->WaitReadable(1) && port_->InputQueueCount() > 0) {
-            return port_->Read(&byte, 1) == 1 ? byte : kNoDataByte;
-        }
-    } else {
-        port_->WaitReadable(1);
+        return port_->Read(&byte, 1) == 1 ? byte : kNoDataByte;
     }
     PumpIfUiThread();
     return kNoDataByte;
+}
+
+void SerialLink::Wait(std::int32_t ms) {
+    if (pump_ && std::this_thread::get_id() == uiThread_) ms = std::min(ms, kPumpSliceMs);
+    // A closed port has nothing to wait on; the port layer sleeps the time out instead.
+    if (ms > 0) port_->WaitReadable(ms);
 }
 
 void SerialLink::Send(const char* frame) {

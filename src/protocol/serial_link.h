@@ -39,8 +39,12 @@ public:
     bool SerialConfigure();
     void SerialClose();
 
-    std::uint8_t Receive();          // one byte, or 0xFF (NoData)
+    std::uint8_t Receive();          // one byte, or 0xFF (NoData); never waits
     void Send(const char* frame);    // the frame up to and including its first LF
+    // Waits up to `ms` for input, returning as soon as a byte is there. On the thread that
+    // installed the message pump it waits at most one short slice, so the window's events
+    // are handled between slices.
+    void Wait(std::int32_t ms);
 
     // Line time of `characters` at the selected speed (10 bits each) plus a margin.
     std::int32_t LineTimeMs(std::uint32_t characters) const;

@@ -26,7 +26,8 @@ public:
     virtual int Write(const char* buffer, int count) = 0;
     // Throws away whatever has arrived and not been read.
     virtual void FlushInput() = 0;
-    // Waits up to `ms` milliseconds for input; true when some is waiting.
+    // Waits up to `ms` milliseconds for input, returning as soon as a byte is there; true
+    // when some is waiting. A closed or hung-up port sleeps the time out.
     virtual bool WaitReadable(int ms) = 0;
     // Why the last Open or setting failed, in words an operator can act on; empty if unknown.
     virtual std::string ErrorText() const { return {}; }

@@ -69,36 +69,33 @@ int TermiosPort::Open(const std::string& path) {
         errno = ENOENT;
         return Fail("");
     }
-    fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0) return Fail("");
-    if (!::isatty(fd_)) {
+    fd_.Reset(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd_.Valid()) return Fail("");
+    if (!::isatty(fd_.Get())) {
         errno = ENOTTY;
         Fail("");
         Close();
         return -1;
     }
-    ::ioctl(fd_, TIOCEXCL);
+    ::ioctl(fd_.Get(), TIOCEXCL);
     return 0;
 }
 
 void TermiosPort::Close() {
-    if (fd_ >= 0) {
-        ::ioctl(fd_, TIOCNXCL);
-        ::close(fd_);
-    }
-    fd_ = -1;
+    if (fd_.Valid()) ::ioctl(fd_.Get(), TIOCNXCL);
+    fd_.Reset();
     inHead_ = inTail_ = 0;
 }
 
 int TermiosPort::SetSpeed(std::int32_t baudCode, std::int32_t lineControl) {
-    if (fd_ < 0) return -1;
+    if (!fd_.Valid()) return -1;
     if (baudCode < 0 || baudCode >= 20) {
         error_ = "no such speed";
         return -1;
     }
     const Speed speed = kSpeeds[baudCode];
     termios tio{};
-    if (::tcgetattr(fd_, &tio) != 0) return Fail("");
+    if (::tcgetattr(fd_.Get(), &tio) != 0) return Fail("");
     ::cfmakeraw(&tio);
     tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB);
     static constexpr tcflag_t kSizes[4] = {CS5, CS6, CS7, CS8};
@@ -114,44 +111,45 @@ int TermiosPort::SetSpeed(std::int32_t baudCode, std::int32_t lineControl) {
     // A speed without a constant goes in after the rest, in bits per second.
     const speed_t constant = speed.constant == kNoSpeed ? B38400 : speed.constant;
     if (::cfsetispeed(&tio, constant) != 0 || ::cfsetospeed(&tio, constant) != 0 ||
-        ::tcsetattr(fd_, TCSANOW, &tio) != 0) {
+        ::tcsetattr(fd_.Get(), TCSANOW, &tio) != 0) {
         return Fail("cannot set the line: ");
     }
-    if (speed.constant == kNoSpeed && SetAnySpeed(fd_, speed.bitsPerSecond) != 0) {
+    if (speed.constant == kNoSpeed && SetAnySpeed(fd_.Get(), speed.bitsPerSecond) != 0) {
         return Fail("the port does not take this speed: ");
     }
     return 0;
 }
 
 int TermiosPort::SetFlowControl(std::int32_t word) {
-    if (fd_ < 0) return -1;
+    if (!fd_.Valid()) return -1;
     termios tio{};
-    if (::tcgetattr(fd_, &tio) != 0) return -1;
+    if (::tcgetattr(fd_.Get(), &tio) != 0) return -1;
     tio.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
     tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
     if (word & 3) tio.c_cflag |= CRTSCTS;
     if (word & 12) tio.c_iflag |= IXON | IXOFF;
-    return ::tcsetattr(fd_, TCSANOW, &tio) == 0 ? 0 : Fail("cannot set flow control: ");
+    return ::tcsetattr(fd_.Get(), TCSANOW, &tio) == 0 ? 0 : Fail("cannot set flow control: ");
 }
 
 int TermiosPort::SetDtr(bool on) {
-    if (fd_ < 0) return -1;
+    if (!fd_.Valid()) return -1;
     int bit = TIOCM_DTR;
-    if (::ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bit) == 0 || NoModemLines(errno)) return 0;
+    if (::ioctl(fd_.Get(), on ? TIOCMBIS : TIOCMBIC, &bit) == 0 || NoModemLines(errno)) return 0;
     return Fail("cannot set DTR: ");
 }
 
 int TermiosPort::SetRts(bool on) {
-    if (fd_ < 0) return -1;
+    if (!fd_.Valid()) return -1;
     int bit = TIOCM_RTS;
-    if (::ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bit) == 0 || NoModemLines(errno)) return 0;
+    if (::ioctl(fd_.Get(), on ? TIOCMBIS : TIOCMBIC, &bit) == 0 || NoModemLines(errno)) return 0;
     return Fail("cannot set RTS: ");
 }
 
 bool TermiosPort::Fill() {
-    if (fd_ < 0) return false;
+    if (!fd_.Valid()) return false;
     if (inHead_ == inTail_) inHead_ = inTail_ = 0;
-    const ssize_t n = ::read(fd_, in_ + inTail_, sizeof in_ - static_cast<std::size_t>(inTail_));
+    const ssize_t n =
+        ::read(fd_.Get(), in_ + inTail_, sizeof in_ - static_cast<std::size_t>(inTail_));
     if (n <= 0) return false;
     inTail_ += static_cast<int>(n);
     return true;
@@ -170,19 +168,19 @@ int TermiosPort::Read(std::uint8_t* buffer, int count) {
 }
 
 int TermiosPort::Write(const char* buffer, int count) {
-    if (fd_ < 0) return -1;
+    if (!fd_.Valid()) return -1;
     int done = 0;
     int stalls = 0;
     // The descriptor is non-blocking; a slow line may take a frame in pieces.
     while (done < count) {
-        const ssize_t n = ::write(fd_, buffer + done, static_cast<std::size_t>(count - done));
+        const ssize_t n = ::write(fd_.Get(), buffer + done, static_cast<std::size_t>(count - done));
         if (n > 0) {
             done += static_cast<int>(n);
             stalls = 0;
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR) break;
-        pollfd p{fd_, POLLOUT, 0};
+        pollfd p{fd_.Get(), POLLOUT, 0};
         if (::poll(&p, 1, 100) <= 0 && ++stalls > 50) break;
     }
     return done;
@@ -190,20 +188,24 @@ int TermiosPort::Write(const char* buffer, int count) {
 
 void TermiosPort::FlushInput() {
     inHead_ = inTail_ = 0;
-    if (fd_ >= 0) ::tcflush(fd_, TCIFLUSH);
+    if (fd_.Valid()) ::tcflush(fd_.Get(), TCIFLUSH);
 }
 
 bool TermiosPort::WaitReadable(int ms) {
     if (inHead_ < inTail_) return true;
-    if (fd_ < 0) {
+    if (!fd_.Valid()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         return false;
     }
-    pollfd p{fd_, POLLIN, 0};
+    // Wakes on the first byte; a signal ends it early too, and the caller waits on.
+    pollfd p{fd_.Get(), POLLIN, 0};
     const int r = ::poll(&p, 1, ms);
-    if (r > 0 && (p.revents & POLLIN)) return true;
-    // A hung-up line reports at once; wait out the interval anyway so the caller does not spin.
-    if (r > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (r <= 0) return false;
+    if ((p.revents & POLLIN) && !(p.revents & (POLLHUP | POLLERR))) return true;
+    // A hung-up line reports at once, readable or not. What it still holds is taken; else the
+    // interval is waited out, so the caller does not spin.
+    if (Fill()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -13,8 +14,6 @@ namespace {
 
 // A write that moves nothing for this long gives up, as the POSIX port's does.
 constexpr DWORD kWriteStallMs = 5000;
-
-HANDLE Handle(void* handle) { return static_cast<HANDLE>(handle); }
 
 // Bits per second of a baud-table code; DCB.BaudRate takes any of them, 7200 included.
 unsigned BitsPerSecond(std::int32_t baudCode) {
@@ -30,16 +29,17 @@ bool NoModemLines(DWORD err) {
            err == ERROR_INVALID_PARAMETER;
 }
 
-// Reads return at once with what is there; a write may take the line time of its bytes, with
-// room to spare, plus the stall time.
-bool ApplyTimeouts(HANDLE h, unsigned bitsPerSecond) {
+// A write may take the line time of its bytes, with room to spare, plus the stall time. A read
+// ends when it has the bytes it asked for or after `readWaitMs`: asked for one byte, it is the
+// driver's own wait, which wakes on the byte; asked for what is queued, it returns at once.
+COMMTIMEOUTS Timeouts(unsigned bitsPerSecond, DWORD readWaitMs) {
     COMMTIMEOUTS t{};
-    t.ReadIntervalTimeout = MAXDWORD;
+    t.ReadIntervalTimeout = 0;
     t.ReadTotalTimeoutMultiplier = 0;
-    t.ReadTotalTimeoutConstant = 0;
+    t.ReadTotalTimeoutConstant = readWaitMs;
     t.WriteTotalTimeoutMultiplier = bitsPerSecond > 0 ? (12000 + bitsPerSecond - 1) / bitsPerSecond : 0;
     t.WriteTotalTimeoutConstant = kWriteStallMs;
-    return ::SetCommTimeouts(h, &t) != 0;
+    return t;
 }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
@@ -106,7 +106,7 @@ int CommPort::Open(const std::string& path) {
                                    GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return Fail("");
-    handle_ = h;
+    handle_.Reset(h);
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
     if (::GetFileType(h) != FILE_TYPE_CHAR || !::GetCommState(h, &dcb)) {
@@ -114,7 +114,7 @@ int CommPort::Open(const std::string& path) {
         error_ = "not a serial port";
         return -1;
     }
-    if (!ApplyTimeouts(h, 0)) {
+    if (!ApplyTimeouts(0, 1)) {
         Fail("cannot set the line: ");
         const std::string reason = error_;
         Close();
@@ -125,18 +125,17 @@ int CommPort::Open(const std::string& path) {
 }
 
 void CommPort::Close() {
-    if (handle_ != nullptr) ::CloseHandle(Handle(handle_));
-    handle_ = nullptr;
+    handle_.Reset();
     inHead_ = inTail_ = 0;
 }
 
 int CommPort::SetSpeed(std::int32_t baudCode, std::int32_t lineControl) {
-    if (handle_ == nullptr) return -1;
+    if (!handle_.Valid()) return -1;
     if (baudCode < 0 || baudCode >= 20) {
         error_ = "no such speed";
         return -1;
     }
-    const HANDLE h = Handle(handle_);
+    const HANDLE h = handle_.Get();
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
     if (!::GetCommState(h, &dcb)) return Fail("");
@@ -172,13 +171,13 @@ int CommPort::SetSpeed(std::int32_t baudCode, std::int32_t lineControl) {
         ::SetLastError(err);
         return Fail(lineTaken ? "the port does not take this speed: " : "cannot set the line: ");
     }
-    if (!ApplyTimeouts(h, dcb.BaudRate)) return Fail("cannot set the line: ");
+    if (!ApplyTimeouts(dcb.BaudRate, readWaitMs_)) return Fail("cannot set the line: ");
     return 0;
 }
 
 int CommPort::SetFlowControl(std::int32_t word) {
-    if (handle_ == nullptr) return -1;
-    const HANDLE h = Handle(handle_);
+    if (!handle_.Valid()) return -1;
+    const HANDLE h = handle_.Get();
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
     if (!::GetCommState(h, &dcb)) return -1;
@@ -196,9 +195,8 @@ int CommPort::SetFlowControl(std::int32_t word) {
 }
 
 int CommPort::ModemLine(bool on, unsigned long set, unsigned long clear, const char* what) {
-    if (handle_ == nullptr) return -1;
-    if (::EscapeCommFunction(Handle(handle_), on ? set : clear) ||
-        NoModemLines(::GetLastError())) {
+    if (!handle_.Valid()) return -1;
+    if (::EscapeCommFunction(handle_.Get(), on ? set : clear) || NoModemLines(::GetLastError())) {
         return 0;
     }
     return Fail(what);
@@ -208,16 +206,27 @@ int CommPort::SetDtr(bool on) { return ModemLine(on, SETDTR, CLRDTR, "cannot set
 
 int CommPort::SetRts(bool on) { return ModemLine(on, SETRTS, CLRRTS, "cannot set RTS: "); }
 
+bool CommPort::ApplyTimeouts(unsigned bitsPerSecond, DWORD readWaitMs) {
+    COMMTIMEOUTS t = Timeouts(bitsPerSecond, readWaitMs);
+    if (!::SetCommTimeouts(handle_.Get(), &t)) return false;
+    bitsPerSecond_ = bitsPerSecond;
+    readWaitMs_ = readWaitMs;
+    return true;
+}
+
 bool CommPort::Fill() {
-    if (handle_ == nullptr) return false;
+    if (!handle_.Valid()) return false;
     if (inHead_ == inTail_) inHead_ = inTail_ = 0;
+    // Only what the driver already holds: asked for no more, the read returns at once.
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (!::ClearCommError(handle_.Get(), &errors, &status) || status.cbInQue == 0) return false;
+    return ReadInto(std::min<DWORD>(status.cbInQue, static_cast<DWORD>(sizeof in_ - inTail_)));
+}
+
+bool CommPort::ReadInto(unsigned long count) {
     DWORD n = 0;
-    // The read time-outs make this return at once with whatever the driver holds.
-    if (!::ReadFile(Handle(handle_), in_ + inTail_, static_cast<DWORD>(sizeof in_ - inTail_), &n,
-                    nullptr) ||
-        n == 0) {
-        return false;
-    }
+    if (!::ReadFile(handle_.Get(), in_ + inTail_, count, &n, nullptr) || n == 0) return false;
     inTail_ += static_cast<int>(n);
     return true;
 }
@@ -235,13 +244,13 @@ int CommPort::Read(std::uint8_t* buffer, int count) {
 }
 
 int CommPort::Write(const char* buffer, int count) {
-    if (handle_ == nullptr) return -1;
+    if (!handle_.Valid()) return -1;
     int done = 0;
     // A slow line, or one held by flow control, may take a frame in pieces; a write that ends
     // on its time-out with nothing sent gives up.
     while (done < count) {
         DWORD n = 0;
-        if (!::WriteFile(Handle(handle_), buffer + done, static_cast<DWORD>(count - done), &n,
+        if (!::WriteFile(handle_.Get(), buffer + done, static_cast<DWORD>(count - done), &n,
                          nullptr) ||
             n == 0) {
             break;
@@ -253,24 +262,28 @@ int CommPort::Write(const char* buffer, int count) {
 
 void CommPort::FlushInput() {
     inHead_ = inTail_ = 0;
-    if (handle_ != nullptr) ::PurgeComm(Handle(handle_), PURGE_RXCLEAR | PURGE_TXCLEAR);
+    if (handle_.Valid()) ::PurgeComm(handle_.Get(), PURGE_RXCLEAR | PURGE_TXCLEAR);
 }
 
 bool CommPort::WaitReadable(int ms) {
     if (inHead_ < inTail_) return true;
-    if (handle_ == nullptr) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (!handle_.Valid() || ms <= 0) {
+        if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         return false;
     }
-    // A non-overlapped port has no wait with a time-out of its own: look, then nap, until
-    // input comes or the interval is over. A port that fails every read (unplugged) still
-    // waits out the interval, so the caller does not spin.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        if (Fill()) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    inHead_ = inTail_ = 0;
+    // The read itself is the wait: it returns with the first byte, or empty after `ms`.
+    const auto start = std::chrono::steady_clock::now();
+    const DWORD wait = static_cast<DWORD>(ms);
+    if ((readWaitMs_ == wait || ApplyTimeouts(bitsPerSecond_, wait)) && ReadInto(1)) {
+        Fill();  // and whatever came with it
+        return true;
     }
+    // A port that fails every read at once (unplugged) still waits out the interval, so the
+    // caller does not spin.
+    const auto left = std::chrono::milliseconds(ms) - (std::chrono::steady_clock::now() - start);
+    if (left > std::chrono::milliseconds(0)) std::this_thread::sleep_for(left);
+    return false;
 }
 
 }  // namespace ncferry::protocol

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "protocol/codec.h"
 #include "protocol/serial_port.h"
+#include "protocol/unique_fd.h"
 
 namespace ncferry::protocol {
 
@@ -28,16 +30,17 @@ public:
     bool WaitReadable(int ms) override;
     std::string ErrorText() const override { return error_; }
 
-    int fd() const { return fd_; }
+    int fd() const { return fd_.Get(); }
 
 private:
     bool Fill();  // reads what is waiting into the small input buffer
     int Fail(const char* what);  // keeps the reason for errno; returns -1
 
     std::string error_;
-    int fd_ = -1;
-    // Bytes already taken from the driver in one read but not yet handed out.
-    std::uint8_t in_[256] = {};
+    UniqueFd fd_;
+    // Bytes already taken from the driver in one read but not yet handed out: room for a whole
+    // reply, so one that has arrived is taken in one read.
+    std::uint8_t in_[kReplyFrameCapacity] = {};
     int inHead_ = 0;
     int inTail_ = 0;
 };

@@ -496,3 +496,132 @@ TEST(EngineLateReply, ByteModeDropsWhatArrivesUntilTheLineFallsQuiet) {
 
 }  // namespace
 }  // namespace ncferry::protocol
+
+namespace ncferry::protocol {
+namespace {
+
+using testing::Reply;
+
+// A line on a scripted clock: each request's reply arrives a set time after it (or never, or
+// only its first characters), other bytes at set times. The engine's waits on the link end at
+// the next arrival or after the time asked for, whichever comes first.
+struct ScriptedLine final : EngineClock {
+    struct Answer {
+        std::int64_t afterMs = -1;  // -1: never
+        std::size_t chars = std::string::npos;
+    };
+    std::int64_t now = 0;
+    std::vector<Answer> answers;  // one per request sent
+    std::vector<std::pair<std::int64_t, std::string>> arrivals;
+    std::string waiting;
+    std::vector<std::int32_t> waits;
+    std::vector<std::int64_t> sentAt;
+
+    std::int64_t NowMs() override { return now; }
+    void SleepMs(std::int32_t ms) override { now += ms; }
+
+    void Arrive() {
+        std::stable_sort(arrivals.begin(), arrivals.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        while (!arrivals.empty() && arrivals.front().first <= now) {
+            waiting += arrivals.front().second;
+            arrivals.erase(arrivals.begin());
+        }
+    }
+    void Bind(TransactionEngine& engine) {
+        engine.SetClock(*this);
+        engine.SetSendFrameFn([this](const char*) {
+            const std::size_t n = sentAt.size();
+            sentAt.push_back(now);
+            if (n < answers.size() && answers[n].afterMs >= 0) {
+                const std::string reply = Reply(1, 0x24, {0, 0, 0, 0}).substr(0, answers[n].chars);
+                arrivals.emplace_back(now + answers[n].afterMs, reply);
+            }
+        });
+        engine.SetReceiveFrameFn([this](char*, std::int32_t&) -> std::uint8_t {
+            Arrive();
+            if (waiting.empty()) return kNoData;
+            const char c = waiting.front();
+            waiting.erase(0, 1);
+            return static_cast<std::uint8_t>(c);
+        });
+        engine.SetWaitFn([this](std::int32_t ms) {
+            waits.push_back(ms);
+            Arrive();
+            if (!waiting.empty()) return;
+            std::int64_t until = now + ms;
+            for (const auto& a : arrivals) until = std::min(until, a.first);
+            now = std::max(now, until);
+        });
+    }
+};
+
+// Byte mode sleeps on the link for what is left of the attempt, and the link's first byte
+// ends that sleep: a silent attempt costs one wait, not one poll per millisecond.
+TEST(EngineLinkWait, ByteModeWaitsOnTheLinkForWhatIsLeftOfTheAttempt) {
+    using Answer = ScriptedLine::Answer;
+    const struct {
+        const char* name;
+        std::int32_t retries;
+        std::vector<Answer> answers;
+        ResultCode result;
+        std::vector<std::int32_t> waits;
+        std::vector<std::int64_t> sentAt;
+    } cases[] = {
+        {"silent", 0, {{}}, result::kNoReply, {600}, {0}},
+        {"answered after 250 ms", 0, {{250}}, result::kOk, {600}, {0}},
+        {"half a reply, then silence", 0, {{100, 9}}, result::kNoReply, {600, 500}, {0}},
+        {"silent, the resend answered at once", 1, {{}, {0}}, result::kOk, {600}, {0, 600}},
+        {"silent twice", 1, {{}, {}}, result::kNoReply, {600, 600}, {0, 600}},
+    };
+    for (const auto& c : cases) {
+        TransactionEngine engine;
+        ScriptedLine line;
+        engine.SetLinkSettings(1, 600, c.retries);
+        line.answers = c.answers;
+        line.Bind(engine);
+        std::array<std::uint8_t, kMaxBodyLength> buffer{};
+        std::uint16_t length = 4;
+        EXPECT_EQ(engine.CommandExchange(1, length, buffer), c.result) << c.name;
+        EXPECT_EQ(line.waits, c.waits) << c.name;
+        EXPECT_EQ(line.sentAt, c.sentAt) << c.name;
+    }
+}
+
+// After an unanswered attempt the next request waits, on the link, until it has been quiet
+// for twice the time-out since its last byte, and no longer than four such spans.
+TEST(EngineLinkWait, QuietLineFenceSleepsOnTheLinkForTheRestOfItsSpan) {
+    std::vector<std::pair<std::int64_t, std::string>> chatter;
+    for (std::int64_t at = 150; at <= 1200; at += 150) chatter.emplace_back(at, "x");
+    const struct {
+        const char* name;
+        std::int64_t lateReplyAfter;  // the first request's reply, after it was sent; -1 never
+        std::vector<std::pair<std::int64_t, std::string>> arrivals;
+        std::int64_t secondSentAt;
+    } cases[] = {
+        {"nothing comes", -1, {}, 100 + 200},
+        {"the late reply at 150 ms", 150, {}, 150 + 200},
+        {"a line that never falls quiet", -1, chatter, 100 + 4 * 200},
+    };
+    for (const auto& c : cases) {
+        TransactionEngine engine;
+        ScriptedLine line;
+        engine.SetLinkSettings(1, 100, 0);
+        line.answers = {{c.lateReplyAfter}, {0}};
+        line.arrivals = c.arrivals;
+        line.Bind(engine);
+        std::array<std::uint8_t, kMaxBodyLength> buffer{};
+        std::uint16_t length = 4;
+        ASSERT_EQ(engine.CommandExchange(1, length, buffer), result::kNoReply) << c.name;
+        length = 4;
+        EXPECT_EQ(engine.CommandExchange(1, length, buffer), result::kOk) << c.name;
+        ASSERT_EQ(line.sentAt.size(), 2u) << c.name;
+        EXPECT_EQ(line.sentAt[1], c.secondSentAt) << c.name;
+        // Every wait of the fence ends at its quiet span's end or the bound, or on a byte.
+        for (const std::int32_t w : line.waits) EXPECT_LE(w, 200) << c.name;
+        EXPECT_EQ(engine.Settles(), 1u) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace ncferry::protocol

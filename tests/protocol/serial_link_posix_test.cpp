@@ -1,17 +1,17 @@
-#include "protocol/serial_link.h"
-
 #include <gtest/gtest.h>
 #include <termios.h>
 
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "protocol/engine.h"
 #include "protocol/fake_link.h"
 #include "protocol/link.h"
 #include "protocol/pty_pair.h"
+#include "protocol/serial_link.h"
 #include "protocol/serial_speed.h"
 
 namespace ncferry::protocol {
@@ -228,6 +228,89 @@ TEST(SerialLateReply, ReplyToAnEarlierRequestNeverAnswersALaterOne) {
     EXPECT_EQ(body[4], 'B');
     peer.join();
     EXPECT_FALSE(third.empty());
+}
+
+}  // namespace
+}  // namespace ncferry::protocol
+
+namespace ncferry::protocol {
+namespace {
+
+using ncferry::testing::PtyPair;
+using testing::Reply;
+
+// The system's port, with its waits counted.
+class CountedWaits final : public SerialPort {
+  public:
+    explicit CountedWaits(int& waits) : waits_(waits) {}
+    int Open(const std::string& path) override { return port_->Open(path); }
+    void Close() override { port_->Close(); }
+    int SetSpeed(std::int32_t code, std::int32_t line) override {
+        return port_->SetSpeed(code, line);
+    }
+    int SetFlowControl(std::int32_t word) override { return port_->SetFlowControl(word); }
+    int SetDtr(bool on) override { return port_->SetDtr(on); }
+    int SetRts(bool on) override { return port_->SetRts(on); }
+    int InputQueueCount() override { return port_->InputQueueCount(); }
+    int Read(std::uint8_t* buffer, int count) override { return port_->Read(buffer, count); }
+    int Write(const char* buffer, int count) override { return port_->Write(buffer, count); }
+    void FlushInput() override { port_->FlushInput(); }
+    bool WaitReadable(int ms) override {
+        ++waits_;
+        return port_->WaitReadable(ms);
+    }
+
+  private:
+    int& waits_;
+    std::unique_ptr<SerialPort> port_ = MakeSystemPort();
+};
+
+// An exchange sleeps on the line until its first byte or the time-out: a few waits, however
+// long it waits, on a silent line, a hung-up one (which reports at once and must not be spun
+// on) and one whose reply comes while it waits.
+TEST(SerialLinkWait, AnAttemptWaitsOnTheLineNotInSlices) {
+    enum class Line { Silent, HungUp, Answers };
+    const struct {
+        const char* name;
+        Line line;
+        std::int32_t timeoutMs;
+        ResultCode result;
+    } cases[] = {
+        {"silent", Line::Silent, 300, result::kNoReply},
+        {"hung up", Line::HungUp, 300, result::kNoReply},
+        {"answered while waiting", Line::Answers, 60000, result::kOk},
+    };
+    for (const auto& c : cases) {
+        PtyPair pty;
+        ASSERT_FALSE(pty.path.empty());
+        int waits = 0;
+        SerialLink serial(std::make_unique<CountedWaits>(waits));
+        UdpLink udp;
+        Link link{serial, udp};
+        TransactionEngine engine;
+        serial.Paths().Map(1, pty.path);
+        engine.SetLinkSettings(1, c.timeoutMs, 0);
+        link.BindTo(engine);
+        link.SetMode(LinkMode::Com);
+        serial.SerialSetup(1, kDefaultBaudIndex);
+        ASSERT_TRUE(serial.SerialOpen()) << c.name;
+        if (c.line == Line::HungUp) {
+            ::close(pty.master);
+            pty.master = -1;
+        }
+        std::thread nc;
+        if (c.line == Line::Answers) {
+            nc = std::thread([&] {
+                if (!pty.ReadLine(5000).empty()) pty.Write(Reply(1, 0x24, {0, 0, 0, 0}));
+            });
+        }
+        std::array<std::uint8_t, kMaxBodyLength> body{};
+        std::uint16_t length = 4;
+        EXPECT_EQ(engine.CommandExchange(1, length, body), c.result) << c.name;
+        if (nc.joinable()) nc.join();
+        EXPECT_GE(waits, 1) << c.name;
+        EXPECT_LE(waits, 4) << c.name;
+    }
 }
 
 }  // namespace

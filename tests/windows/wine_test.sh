@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows programs under Wine, against the Linux ones: ncferry.exe reads and writes the
 # Linux simulator's files over UDP and over a serial line (COM5 mapped to the simulator's
-# pseudo-terminal), and ncferry-sim.exe serves the Linux ncferry. Every transfer is compared
-# byte for byte. Everything it writes stays in the build folder.
+# pseudo-terminal), and ncferry-sim.exe serves the Linux ncferry over UDP and on COM6 (joined
+# to the Linux tool's pseudo-terminal by a null-modem cable). Every transfer is compared byte
+# for byte. Everything it writes stays in the build folder.
 # Usage: tests/windows/wine_test.sh LINUX_BUILD WINDOWS_BUILD
 set -euo pipefail
 linux=$(cd "$1" && pwd)
@@ -87,6 +88,18 @@ check "windows sim: put" "${linux_tool[@]}" put PAYLOAD.BIN /PRG/
 check "windows sim: holds the bytes" same PAYLOAD.BIN nc3/PRG/PAYLOAD.BIN
 check "windows sim: get" "${linux_tool[@]}" get /PRG/PAYLOAD.BIN back-winsim.bin
 check "windows sim: got the bytes" same PAYLOAD.BIN back-winsim.bin
+
+# The Windows simulator on COM6, joined by a null-modem cable to the Linux tool's port.
+mkdir -p nc4/PRG
+start_sim cable.out "$linux/tests/null_modem"
+ln -sf "$(sed -n 2p cable.out)" "$WINEPREFIX/dosdevices/com6"
+start_sim sim4.out wine "$windows/src/sim/ncferry-sim.exe" --serial COM6 --root nc4
+linux_serial=("$linux/src/cli/ncferry" --serial "$(sed -n 1p cable.out)")
+check "windows sim, serial: put" "${linux_serial[@]}" put PAYLOAD.BIN /PRG/
+check "windows sim, serial: holds the bytes" same PAYLOAD.BIN nc4/PRG/PAYLOAD.BIN
+check "windows sim, serial: get" "${linux_serial[@]}" get /PRG/PAYLOAD.BIN back-winsim-serial.bin
+check "windows sim, serial: got the bytes" same PAYLOAD.BIN back-winsim-serial.bin
+check "windows sim, serial: dnc" "${linux_serial[@]}" dnc SMALL.NC
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures Wine check(s) failed"

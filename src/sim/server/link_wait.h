@@ -4,9 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
-#include "protocol/unique_fd.h"
 #include "sim/server/serial_endpoint.h"
 #include "sim/server/udp_endpoint.h"
 
@@ -22,7 +22,7 @@ struct LinkEvents {
 
 class LinkWait {
   public:
-    LinkWait() = default;
+    LinkWait();
     ~LinkWait();
     LinkWait(const LinkWait&) = delete;
     LinkWait& operator=(const LinkWait&) = delete;
@@ -32,11 +32,14 @@ class LinkWait {
     bool Open(std::string& error);
     // Waits up to `timeoutMs` (-1: without end) for the links given (null: none); false with
     // `error` when the wait itself failed.
-    bool Wait(const UdpEndpoint* udp, const SerialEndpoint* serial, int timeoutMs,
-              LinkEvents& events, std::string& error);
+    bool Wait(const UdpEndpoint* udp, SerialEndpoint* serial, int timeoutMs, LinkEvents& events,
+              std::string& error);
 
   private:
-    UniqueFd signals_;  // the stop signals' descriptor, on POSIX
+    // What the platform waits on besides the links: the stop signals' descriptor on POSIX; on
+    // Windows the stop request's event and the event the UDP socket sets.
+    struct Waitables;
+    std::unique_ptr<Waitables> waitables_;
 };
 
 }  // namespace ncferry::sim

@@ -5,10 +5,18 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
+#include "protocol/unique_fd.h"
 #include "sim/server/link_wait.h"
 
 namespace ncferry::sim {
+
+struct LinkWait::Waitables {
+    UniqueFd signals;  // the stop signals' descriptor
+};
+
+LinkWait::LinkWait() : waitables_(std::make_unique<Waitables>()) {}
 
 LinkWait::~LinkWait() = default;
 
@@ -22,8 +30,9 @@ bool LinkWait::Open(std::string& error) {
         error = std::string("sigprocmask: ") + std::strerror(errno);
         return false;
     }
-    signals_.Reset(::signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK));
-    if (!signals_.Valid()) {
+    UniqueFd& signals = waitables_->signals;
+    signals.Reset(::signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK));
+    if (!signals.Valid()) {
         error = std::string("signalfd: ") + std::strerror(errno);
         return false;
     }
@@ -31,16 +40,16 @@ bool LinkWait::Open(std::string& error) {
     return true;
 }
 
-bool LinkWait::Wait(const UdpEndpoint* udp, const SerialEndpoint* serial, int timeoutMs,
+bool LinkWait::Wait(const UdpEndpoint* udp, SerialEndpoint* serial, int timeoutMs,
                     LinkEvents& events, std::string& error) {
     events = {};
     std::array<pollfd, 3> fds{};
     nfds_t count = 0;
-    fds[count++] = {signals_.Get(), POLLIN, 0};
+    fds[count++] = {waitables_->signals.Get(), POLLIN, 0};
     const nfds_t udpAt = udp != nullptr ? count++ : 0;
     if (udp != nullptr) fds[udpAt] = {static_cast<int>(udp->Handle()), POLLIN, 0};
     const nfds_t serialAt = serial != nullptr ? count++ : 0;
-    if (serial != nullptr) fds[serialAt] = {static_cast<int>(serial->Handle()), POLLIN, 0};
+    if (serial != nullptr) fds[serialAt] = {static_cast<int>(serial->WaitHandle()), POLLIN, 0};
 
     const int ready = ::poll(fds.data(), count, timeoutMs);
     if (ready < 0 && errno != EINTR) {

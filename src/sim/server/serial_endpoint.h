@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -11,7 +12,7 @@ namespace ncferry::sim {
 
 class SerialEndpoint {
   public:
-    SerialEndpoint() = default;
+    SerialEndpoint();
     ~SerialEndpoint();
     SerialEndpoint(const SerialEndpoint&) = delete;
     SerialEndpoint& operator=(const SerialEndpoint&) = delete;
@@ -20,9 +21,13 @@ class SerialEndpoint {
     bool OpenPty(std::string& error);
     bool OpenDevice(const std::string& path, std::uint32_t baud, std::string& error);
 
-    // The line as the host knows it, for waiting on: a descriptor or a HANDLE.
-    std::intptr_t Handle() const { return line_; }
     const std::string& Path() const { return path_; }
+
+    // Readies the line to end a wait the moment input arrives; true when input is waiting
+    // already. A wait then watches WaitHandle(): the descriptor itself on POSIX, on Windows an
+    // event that the driver sets when a byte comes in.
+    bool PrepareWait();
+    std::intptr_t WaitHandle() const;
 
     // Reads what is waiting; 0 when nothing is, -1 when the line failed.
     long Read(std::span<std::uint8_t> buffer);
@@ -30,11 +35,11 @@ class SerialEndpoint {
     bool Write(std::span<const std::uint8_t> bytes);
 
   private:
-    std::intptr_t line_ = -1;
-    // The terminal side of a pseudo-terminal, held open so the line stays up while the
-    // workstation closes and reopens it, and so its settings stay raw.
-    std::intptr_t peer_ = -1;
     std::string path_;
+    // The line as the host holds it: on POSIX its descriptor (and a pseudo-terminal's other
+    // side); on Windows the port's handle and its overlapped requests.
+    struct Io;
+    std::unique_ptr<Io> io_;
 };
 
 }  // namespace ncferry::sim

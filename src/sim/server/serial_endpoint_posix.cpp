@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
+#include "protocol/unique_fd.h"
 #include "sim/server/serial_endpoint.h"
 
 namespace ncferry::sim {
@@ -14,16 +16,6 @@ namespace ncferry::sim {
 namespace {
 
 constexpr int kWriteWaitMs = 2000;
-
-int Fd(std::intptr_t handle) {
-    return static_cast<int>(handle);
-}
-
-// Closes what `slot` holds and takes `fd` in its place.
-void Reset(std::intptr_t& slot, int fd = -1) {
-    if (slot >= 0) ::close(Fd(slot));
-    slot = fd;
-}
 
 bool SpeedFor(std::uint32_t baud, speed_t& out) {
     switch (baud) {
@@ -111,26 +103,42 @@ bool MakeRaw(int fd, const speed_t* speed) {
 
 }  // namespace
 
-SerialEndpoint::~SerialEndpoint() {
-    Reset(peer_);
-    Reset(line_);
+struct SerialEndpoint::Io {
+    UniqueFd line;
+    // The terminal side of a pseudo-terminal, held open so the line stays up while the
+    // workstation closes and reopens it, and so its settings stay raw.
+    UniqueFd peer;
+};
+
+SerialEndpoint::SerialEndpoint() : io_(std::make_unique<Io>()) {}
+
+SerialEndpoint::~SerialEndpoint() = default;
+
+// poll() on the descriptor wakes on the byte; nothing to ready.
+bool SerialEndpoint::PrepareWait() {
+    return false;
+}
+
+std::intptr_t SerialEndpoint::WaitHandle() const {
+    return io_->line.Get();
 }
 
 bool SerialEndpoint::OpenPty(std::string& error) {
-    Reset(line_, ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (line_ < 0 || ::grantpt(Fd(line_)) != 0 || ::unlockpt(Fd(line_)) != 0) {
+    UniqueFd& line = io_->line;
+    line.Reset(::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!line.Valid() || ::grantpt(line.Get()) != 0 || ::unlockpt(line.Get()) != 0) {
         error = std::string("pseudo-terminal: ") + std::strerror(errno);
         return false;
     }
     char name[256] = {};
-    if (::ptsname_r(Fd(line_), name, sizeof name) != 0) {
+    if (::ptsname_r(line.Get(), name, sizeof name) != 0) {
         error = std::string("pseudo-terminal name: ") + std::strerror(errno);
         return false;
     }
     path_ = name;
-    Reset(peer_, ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    io_->peer.Reset(::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     // Raw before anyone writes: an echoing terminal would hand the NC its own replies back.
-    if (peer_ < 0 || !MakeRaw(Fd(peer_), nullptr)) {
+    if (!io_->peer.Valid() || !MakeRaw(io_->peer.Get(), nullptr)) {
         error = std::string("pseudo-terminal settings: ") + std::strerror(errno);
         return false;
     }
@@ -143,12 +151,13 @@ bool SerialEndpoint::OpenDevice(const std::string& path, std::uint32_t baud, std
         error = "unsupported speed " + std::to_string(baud);
         return false;
     }
-    Reset(line_, ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (line_ < 0) {
+    UniqueFd& line = io_->line;
+    line.Reset(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!line.Valid()) {
         error = "cannot open " + path + ": " + std::strerror(errno);
         return false;
     }
-    if (!::isatty(Fd(line_)) || !MakeRaw(Fd(line_), &speed)) {
+    if (!::isatty(line.Get()) || !MakeRaw(line.Get(), &speed)) {
         error = path + " is not a terminal that takes " + std::to_string(baud) + " 8N1";
         return false;
     }
@@ -157,7 +166,7 @@ bool SerialEndpoint::OpenDevice(const std::string& path, std::uint32_t baud, std
 }
 
 long SerialEndpoint::Read(std::span<std::uint8_t> buffer) {
-    const ssize_t n = ::read(Fd(line_), buffer.data(), buffer.size());
+    const ssize_t n = ::read(io_->line.Get(), buffer.data(), buffer.size());
     if (n >= 0) return n;
     return errno == EAGAIN || errno == EINTR ? 0 : -1;
 }
@@ -165,14 +174,14 @@ long SerialEndpoint::Read(std::span<std::uint8_t> buffer) {
 bool SerialEndpoint::Write(std::span<const std::uint8_t> bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(Fd(line_), bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::write(io_->line.Get(), bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN) return false;
-        pollfd p{Fd(line_), POLLOUT, 0};
+        pollfd p{io_->line.Get(), POLLOUT, 0};
         if (::poll(&p, 1, kWriteWaitMs) <= 0) return false;
     }
     return true;
