@@ -4,6 +4,7 @@
 // caller keeps; nothing allocates and nothing fails.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -22,8 +23,53 @@ inline constexpr char kFrameStart = ':';
 inline constexpr char kCr = '\r';
 inline constexpr char kLf = '\n';
 
-void EncodeHexByte(std::uint8_t value, char* text, std::uint16_t& cursor);
-void DecodeHexByte(std::uint8_t& result, const char* text, std::uint16_t& cursor);
+namespace detail {
+// The value of a hex digit, lower case and upper case alike; any other character gives
+// whatever the digit arithmetic gives (its low nibble), as the NC's own decoder does.
+constexpr std::uint8_t NibbleOf(std::uint8_t c) {
+    return static_cast<std::uint8_t>((c <= 0x39 ? c - 0x30 : c - 0x37) & 0x0F);
+}
+constexpr std::array<std::uint8_t, 256> kNibbles = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (std::size_t c = 0; c < t.size(); ++c) t[c] = NibbleOf(static_cast<std::uint8_t>(c));
+    return t;
+}();
+inline constexpr char kDigits[] = "0123456789ABCDEF";
+}  // namespace detail
+
+// Inline: a frame is hundreds of pairs, and a call per pair cost more than the pair.
+inline void EncodeHexByte(std::uint8_t value, char* text, std::uint16_t& cursor) {
+    text[cursor] = detail::kDigits[value >> 4];
+    text[cursor + 1] = detail::kDigits[value & 0x0F];
+    cursor = static_cast<std::uint16_t>(cursor + 2);
+}
+inline void DecodeHexByte(std::uint8_t& result, const char* text, std::uint16_t& cursor) {
+    result = static_cast<std::uint8_t>(
+        detail::kNibbles[static_cast<std::uint8_t>(text[cursor])] << 4 |
+        detail::kNibbles[static_cast<std::uint8_t>(text[cursor + 1])]);
+    cursor = static_cast<std::uint16_t>(cursor + 2);
+}
+
+// `count` bytes as 2 * count hex digits at `text`.
+inline void EncodeHexBytes(const std::uint8_t* bytes, std::size_t count, char* text) {
+    for (std::size_t i = 0; i < count; ++i) {
+        text[2 * i] = detail::kDigits[bytes[i] >> 4];
+        text[2 * i + 1] = detail::kDigits[bytes[i] & 0x0F];
+    }
+}
+// `count` hex pairs at `text` into `bytes`; returns the sum of the bytes modulo 256, from which
+// the LRC of what was decoded follows without decoding the text a second time.
+inline std::uint8_t DecodeHexBytes(const char* text, std::size_t count, std::uint8_t* bytes) {
+    std::uint8_t sum = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto b = static_cast<std::uint8_t>(
+            detail::kNibbles[static_cast<std::uint8_t>(text[2 * i])] << 4 |
+            detail::kNibbles[static_cast<std::uint8_t>(text[2 * i + 1])]);
+        bytes[i] = b;
+        sum = static_cast<std::uint8_t>(sum + b);
+    }
+    return sum;
+}
 
 // LRC of the hex pairs in the first `count` characters of `text` (which starts after the ":").
 std::uint8_t FrameLrc(const char* text, std::uint16_t count);

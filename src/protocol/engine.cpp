@@ -192,8 +192,11 @@ ResultCode TransactionEngine::Validate(std::uint8_t function, std::uint8_t devic
             for (std::uint16_t i = 0; i < fit; ++i) DecodeHexByte(buffer[i], frame, cursor);
             return result::kLrcMismatch;
         }
-        for (std::uint16_t i = 0; i < announced; ++i) DecodeHexByte(buffer[i], frame, cursor);
-        const std::uint8_t lrc = FrameLrc(frame + 1, static_cast<std::uint16_t>(cursor - 1));
+        // The LRC over the pairs from position 1 is that of the bytes they decode to: summed
+        // while decoding rather than decoded twice.
+        const std::uint8_t bodySum = DecodeHexBytes(frame + cursor, announced, buffer.data());
+        cursor = static_cast<std::uint16_t>(cursor + 2 * announced);
+        const auto lrc = static_cast<std::uint8_t>(0 - (byte + code + high + low + bodySum));
         std::uint8_t received = 0;
         DecodeHexByte(received, frame, cursor);
         if (lrc != received) return result::kLrcMismatch;

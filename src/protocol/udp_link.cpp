@@ -41,9 +41,11 @@ void UdpLink::Send(const char* frame) {
     sendBuffer_[0] = sendBuffer_[1] = sendBuffer_[2] = sendBuffer_[3] = 0;
     std::uint16_t cursor = 1;
     std::size_t count = 0;
+    std::uint8_t* out = sendBuffer_.data() + kHeaderSize;
+    const std::size_t room = sendBuffer_.size() - kHeaderSize;
     while (frame[cursor + 2] != kCr && frame[cursor + 3] != kLf && frame[cursor] != 0 &&
-           kHeaderSize + count < sendBuffer_.size()) {
-        DecodeHexByte(sendBuffer_[kHeaderSize + count], frame, cursor);
+           count < room) {
+        DecodeHexByte(out[count], frame, cursor);
         ++count;
     }
     sendBuffer_[4] = static_cast<std::uint8_t>(count >> 8);
@@ -68,11 +70,11 @@ std::uint8_t DatagramToFrame(const std::uint8_t* datagram, std::size_t size, cha
     // Too long to become a frame in the reply buffer: dropped like an oversized datagram.
     if (size > kLargestUsableDatagram) return kNoDataByte;
 
-    std::uint16_t cursor = 0;
-    frame[cursor++] = kFrameStart;
+    frame[0] = kFrameStart;
     const std::uint8_t* content = datagram + kHeaderSize;
     const std::size_t contentSize = size > kHeaderSize ? size - kHeaderSize : 0;
-    for (std::size_t i = 0; i < contentSize; ++i) EncodeHexByte(content[i], frame, cursor);
+    EncodeHexBytes(content, contentSize, frame + 1);
+    auto cursor = static_cast<std::uint16_t>(1 + 2 * contentSize);
     EncodeHexByte(BinaryLrc(content, contentSize), frame, cursor);
     frame[cursor++] = kCr;
     frame[cursor++] = kLf;
