@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace ncferry::protocol {
 
@@ -35,6 +36,15 @@ constexpr std::array<std::uint8_t, 256> kNibbles = [] {
     return t;
 }();
 inline constexpr char kDigits[] = "0123456789ABCDEF";
+// Both digits of every byte value, so a run of bytes costs one look-up a byte.
+constexpr std::array<char, 512> kPairs = [] {
+    std::array<char, 512> t{};
+    for (std::size_t b = 0; b < 256; ++b) {
+        t[2 * b] = kDigits[b >> 4];
+        t[2 * b + 1] = kDigits[b & 0x0F];
+    }
+    return t;
+}();
 }  // namespace detail
 
 // Inline: a frame is hundreds of pairs, and a call per pair cost more than the pair.
@@ -52,10 +62,7 @@ inline void DecodeHexByte(std::uint8_t& result, const char* text, std::uint16_t&
 
 // `count` bytes as 2 * count hex digits at `text`.
 inline void EncodeHexBytes(const std::uint8_t* bytes, std::size_t count, char* text) {
-    for (std::size_t i = 0; i < count; ++i) {
-        text[2 * i] = detail::kDigits[bytes[i] >> 4];
-        text[2 * i + 1] = detail::kDigits[bytes[i] & 0x0F];
-    }
+    for (std::size_t i = 0; i < count; ++i) std::memcpy(text + 2 * i, &detail::kPairs[2 * bytes[i]], 2);
 }
 // `count` hex pairs at `text` into `bytes`; returns the sum of the bytes modulo 256, from which
 // the LRC of what was decoded follows without decoding the text a second time.
