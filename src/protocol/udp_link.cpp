@@ -1,5 +1,8 @@
 #include "protocol/udp_link.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "protocol/codec.h"
 
 namespace ncferry::protocol {
@@ -39,10 +42,16 @@ void UdpLink::Log(const std::string& line) const {
 
 void UdpLink::Send(const char* frame) {
     sendBuffer_[0] = sendBuffer_[1] = sendBuffer_[2] = sendBuffer_[3] = 0;
-    std::uint16_t cursor = 1;
-    std::size_t count = 0;
     std::uint8_t* out = sendBuffer_.data() + kHeaderSize;
     const std::size_t room = sendBuffer_.size() - kHeaderSize;
+    // The walk stops at the first pair whose character, or the one two or three places after
+    // it, is a NUL, CR or LF. Pairs that end three places or more before the first of those
+    // characters cannot stop it, so they are decoded in one run; the walk checks the rest.
+    const std::size_t special = 1 + std::strcspn(frame + 1, "\r\n");
+    const std::size_t clear = std::min(special >= 5 ? (special - 5) / 2 + 1 : 0, room);
+    DecodeHexBytes(frame + 1, clear, out);
+    auto cursor = static_cast<std::uint16_t>(1 + 2 * clear);
+    std::size_t count = clear;
     while (frame[cursor + 2] != kCr && frame[cursor + 3] != kLf && frame[cursor] != 0 &&
            count < room) {
         DecodeHexByte(out[count], frame, cursor);

@@ -54,6 +54,41 @@ TEST_F(UdpFixture, RequestDatagramOfTheWorkedExample) {
     EXPECT_EQ(nc.Receive(), (Bytes{0, 0, 0, 0, 0, 8, 1, 0x24, 0, 4, 0, 0, 0, 0}));
 }
 
+// The walk over the frame's pairs stops at a CR two places, or an LF three places, after its
+// cursor, or at a NUL under it: a stray line end inside a frame shapes the datagram.
+TEST_F(UdpFixture, RequestDatagramsFollowTheWalkOverThePairs) {
+    struct {
+        const char* name;
+        std::string frame;
+        Bytes content;  // what follows the six-byte header
+    } const cases[] = {
+        {"lower case", ":01240000db\r\n", {1, 0x24, 0, 0}},
+        {"ends at a NUL", std::string(":0124\0\0\0\0", 9), {1, 0x24}},
+        {"only an LRC", ":0124\r\n", {1}},
+        {"LF early", ":01\n240000DB\r\n", {1, 0xA2, 0x40, 0, 0x0D, 0xBD, 0xA0}},
+        {"LF three places on", ":012400040000\n000D7\r\n", {1, 0x24, 0, 4, 0, 0, 0xA0, 0}},
+        {"CR two places on", ":0124000400000\r0D7\r\n",
+         {1, 0x24, 0, 4, 0, 0, 0x0D, 0x0D, 0x7D, 0xA0}},
+        {"LF past the data", ":01240004000000\n0D7\r\n", {1, 0x24, 0, 4, 0, 0, 0, 0xA0}},
+        {"long frame", ":012500FC" + std::string(2 * 252, 'A') + "00\r\n",
+         [] {
+             Bytes b{1, 0x25, 0, 0xFC};
+             b.resize(4 + 252, 0xAA);
+             return b;
+         }()},
+    };
+    for (const auto& c : cases) {
+        // The walk looks up to three characters past where it stops.
+        std::array<char, kRequestFrameCapacity> frame{};
+        c.frame.copy(frame.data(), c.frame.size());
+        udp.Send(frame.data());
+        Bytes expected{0, 0, 0, 0, static_cast<std::uint8_t>(c.content.size() >> 8),
+                       static_cast<std::uint8_t>(c.content.size())};
+        expected.insert(expected.end(), c.content.begin(), c.content.end());
+        EXPECT_EQ(nc.Receive(), expected) << c.name;
+    }
+}
+
 TEST_F(UdpFixture, ReplyDatagramsBecomeFrames) {
     struct {
         const char* name;

@@ -170,14 +170,27 @@ private:
     std::atomic<std::int64_t> windowCpuMs_{0};
 };
 
-// A block's text for the memo; part programs are mostly ASCII, which needs no code page.
+// A block's text for the memo, its CR LF and lone CR as LF; part programs are mostly ASCII,
+// which needs no code page and becomes the text in one pass (this runs for every block).
 QString EchoText(std::string_view gbk) {
-    const bool ascii = std::all_of(gbk.begin(), gbk.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    QString shown = ascii ? QString::fromLatin1(gbk.data(), static_cast<qsizetype>(gbk.size()))
-                          : app::FromGbk(gbk);
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QString shown(static_cast<qsizetype>(gbk.size()), Qt::Uninitialized);
+    QChar* out = shown.data();
+    for (std::size_t i = 0; i < gbk.size(); ++i) {
+        const auto c = static_cast<unsigned char>(gbk[i]);
+        if (c >= 0x80) {
+            shown = app::FromGbk(gbk);
+            shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+            return shown;
+        }
+        if (c == '\r') {
+            *out++ = QLatin1Char('\n');
+            if (i + 1 < gbk.size() && gbk[i + 1] == '\n') ++i;
+        } else {
+            *out++ = QLatin1Char(static_cast<char>(c));
+        }
+    }
+    shown.truncate(out - shown.data());
     return shown;
 }
 
