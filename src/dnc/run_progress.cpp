@@ -37,20 +37,19 @@ void ProgramLines::TakeRun(std::size_t n) {
     // CR ends one. Counted over the run at once, in loops without branches, as the window
     // asks for the line ten times a second and a run covers a few thousand blocks' bytes.
     const std::uint8_t* p = buffer_.data() + at_;
-    std::int64_t crs = 0;
-    std::int64_t lfs = 0;
-    std::int64_t crLfs = 0;
+    // 32 bits hold a run's counts (it is within the 64 KiB buffer) and keep the loops narrow.
+    std::uint32_t crs = 0;
+    std::uint32_t lfs = 0;
+    std::uint32_t crLfs = 0;
     for (std::size_t i = 0; i < n; ++i) {
         crs += p[i] == '\r';
         lfs += p[i] == '\n';
     }
     for (std::size_t i = 1; i < n; ++i) crLfs += (p[i - 1] == '\r') & (p[i] == '\n');
-    if (pendingCr_) {
-        ++ends_;
-        if (p[0] == '\n') --lfs;
-    }
+    std::int64_t ends = std::int64_t{crs} + lfs - crLfs;
+    if (pendingCr_) ends += p[0] == '\n' ? 0 : 1;
     pendingCr_ = p[n - 1] == '\r';
-    ends_ += crs - (pendingCr_ ? 1 : 0) + lfs - crLfs;
+    ends_ += ends - (pendingCr_ ? 1 : 0);
     last_ = static_cast<char>(p[n - 1]);
     at_ += n;
     pos_ += static_cast<std::int64_t>(n);

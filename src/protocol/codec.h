@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -60,21 +61,57 @@ inline void DecodeHexByte(std::uint8_t& result, const char* text, std::uint16_t&
     cursor = static_cast<std::uint16_t>(cursor + 2);
 }
 
-// `count` bytes as 2 * count hex digits at `text`.
+// `count` bytes as 2 * count hex digits at `text`, as EncodeHexByte writes them.
 inline void EncodeHexBytes(const std::uint8_t* bytes, std::size_t count, char* text) {
-    for (std::size_t i = 0; i < count; ++i) std::memcpy(text + 2 * i, &detail::kPairs[2 * bytes[i]], 2);
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Four bytes at a time: their nibbles spread over the bytes of a 64-bit word, each then
+        // '0' + n, or 'A' + n - 10 above 9.
+        constexpr std::uint64_t kLane = 0x000F000F000F000Full;
+        for (; i + 4 <= count; i += 4) {
+            std::uint32_t four = 0;
+            std::memcpy(&four, bytes + i, sizeof four);
+            std::uint64_t y = four;
+            y = (y | (y << 16)) & 0x0000FFFF0000FFFFull;
+            y = (y | (y << 8)) & 0x00FF00FF00FF00FFull;
+            const std::uint64_t n = ((y >> 4) & kLane) | ((y & kLane) << 8);
+            const std::uint64_t letters = ((n + 0x0606060606060606ull) >> 4) & 0x0101010101010101ull;
+            const std::uint64_t digits = n + 0x3030303030303030ull + letters * 7;
+            std::memcpy(text + 2 * i, &digits, sizeof digits);
+        }
+    }
+    for (; i < count; ++i) std::memcpy(text + 2 * i, &detail::kPairs[2 * bytes[i]], 2);
 }
 // `count` hex pairs at `text` into `bytes`; returns the sum of the bytes modulo 256, from which
-// the LRC of what was decoded follows without decoding the text a second time.
+// the LRC of what was decoded follows without decoding the text a second time. Each byte is
+// what DecodeHexByte gives for its pair, whatever the characters.
 inline std::uint8_t DecodeHexBytes(const char* text, std::size_t count, std::uint8_t* bytes) {
-    std::uint8_t sum = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto b = static_cast<std::uint8_t>(
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Four pairs at a time in one 64-bit word, a character in each byte: NibbleOf is the
+        // low nibble, plus 9 for a character above '9'.
+        constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+        constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+        constexpr std::uint64_t kNibble = 0x0F0F0F0F0F0F0F0Full;
+        for (; i + 4 <= count; i += 4) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, text + 2 * i, sizeof w);
+            // Bit 7 of a byte: the character is above 0x39 (no carry leaves a byte).
+            const std::uint64_t above = (((w & kLow7) + 0x4646464646464646ull) | w) & kHigh;
+            const std::uint64_t nibbles = ((w & kNibble) + (above >> 7) * 9) & kNibble;
+            std::uint64_t x = ((nibbles << 4) | (nibbles >> 8)) & 0x00FF00FF00FF00FFull;
+            x = (x | (x >> 8)) & 0x0000FFFF0000FFFFull;
+            const auto four = static_cast<std::uint32_t>(x | (x >> 16));
+            std::memcpy(bytes + i, &four, sizeof four);
+        }
+    }
+    for (; i < count; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(
             detail::kNibbles[static_cast<std::uint8_t>(text[2 * i])] << 4 |
             detail::kNibbles[static_cast<std::uint8_t>(text[2 * i + 1])]);
-        bytes[i] = b;
-        sum = static_cast<std::uint8_t>(sum + b);
     }
+    std::uint8_t sum = 0;
+    for (std::size_t j = 0; j < count; ++j) sum = static_cast<std::uint8_t>(sum + bytes[j]);
     return sum;
 }
 

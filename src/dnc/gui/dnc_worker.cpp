@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -170,25 +171,28 @@ private:
     std::atomic<std::int64_t> windowCpuMs_{0};
 };
 
-// A block's text for the memo, its CR LF and lone CR as LF; part programs are mostly ASCII,
-// which needs no code page and becomes the text in one pass (this runs for every block).
+// A block's text for the memo, its CR LF and lone CR as LF. Part programs are mostly ASCII,
+// which needs no code page: its lines are widened straight into the text, a run between CRs
+// at a time, without a conversion and two replaces for every block.
 QString EchoText(std::string_view gbk) {
+    unsigned char any = 0;
+    for (const char c : gbk) any |= static_cast<unsigned char>(c);
+    if (any >= 0x80) {
+        QString shown = app::FromGbk(gbk);
+        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        return shown;
+    }
     QString shown(static_cast<qsizetype>(gbk.size()), Qt::Uninitialized);
     QChar* out = shown.data();
-    for (std::size_t i = 0; i < gbk.size(); ++i) {
-        const auto c = static_cast<unsigned char>(gbk[i]);
-        if (c >= 0x80) {
-            shown = app::FromGbk(gbk);
-            shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-            shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-            return shown;
-        }
-        if (c == '\r') {
-            *out++ = QLatin1Char('\n');
-            if (i + 1 < gbk.size() && gbk[i + 1] == '\n') ++i;
-        } else {
-            *out++ = QLatin1Char(static_cast<char>(c));
-        }
+    std::size_t i = 0;
+    while (i < gbk.size()) {
+        const auto* cr = static_cast<const char*>(std::memchr(gbk.data() + i, '\r', gbk.size() - i));
+        const std::size_t end = cr ? static_cast<std::size_t>(cr - gbk.data()) : gbk.size();
+        for (; i < end; ++i) *out++ = QChar(static_cast<char16_t>(static_cast<unsigned char>(gbk[i])));
+        if (i == gbk.size()) break;
+        *out++ = QLatin1Char('\n');
+        i += i + 1 < gbk.size() && gbk[i + 1] == '\n' ? 2 : 1;
     }
     shown.truncate(out - shown.data());
     return shown;
