@@ -38,22 +38,40 @@ constexpr std::size_t kFrameOverhead = 6 + 4;
 constexpr std::size_t kBlockRequest = kFrameOverhead + 4;  // a block number
 constexpr std::size_t kBlockReply = kFrameOverhead + 4 + ncferry::fileservice::kBlockDataSize;
 constexpr int kRounds = 3;
+// Targets: each transfer at 0.9 of the raw rate or better, the tool's peak memory no more than
+// 20 MiB beyond the file's size.
+constexpr double kRateTarget = 0.90;
+constexpr double kMemoryBeyondFile = 20;
+
+const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
+
+// The machine is shared: each figure goes with the load it was taken under.
+std::string LoadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
 
 std::string ReadFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-void Report(const char* what, const Run& tool, double rawSeconds, std::size_t bytes) {
+// False when a target was missed.
+bool Report(const char* what, const Run& tool, double rawSeconds, std::size_t bytes) {
     const double mib = bytes / (1024.0 * 1024.0);
     const double rate = mib / tool.seconds;
     const double raw = mib / rawSeconds;
-    std::printf("%s: %.2f MiB/s (%.2f s); raw ping-pong %.2f MiB/s; ratio %.2f (target >= 0.80)\n",
-                what, rate, tool.seconds, raw, rate / raw);
+    const bool fast = rate / raw >= kRateTarget;
+    const bool lean = tool.peakMiB < kMemoryBeyondFile + mib;
+    std::printf("%s: %.2f MiB/s (%.2f s); raw ping-pong %.2f MiB/s; ratio %.2f (target >= %.2f: %s)\n",
+                what, rate, tool.seconds, raw, rate / raw, kRateTarget, Verdict(fast));
     std::printf(
         "%s: peak memory of ncferry %.1f MiB, the file streamed not held (target < %.0f MiB: "
-        "20 beyond the file's size)\n",
-        what, tool.peakMiB, 20 + mib);
+        "%.0f beyond the file's size: %s)\n",
+        what, tool.peakMiB, kMemoryBeyondFile + mib, kMemoryBeyondFile, Verdict(lean));
+    return fast && lean;
 }
 
 }  // namespace
@@ -74,6 +92,7 @@ int main(int argc, char** argv) {
         .write(content.data(), static_cast<std::streamsize>(size));
 
     int failures = 0;
+    const std::string loadBefore = LoadAverage();
     {
         // No trace: the simulated NC should cost what an NC costs, not a log line per block.
         ncferry::testing::SimProcess sim(
@@ -109,8 +128,10 @@ int main(int argc, char** argv) {
 
         std::printf("%zu MiB in %ld blocks of 246 bytes over loopback UDP, best of %d rounds\n",
                     mib, blocks, kRounds);
-        Report("put", put, rawPut, size);
-        Report("get", get, rawGet, size);
+        std::printf("load average before %s, after %s\n", loadBefore.c_str(), LoadAverage().c_str());
+        const bool putMet = Report("put", put, rawPut, size);
+        const bool getMet = Report("get", get, rawGet, size);
+        std::printf("targets: %s\n", Verdict(putMet && getMet));
         std::printf("byte-exact: put %s, get %s\n", putExact ? "yes" : "NO",
                     getExact ? "yes" : "NO");
     }
