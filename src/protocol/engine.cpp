@@ -95,7 +95,8 @@ ResultCode TransactionEngine::Exchange(std::uint8_t function, Saved& saved, std:
 
         ResultCode code = result::kNoReply;
         Reply kind = Reply::Invalid;
-        const std::int64_t start = clock_->NowMs();
+        // Frame mode waits as long as the link's own receive does: no clock to read.
+        const std::int64_t start = timeout >= 1 ? clock_->NowMs() : 0;
         for (int stale = 0; ReceiveFrame(timeout, start);) {
             code = Validate(function, deviceId, length, buffer, kind);
             if (kind != Reply::Normal || !echo || echo->Accepts(buffer.data(), length)) break;
