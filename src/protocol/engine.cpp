@@ -36,6 +36,7 @@ void TransactionEngine::SetLinkSettings(std::uint8_t deviceId, std::int32_t time
         firstSettings_ = false;
         receive_ = nullptr;
         send_ = nullptr;
+        sendBytes_ = nullptr;
     }
 }
 
@@ -82,9 +83,12 @@ ResultCode TransactionEngine::Exchange(std::uint8_t function, Saved& saved, std:
         std::memcpy(buffer.data(), saved.body.data(), saved.length);
         length = saved.length;
 
-        const std::uint16_t requestChars =
+        // ":", four header pairs, the body's pairs, the LRC pair, CR LF.
+        const auto requestChars = static_cast<std::uint16_t>(13 + 2 * length);
+        if (!sendBytes_ || !sendBytes_(deviceId, function, {buffer.data(), length})) {
             BuildFrame(request_.data(), deviceId, function, buffer.data(), length);
-        send_(request_.data());
+            send_(request_.data());
+        }
         lastAttempts_ = attempt + 1;
         if (observer_) observer_->Sent(function, attempt);
 

@@ -57,9 +57,25 @@ void UdpLink::Send(const char* frame) {
         DecodeHexByte(out[count], frame, cursor);
         ++count;
     }
+    SendContent(count);
+}
+
+void UdpLink::SendBytes(std::uint8_t deviceId, std::uint8_t function,
+                        std::span<const std::uint8_t> body) {
+    // What the walk over the frame decodes: device ID, function, body length, body.
+    const std::size_t size = std::min(body.size(), sendBuffer_.size() - kHeaderSize - 4);
+    sendBuffer_[0] = sendBuffer_[1] = sendBuffer_[2] = sendBuffer_[3] = 0;
+    sendBuffer_[6] = deviceId;
+    sendBuffer_[7] = function;
+    sendBuffer_[8] = static_cast<std::uint8_t>(body.size() >> 8);
+    sendBuffer_[9] = static_cast<std::uint8_t>(body.size() & 0xFF);
+    if (size > 0) std::memcpy(sendBuffer_.data() + kHeaderSize + 4, body.data(), size);
+    SendContent(4 + size);
+}
+
+void UdpLink::SendContent(std::size_t count) {
     sendBuffer_[4] = static_cast<std::uint8_t>(count >> 8);
     sendBuffer_[5] = static_cast<std::uint8_t>(count & 0xFF);
-
     const bool sent = socket_ >= 0 && SendDatagram(kHeaderSize + count);
     if (!sent) Log("网络数据发送错误:" + std::to_string(-1));
 }

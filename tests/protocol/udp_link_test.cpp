@@ -89,6 +89,27 @@ TEST_F(UdpFixture, RequestDatagramsFollowTheWalkOverThePairs) {
     }
 }
 
+// The engine hands the link a request's bytes in place of its frame: the datagram is the one
+// the frame would have made, to the byte.
+TEST_F(UdpFixture, RequestBytesMakeTheFramesDatagram) {
+    struct {
+        std::uint8_t id;
+        std::uint8_t function;
+        std::size_t size;
+    } const cases[] = {{1, 0x24, 0}, {1, 0x24, 4}, {7, 0x25, 1}, {1, 0x25, 250}, {100, 0x24, 1024}};
+    for (const auto& c : cases) {
+        Bytes body(c.size);
+        for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<std::uint8_t>(i * 7 + c.id);
+        std::array<char, kRequestFrameCapacity> frame{};
+        BuildFrame(frame.data(), c.id, c.function, body.data(), static_cast<std::uint16_t>(body.size()));
+        udp.Send(frame.data());
+        const Bytes fromFrame = nc.Receive();
+        udp.SendBytes(c.id, c.function, body);
+        EXPECT_EQ(nc.Receive(), fromFrame) << c.size << " bytes";
+        EXPECT_EQ(fromFrame.size(), 10 + c.size);
+    }
+}
+
 TEST_F(UdpFixture, ReplyDatagramsBecomeFrames) {
     struct {
         const char* name;
