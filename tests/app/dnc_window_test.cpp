@@ -94,13 +94,29 @@ TEST(DncWindow, EmptyProgramSendsTheHeaderOnly) {
     EXPECT_EQ(d.Form().ProgressBar1->value(), d.Form().ProgressBar1->maximum());
 }
 
-// A line end whose CR closes one block and whose LF opens the next is one line break.
-TEST(DncWindow, EchoJoinsACrLfSplitAcrossBlocks) {
-    DncWindow d({});
-    const std::string text = std::string(245, 'A') + "\r\n" + "B\r\n";
-    d.Platform().fileAnswers.push_back(QString::fromStdString(d.Program("S.NC", text)));
-    ASSERT_TRUE(d.RunToEnd());
-    EXPECT_EQ(d.Form().Memo1->toPlainText(), QString(245, QLatin1Char('A')) + "\nB\n");
+// A line end whose CR closes one block and whose LF opens the next is one line break, as is a
+// lone CR; a two-byte character cut by a block boundary shows whole, and blocks of GBK text
+// and of plain ASCII follow one another in the memo as the program has them.
+TEST(DncWindow, EchoJoinsWhatABlockBoundaryCuts) {
+    const QString gbk = app::FromGbk("\xB5\xB6\xBE\xDF");
+    const struct {
+        const char* name;
+        std::string program;
+        QString memo;
+    } cases[] = {
+        {"CR LF split", std::string(245, 'A') + "\r\n" + "B\r\n", QString(245, QLatin1Char('A')) + "\nB\n"},
+        {"lone CRs", "X\rY\r\rZ\r\n", "X\nY\n\nZ\n"},
+        {"character split", std::string(245, 'A') + "\xB5\xB6\xBE\xDF\r\nC\r\n",
+         QString(245, QLatin1Char('A')) + gbk + "\nC\n"},
+        {"GBK block, then ASCII", "\xB5\xB6\xBE\xDF\r\n" + std::string(250, 'D') + "\r\n" + std::string(300, 'E'),
+         gbk + "\n" + QString(250, QLatin1Char('D')) + "\n" + QString(300, QLatin1Char('E'))},
+    };
+    for (const auto& c : cases) {
+        DncWindow d({});
+        d.Platform().fileAnswers.push_back(QString::fromStdString(d.Program("S.NC", c.program)));
+        ASSERT_TRUE(d.RunToEnd()) << c.name;
+        EXPECT_EQ(d.Form().Memo1->toPlainText(), c.memo) << c.name;
+    }
 }
 
 TEST(DncWindow, AbnormalStateEndsTheRunWithItsText) {

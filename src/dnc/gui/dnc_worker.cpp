@@ -171,19 +171,21 @@ private:
     std::atomic<std::int64_t> windowCpuMs_{0};
 };
 
-// A block's text for the memo, its CR LF and lone CR as LF. Part programs are mostly ASCII,
-// which needs no code page: its lines are widened straight into the text, a run between CRs
-// at a time, without a conversion and two replaces for every block.
-QString EchoText(std::string_view gbk) {
+// A block's text for the memo, its CR LF and lone CR as LF, into `shown`. Part programs are
+// mostly ASCII, which needs no code page: its lines are widened straight into the text, a run
+// between CRs at a time, into the room `shown` kept from the block before (this runs for every
+// block, and a conversion, two replaces and an allocation each cost more than the block's
+// exchange).
+void EchoText(std::string_view gbk, QString& shown) {
     unsigned char any = 0;
     for (const char c : gbk) any |= static_cast<unsigned char>(c);
     if (any >= 0x80) {
-        QString shown = app::FromGbk(gbk);
+        shown = app::FromGbk(gbk);
         shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        return shown;
+        return;
     }
-    QString shown(static_cast<qsizetype>(gbk.size()), Qt::Uninitialized);
+    shown.resize(static_cast<qsizetype>(gbk.size()));
     QChar* out = shown.data();
     std::size_t i = 0;
     while (i < gbk.size()) {
@@ -195,7 +197,6 @@ QString EchoText(std::string_view gbk) {
         i += i + 1 < gbk.size() && gbk[i + 1] == '\n' ? 2 : 1;
     }
     shown.truncate(out - shown.data());
-    return shown;
 }
 
 // What the window shows of a run: the batch for the feed, the alarm at once, the log records
@@ -282,9 +283,9 @@ class WindowRunView final : public DncRunView {
     }
     void Show(std::size_t bytes) {
         if (bytes == 0) return;
-        const QString shown = EchoText(std::string_view(carry_).substr(0, bytes));
+        EchoText(std::string_view(carry_).substr(0, bytes), shown_);
         carry_.erase(0, bytes);
-        if (!shown.isEmpty()) batch_.echo.Add(shown);
+        if (!shown_.isEmpty()) batch_.echo.Add(shown_);
     }
 
     app::TForm1& form_;
@@ -297,6 +298,7 @@ class WindowRunView final : public DncRunView {
     const std::string& program_;
     DncRun* run_ = nullptr;
     std::string carry_;
+    QString shown_;  // the last block's text, its room kept for the next
     bool streaming_ = false;
     bool stoppedShown_ = false;
 };
