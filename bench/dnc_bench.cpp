@@ -37,7 +37,9 @@ constexpr std::size_t kReply = 6 + 4 + 4 + 16;
 constexpr double kWindowTarget = 0.85;
 constexpr double kWindowMemoryMiB = 64;
 
-const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
+const char* Verdict(bool met) {
+    return met ? "met" : "MISSED";
+}
 
 // The machine is shared: each figure goes with the load it was taken under.
 std::string LoadAverage() {
@@ -108,12 +110,13 @@ int main(int argc, char** argv) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         const double windowSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-        std::printf("round %d: raw %.0f round trips/s; ncferry dnc %.2f s, %.0f blocks/s (exit %d);"
-                    " window %.2f s, %.0f blocks/s (%s), peak so far %.1f MiB, now %.1f MiB;"
-                    " load %s\n",
-                    round, raw, tool.seconds, blocks / tool.seconds, tool.status, windowSeconds,
-                    blocks / windowSeconds, form.StatusBar1->PanelText(1).toUtf8().constData(), PeakMiB(),
-                    PeakMiB("VmRSS:"), LoadAverage().c_str());
+        std::printf(
+            "round %d: raw %.0f round trips/s; ncferry dnc %.2f s, %.0f blocks/s (exit %d);"
+            " window %.2f s, %.0f blocks/s (%s), peak so far %.1f MiB, now %.1f MiB;"
+            " load %s\n",
+            round, raw, tool.seconds, blocks / tool.seconds, tool.status, windowSeconds,
+            blocks / windowSeconds, form.StatusBar1->PanelText(1).toUtf8().constData(), PeakMiB(),
+            PeakMiB("VmRSS:"), LoadAverage().c_str());
         toolRatios.push_back(blocks / tool.seconds / raw);
         windowRatios.push_back(blocks / windowSeconds / raw);
     }
@@ -123,11 +126,12 @@ int main(int argc, char** argv) {
     const bool lean = PeakMiB() < kWindowMemoryMiB;
     std::printf("peak memory: tool %.1f MiB, window (whole process) %.1f MiB (target < %.0f: %s)\n",
                 toolAlone.peakMiB, PeakMiB(), kWindowMemoryMiB, Verdict(lean));
-    std::printf("median of %d rounds: ratio tool/raw %.2f (range %.2f-%.2f), window/raw %.2f"
-                " (range %.2f-%.2f; target >= %.2f: %s)\n",
-                rounds, toolRatios[toolRatios.size() / 2], toolRatios.front(), toolRatios.back(),
-                windowRatio, windowRatios.front(), windowRatios.back(), kWindowTarget,
-                Verdict(windowRatio >= kWindowTarget));
+    std::printf(
+        "median of %d rounds: ratio tool/raw %.2f (range %.2f-%.2f), window/raw %.2f"
+        " (range %.2f-%.2f; target >= %.2f: %s)\n",
+        rounds, toolRatios[toolRatios.size() / 2], toolRatios.front(), toolRatios.back(),
+        windowRatio, windowRatios.front(), windowRatios.back(), kWindowTarget,
+        Verdict(windowRatio >= kWindowTarget));
     fs::remove_all(dir);
     return 0;
 }

@@ -44,7 +44,9 @@ constexpr int kRounds = 5;
 constexpr double kRateTarget = 0.90;
 constexpr double kMemoryBeyondFile = 20;
 
-const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
+const char* Verdict(bool met) {
+    return met ? "met" : "MISSED";
+}
 
 // The machine is shared: each figure goes with the load it was taken under.
 std::string LoadAverage() {
@@ -76,11 +78,11 @@ bool Report(const char* what, std::vector<Round> rounds, std::size_t bytes) {
     const Round& median = rounds[rounds.size() / 2];
     const bool fast = median.Ratio() >= kRateTarget;
     const bool lean = peak < kMemoryBeyondFile + mib;
-    std::printf("%s: %.2f MiB/s (%.2f s); raw ping-pong %.2f MiB/s; ratio %.2f (rounds %.2f-%.2f;"
-                " target >= %.2f: %s)\n",
-                what, mib / median.tool.seconds, median.tool.seconds, mib / median.rawSeconds,
-                median.Ratio(), rounds.front().Ratio(), rounds.back().Ratio(), kRateTarget,
-                Verdict(fast));
+    std::printf(
+        "%s: %.2f MiB/s (%.2f s); raw ping-pong %.2f MiB/s; ratio %.2f (rounds %.2f-%.2f;"
+        " target >= %.2f: %s)\n",
+        what, mib / median.tool.seconds, median.tool.seconds, mib / median.rawSeconds,
+        median.Ratio(), rounds.front().Ratio(), rounds.back().Ratio(), kRateTarget, Verdict(fast));
     std::printf(
         "%s: peak memory of ncferry %.1f MiB, the file streamed not held (target < %.0f MiB: "
         "%.0f beyond the file's size: %s)\n",
@@ -138,7 +140,8 @@ int main(int argc, char** argv) {
 
         std::printf("%zu MiB in %ld blocks of 246 bytes over loopback UDP, median of %d rounds\n",
                     mib, blocks, kRounds);
-        std::printf("load average before %s, after %s\n", loadBefore.c_str(), LoadAverage().c_str());
+        std::printf("load average before %s, after %s\n", loadBefore.c_str(),
+                    LoadAverage().c_str());
         const bool putMet = Report("put", puts, size);
         const bool getMet = Report("get", gets, size);
         std::printf("targets: %s\n", Verdict(putMet && getMet));

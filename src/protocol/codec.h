@@ -55,9 +55,9 @@ inline void EncodeHexByte(std::uint8_t value, char* text, std::uint16_t& cursor)
     cursor = static_cast<std::uint16_t>(cursor + 2);
 }
 inline void DecodeHexByte(std::uint8_t& result, const char* text, std::uint16_t& cursor) {
-    result = static_cast<std::uint8_t>(
-        detail::kNibbles[static_cast<std::uint8_t>(text[cursor])] << 4 |
-        detail::kNibbles[static_cast<std::uint8_t>(text[cursor + 1])]);
+    result =
+        static_cast<std::uint8_t>(detail::kNibbles[static_cast<std::uint8_t>(text[cursor])] << 4 |
+                                  detail::kNibbles[static_cast<std::uint8_t>(text[cursor + 1])]);
     cursor = static_cast<std::uint16_t>(cursor + 2);
 }
 
@@ -75,7 +75,8 @@ inline void EncodeHexBytes(const std::uint8_t* bytes, std::size_t count, char* t
             y = (y | (y << 16)) & 0x0000FFFF0000FFFFull;
             y = (y | (y << 8)) & 0x00FF00FF00FF00FFull;
             const std::uint64_t n = ((y >> 4) & kLane) | ((y & kLane) << 8);
-            const std::uint64_t letters = ((n + 0x0606060606060606ull) >> 4) & 0x0101010101010101ull;
+            const std::uint64_t letters =
+                ((n + 0x0606060606060606ull) >> 4) & 0x0101010101010101ull;
             const std::uint64_t digits = n + 0x3030303030303030ull + letters * 7;
             std::memcpy(text + 2 * i, &digits, sizeof digits);
         }

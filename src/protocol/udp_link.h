@@ -47,7 +47,8 @@ public:
     std::uint8_t Receive(char* frame, std::int32_t& length);
     void Send(const char* frame);
     // The datagram Send makes of the engine's frame of this request, made from its bytes.
-    void SendBytes(std::uint8_t deviceId, std::uint8_t function, std::span<const std::uint8_t> body);
+    void SendBytes(std::uint8_t deviceId, std::uint8_t function,
+                   std::span<const std::uint8_t> body);
 
     // The socket (a descriptor, or a Winsock SOCKET); negative when there is none.
     std::intptr_t Socket() const { return socket_; }

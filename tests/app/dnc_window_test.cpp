@@ -104,11 +104,13 @@ TEST(DncWindow, EchoJoinsWhatABlockBoundaryCuts) {
         std::string program;
         QString memo;
     } cases[] = {
-        {"CR LF split", std::string(245, 'A') + "\r\n" + "B\r\n", QString(245, QLatin1Char('A')) + "\nB\n"},
+        {"CR LF split", std::string(245, 'A') + "\r\n" + "B\r\n",
+         QString(245, QLatin1Char('A')) + "\nB\n"},
         {"lone CRs", "X\rY\r\rZ\r\n", "X\nY\n\nZ\n"},
         {"character split", std::string(245, 'A') + "\xB5\xB6\xBE\xDF\r\nC\r\n",
          QString(245, QLatin1Char('A')) + gbk + "\nC\n"},
-        {"GBK block, then ASCII", "\xB5\xB6\xBE\xDF\r\n" + std::string(250, 'D') + "\r\n" + std::string(300, 'E'),
+        {"GBK block, then ASCII",
+         "\xB5\xB6\xBE\xDF\r\n" + std::string(250, 'D') + "\r\n" + std::string(300, 'E'),
          gbk + "\n" + QString(250, QLatin1Char('D')) + "\n" + QString(300, QLatin1Char('E'))},
     };
     for (const auto& c : cases) {

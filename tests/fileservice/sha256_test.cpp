@@ -84,7 +84,8 @@ TEST(Sha256, ProcessorAndPortableRoundsAgree) {
     Sha256 fastest(Sha256Rounds::Fastest);
     Sha256 portable(Sha256Rounds::Portable);
     for (std::size_t at = 0; at < bytes.size(); at += 246) {
-        const auto piece = std::span(bytes).subspan(at, std::min<std::size_t>(246, bytes.size() - at));
+        const auto piece =
+            std::span(bytes).subspan(at, std::min<std::size_t>(246, bytes.size() - at));
         fastest.Update(piece);
         portable.Update(piece);
         ASSERT_EQ(fastest.Final(), portable.Final()) << "after " << at + piece.size();

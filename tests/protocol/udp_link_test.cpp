@@ -67,7 +67,8 @@ TEST_F(UdpFixture, RequestDatagramsFollowTheWalkOverThePairs) {
         {"only an LRC", ":0124\r\n", {1}},
         {"LF early", ":01\n240000DB\r\n", {1, 0xA2, 0x40, 0, 0x0D, 0xBD, 0xA0}},
         {"LF three places on", ":012400040000\n000D7\r\n", {1, 0x24, 0, 4, 0, 0, 0xA0, 0}},
-        {"CR two places on", ":0124000400000\r0D7\r\n",
+        {"CR two places on",
+         ":0124000400000\r0D7\r\n",
          {1, 0x24, 0, 4, 0, 0, 0x0D, 0x0D, 0x7D, 0xA0}},
         {"LF past the data", ":01240004000000\n0D7\r\n", {1, 0x24, 0, 4, 0, 0, 0, 0xA0}},
         {"long frame", ":012500FC" + std::string(2 * 252, 'A') + "00\r\n",
@@ -82,7 +83,11 @@ TEST_F(UdpFixture, RequestDatagramsFollowTheWalkOverThePairs) {
         std::array<char, kRequestFrameCapacity> frame{};
         c.frame.copy(frame.data(), c.frame.size());
         udp.Send(frame.data());
-        Bytes expected{0, 0, 0, 0, static_cast<std::uint8_t>(c.content.size() >> 8),
+        Bytes expected{0,
+                       0,
+                       0,
+                       0,
+                       static_cast<std::uint8_t>(c.content.size() >> 8),
                        static_cast<std::uint8_t>(c.content.size())};
         expected.insert(expected.end(), c.content.begin(), c.content.end());
         EXPECT_EQ(nc.Receive(), expected) << c.name;
@@ -99,9 +104,11 @@ TEST_F(UdpFixture, RequestBytesMakeTheFramesDatagram) {
     } const cases[] = {{1, 0x24, 0}, {1, 0x24, 4}, {7, 0x25, 1}, {1, 0x25, 250}, {100, 0x24, 1024}};
     for (const auto& c : cases) {
         Bytes body(c.size);
-        for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<std::uint8_t>(i * 7 + c.id);
+        for (std::size_t i = 0; i < body.size(); ++i)
+            body[i] = static_cast<std::uint8_t>(i * 7 + c.id);
         std::array<char, kRequestFrameCapacity> frame{};
-        BuildFrame(frame.data(), c.id, c.function, body.data(), static_cast<std::uint16_t>(body.size()));
+        BuildFrame(frame.data(), c.id, c.function, body.data(),
+                   static_cast<std::uint16_t>(body.size()));
         udp.Send(frame.data());
         const Bytes fromFrame = nc.Receive();
         udp.SendBytes(c.id, c.function, body);

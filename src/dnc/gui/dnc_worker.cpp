@@ -189,9 +189,11 @@ void EchoText(std::string_view gbk, QString& shown) {
     QChar* out = shown.data();
     std::size_t i = 0;
     while (i < gbk.size()) {
-        const auto* cr = static_cast<const char*>(std::memchr(gbk.data() + i, '\r', gbk.size() - i));
+        const auto* cr =
+            static_cast<const char*>(std::memchr(gbk.data() + i, '\r', gbk.size() - i));
         const std::size_t end = cr ? static_cast<std::size_t>(cr - gbk.data()) : gbk.size();
-        for (; i < end; ++i) *out++ = QChar(static_cast<char16_t>(static_cast<unsigned char>(gbk[i])));
+        for (; i < end; ++i)
+            *out++ = QChar(static_cast<char16_t>(static_cast<unsigned char>(gbk[i])));
         if (i == gbk.size()) break;
         *out++ = QLatin1Char('\n');
         i += i + 1 < gbk.size() && gbk[i + 1] == '\n' ? 2 : 1;
