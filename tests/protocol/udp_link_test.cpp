@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -266,6 +267,49 @@ TEST(UdpLateReply, ReplyToAnEarlierRequestNeverAnswersALaterOne) {
             << c.name;
         EXPECT_EQ(body[4], 'B') << c.name;
         EXPECT_EQ(engine.Settles(), 1u) << c.name;
+        peer.join();
+    }
+}
+
+// The network may deliver a datagram twice. A copy of a reply that is waiting at the socket
+// when the next request goes out is dropped, not taken for that request's reply: a write's
+// reply says nothing that could tell the two apart.
+TEST(UdpDuplicate, CopyWaitingBeforeTheNextRequestIsNeverItsReply) {
+    const struct {
+        const char* name;
+        std::uint8_t function;
+        bool echoChecked;
+    } cases[] = {{"read", kCommandFunction, true}, {"write", kDataFunction, false}};
+    for (const auto& c : cases) {
+        UdpNc world(1);
+        UdpPeer& nc = world.nc;
+        const auto reply = [&](std::uint32_t block, std::uint8_t data) {
+            Bytes d = BlockReply(block, data);
+            d[7] = c.function;
+            return d;
+        };
+        std::atomic<bool> copied{false};
+        std::thread peer([&] {
+            nc.Receive();
+            nc.Reply(reply(1, 'A'));
+            nc.Reply(reply(1, 'A'));
+            copied = true;
+            if (!nc.Receive().empty()) nc.Reply(reply(2, 'B'));
+        });
+        const auto exchange = [&](std::uint8_t block) {
+            std::array<std::uint8_t, kMaxBodyLength> body{0, 0, 0, block};
+            std::uint16_t length = 4;
+            const EchoCheck echo{block, true};
+            const EchoCheck* check = c.echoChecked ? &echo : nullptr;
+            const ResultCode code =
+                c.function == kDataFunction ? world.engine.DataExchange(1, length, body, check)
+                                            : world.engine.CommandExchange(1, length, body, check);
+            return code == result::kOk && length == 5 ? body[4] : 0;
+        };
+        EXPECT_EQ(exchange(1), 'A') << c.name;
+        // A send to a loopback socket has queued the datagram there by the time it returns.
+        while (!copied) std::this_thread::yield();
+        EXPECT_EQ(exchange(2), 'B') << c.name;
         peer.join();
     }
 }
