@@ -5,8 +5,8 @@
 
 namespace ncferry::dnc {
 
-void EchoBatch::Add(const QString& blockText) {
-    text_ += blockText;
+void EchoBatch::Add(QStringView blockText) {
+    text_.append(blockText.data(), blockText.size());
     ends_.push_back(dropped_ + text_.size());
     // If the blocks after block k, up to the one before this, hold more than the limit, the
     // memo is cleared after block k + 1 at the latest, whatever it held: blocks up to k + 1

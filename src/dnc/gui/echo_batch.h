@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 #include <vector>
 
 class QPlainTextEdit;
@@ -25,7 +26,9 @@ class EchoBatch {
 public:
     explicit EchoBatch(qsizetype limit = kMemoLimit) : limit_(limit) {}
 
-    void Add(const QString& blockText);
+    // Copies the text: a batch goes to the window's thread, and it never shares the buffer
+    // the stream writes the next block's text into.
+    void Add(QStringView blockText);
     bool Empty() const { return ends_.empty(); }
     // Characters added since the batch began, dropped ones included.
     qsizetype Added() const { return ends_.empty() ? 0 : ends_.back(); }
