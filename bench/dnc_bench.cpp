@@ -1,7 +1,7 @@
 // DNC benchmark: a 50 MiB part program streamed to the simulated NC, which takes every block at
 // once, through the command-line tool and through the window (offscreen): blocks per second
 // beside the raw datagram rate of the same sizes, and peak memory.
-//   dnc_bench [MIB [ROUNDS]]   (default 50 MiB, 3 rounds)
+//   dnc_bench [MIB [ROUNDS]]   (default 50 MiB, 5 rounds)
 #include <QApplication>
 #include <algorithm>
 #include <chrono>
@@ -31,6 +31,23 @@ using namespace ncferry::bench;
 // carries the block number and the 16 state bytes.
 constexpr std::size_t kRequest = 6 + 4 + 4 + 246;
 constexpr std::size_t kReply = 6 + 4 + 4 + 16;
+
+// Targets: the window's median round at 0.85 of the raw rate or better, the window's whole
+// process under 64 MiB.
+constexpr double kWindowTarget = 0.85;
+constexpr double kWindowMemoryMiB = 64;
+
+const char* Verdict(bool met) {
+    return met ? "met" : "MISSED";
+}
+
+// The machine is shared: each figure goes with the load it was taken under.
+std::string LoadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
 
 }  // namespace
 
@@ -79,9 +96,9 @@ int main(int argc, char** argv) {
     ncferry::app::Application app(toolkit, platform, options);
     app.Start();
     ncferry::app::TForm1& form = app.Form1();
-    // Three rounds, each with its own raw figure: two processes and a window share two cores
-    // here, and one round alone varies by a fifth.
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    // Five rounds, each with its own raw figure: two processes and a window share the cores,
+    // and one round alone varies by a fifth or more.
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     std::vector<double> toolRatios, windowRatios;
     for (int round = 1; round <= rounds; ++round) {
         const Run tool = RunTool({"--net", "127.0.0.1", "--port", port, "dnc", program});
@@ -96,21 +113,26 @@ int main(int argc, char** argv) {
         const double windowSeconds = std::chrono::duration<double>(Clock::now() - start).count();
         std::printf(
             "round %d: raw %.0f round trips/s; ncferry dnc %.2f s, %.0f blocks/s (exit %d);"
-            " window %.2f s, %.0f blocks/s (%s), peak so far %.1f MiB, now %.1f MiB\n",
+            " window %.2f s, %.0f blocks/s (%s), peak so far %.1f MiB, now %.1f MiB;"
+            " load %s\n",
             round, raw, tool.seconds, blocks / tool.seconds, tool.status, windowSeconds,
             blocks / windowSeconds, form.StatusBar1->PanelText(1).c_str(), PeakMiB(),
-            PeakMiB("VmRSS:"));
+            PeakMiB("VmRSS:"), LoadAverage().c_str());
         toolRatios.push_back(blocks / tool.seconds / raw);
         windowRatios.push_back(blocks / windowSeconds / raw);
     }
     std::sort(toolRatios.begin(), toolRatios.end());
     std::sort(windowRatios.begin(), windowRatios.end());
     const double windowRatio = windowRatios[windowRatios.size() / 2];
-    std::printf("peak memory: tool %.1f MiB, window (whole process) %.1f MiB (target < 64)\n",
-                toolAlone.peakMiB, PeakMiB());
-    std::printf("median ratio tool/raw %.2f, window/raw %.2f (range %.2f-%.2f; target >= 0.7: %s)\n",
-                toolRatios[toolRatios.size() / 2], windowRatio, windowRatios.front(), windowRatios.back(),
-                windowRatio >= 0.7 ? "met" : "missed");
+    const bool lean = PeakMiB() < kWindowMemoryMiB;
+    std::printf("peak memory: tool %.1f MiB, window (whole process) %.1f MiB (target < %.0f: %s)\n",
+                toolAlone.peakMiB, PeakMiB(), kWindowMemoryMiB, Verdict(lean));
+    std::printf(
+        "median of %d rounds: ratio tool/raw %.2f (range %.2f-%.2f), window/raw %.2f"
+        " (range %.2f-%.2f; target >= %.2f: %s)\n",
+        rounds, toolRatios[toolRatios.size() / 2], toolRatios.front(), toolRatios.back(),
+        windowRatio, windowRatios.front(), windowRatios.back(), kWindowTarget,
+        Verdict(windowRatio >= kWindowTarget));
     fs::remove_all(dir);
     return 0;
 }

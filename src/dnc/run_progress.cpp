@@ -1,5 +1,6 @@
 #include "dnc/run_progress.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace ncferry::dnc {
@@ -31,27 +32,37 @@ bool ProgramLines::Peek(char& c) {
     return true;
 }
 
-void ProgramLines::Take(char c) {
-    ++at_;
-    ++pos_;
-    last_ = c;
-    if (pendingCr_) {
-        pendingCr_ = false;
-        ++ends_;  // CR LF as one line end, or a lone CR
-        if (c == '\n') return;
+void ProgramLines::TakeRun(std::size_t n) {
+    // A CR ends a line once the byte after it is taken (a CR LF ends one), an LF not behind a
+    // CR ends one. Counted over the run at once, in loops without branches, as the window
+    // asks for the line ten times a second and a run covers a few thousand blocks' bytes.
+    const std::uint8_t* p = buffer_.data() + at_;
+    // 32 bits hold a run's counts (it is within the 64 KiB buffer) and keep the loops narrow.
+    std::uint32_t crs = 0;
+    std::uint32_t lfs = 0;
+    std::uint32_t crLfs = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        crs += p[i] == '\r';
+        lfs += p[i] == '\n';
     }
-    if (c == '\r') {
-        pendingCr_ = true;
-    } else if (c == '\n') {
-        ++ends_;
-    }
+    for (std::size_t i = 1; i < n; ++i) crLfs += (p[i - 1] == '\r') & (p[i] == '\n');
+    std::int64_t ends = std::int64_t{crs} + lfs - crLfs;
+    if (pendingCr_) ends += p[0] == '\n' ? 0 : 1;
+    pendingCr_ = p[n - 1] == '\r';
+    ends_ += ends - (pendingCr_ ? 1 : 0);
+    last_ = static_cast<char>(p[n - 1]);
+    at_ += n;
+    pos_ += static_cast<std::int64_t>(n);
 }
 
 std::int64_t ProgramLines::LineAt(std::int64_t offset) {
     if (!open_) return 0;
     if (offset < pos_ && !Open(path_)) return 0;
     char c = 0;
-    while (pos_ < offset && pos_ < size_ && Peek(c)) Take(c);
+    while (pos_ < offset && pos_ < size_ && Peek(c)) {
+        TakeRun(static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(have_ - at_), offset - pos_)));
+    }
     if (offset >= size_ || !Peek(c)) {
         // Past the end: the number of lines + 1, as there is nothing left to send.
         const bool openLine = pos_ > 0 && last_ != '\r' && last_ != '\n';

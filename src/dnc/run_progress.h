@@ -24,7 +24,8 @@ public:
 
 private:
     bool Peek(char& c);
-    void Take(char c);
+    // Takes the next `n` bytes of the buffer (1 or more, all read).
+    void TakeRun(std::size_t n);
 
     std::string path_;
     fileservice::LocalFile file_;

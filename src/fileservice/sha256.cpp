@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <bit>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <immintrin.h>
+#define NCFERRY_SHA_X86 1
+#endif
+
 namespace ncferry::fileservice {
 
 namespace {
@@ -26,9 +32,7 @@ std::uint32_t LoadBigEndian(const std::uint8_t* p) {
            std::uint32_t{p[3]};
 }
 
-}  // namespace
-
-void Sha256::Compress(const std::uint8_t* block) {
+void PortableCompress(std::array<std::uint32_t, 8>& state, const std::uint8_t* block) {
     std::array<std::uint32_t, 64> w;
     for (std::size_t i = 0; i < 16; ++i) w[i] = LoadBigEndian(block + 4 * i);
     for (std::size_t i = 16; i < 64; ++i) {
@@ -38,7 +42,7 @@ void Sha256::Compress(const std::uint8_t* block) {
             std::rotr(w[i - 2], 17) ^ std::rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
         w[i] = w[i - 16] + s0 + w[i - 7] + s1;
     }
-    auto [a, b, c, d, e, f, g, h] = state_;
+    auto [a, b, c, d, e, f, g, h] = state;
     for (std::size_t i = 0; i < 64; ++i) {
         const std::uint32_t t1 = h + (std::rotr(e, 6) ^ std::rotr(e, 11) ^ std::rotr(e, 25)) +
                                  ((e & f) ^ (~e & g)) + kRound[i] + w[i];
@@ -53,14 +57,103 @@ void Sha256::Compress(const std::uint8_t* block) {
         b = a;
         a = t1 + t2;
     }
-    state_[0] += a;
-    state_[1] += b;
-    state_[2] += c;
-    state_[3] += d;
-    state_[4] += e;
-    state_[5] += f;
-    state_[6] += g;
-    state_[7] += h;
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+    state[5] += f;
+    state[6] += g;
+    state[7] += h;
+}
+
+#ifdef NCFERRY_SHA_X86
+#define NCFERRY_SHA_TARGET __attribute__((target("sha,sse4.1")))
+
+// Four rounds on the message words `w` of round group `group`, two per sha256rnds2.
+NCFERRY_SHA_TARGET inline void FourRounds(__m128i& abef, __m128i& cdgh, __m128i w,
+                                          std::size_t group) {
+    const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRound.data() + 4 * group));
+    __m128i wk = _mm_add_epi32(w, k);
+    cdgh = _mm_sha256rnds2_epu32(cdgh, abef, wk);
+    wk = _mm_shuffle_epi32(wk, 0x0E);
+    abef = _mm_sha256rnds2_epu32(abef, cdgh, wk);
+}
+
+// The processor's rounds, the message schedule by sha256msg1/msg2. The state lives in two
+// registers in the order the instructions want (ABEF, CDGH).
+NCFERRY_SHA_TARGET void HardwareCompress(std::array<std::uint32_t, 8>& state,
+                                         const std::uint8_t* blocks, std::size_t count) {
+    const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+    __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state.data()));
+    __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state.data() + 4));
+    const __m128i cdab = _mm_shuffle_epi32(dcba, 0xB1);
+    const __m128i efgh = _mm_shuffle_epi32(hgfe, 0x1B);
+    __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
+    __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+
+    for (; count > 0; --count, blocks += 64) {
+        const __m128i abefSaved = abef;
+        const __m128i cdghSaved = cdgh;
+        __m128i w[4];
+        for (std::size_t g = 0; g < 4; ++g) {
+            w[g] = _mm_shuffle_epi8(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * g)), byteSwap);
+            FourRounds(abef, cdgh, w[g], g);
+        }
+        for (std::size_t g = 4; g < 16; ++g) {
+            // W[t-16] + s0(W[t-15]) + W[t-7] + s1(W[t-2]), four words at a time.
+            __m128i& oldest = w[g % 4];
+            const __m128i t = _mm_add_epi32(_mm_sha256msg1_epu32(oldest, w[(g + 1) % 4]),
+                                            _mm_alignr_epi8(w[(g + 3) % 4], w[(g + 2) % 4], 4));
+            oldest = _mm_sha256msg2_epu32(t, w[(g + 3) % 4]);
+            FourRounds(abef, cdgh, oldest, g);
+        }
+        abef = _mm_add_epi32(abef, abefSaved);
+        cdgh = _mm_add_epi32(cdgh, cdghSaved);
+    }
+
+    const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+    const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+    dcba = _mm_blend_epi16(feba, dchg, 0xF0);
+    hgfe = _mm_alignr_epi8(dchg, feba, 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state.data()), dcba);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state.data() + 4), hgfe);
+}
+
+// CPUID: SSSE3 and SSE4.1 in leaf 1 (ECX bits 9 and 19), SHA in leaf 7 (EBX bit 29). Asked
+// directly, as not every compiler's __builtin_cpu_supports knows "sha".
+bool DetectHardwareRounds() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
+    const bool sse = (c & (1u << 9)) != 0 && (c & (1u << 19)) != 0;
+    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
+    return sse && (b & (1u << 29)) != 0;
+}
+#endif
+
+}  // namespace
+
+bool Sha256::HardwareRounds() {
+#ifdef NCFERRY_SHA_X86
+    static const bool available = DetectHardwareRounds();
+    return available;
+#else
+    return false;
+#endif
+}
+
+Sha256::Sha256(Sha256Rounds rounds)
+    : hardware_(rounds == Sha256Rounds::Fastest && HardwareRounds()) {}
+
+void Sha256::Compress(const std::uint8_t* blocks, std::size_t count) {
+#ifdef NCFERRY_SHA_X86
+    if (hardware_) {
+        HardwareCompress(state_, blocks, count);
+        return;
+    }
+#endif
+    for (; count > 0; --count, blocks += kBlockSize) PortableCompress(state_, blocks);
 }
 
 void Sha256::Update(std::span<const std::uint8_t> bytes) {
@@ -71,14 +164,13 @@ void Sha256::Update(std::span<const std::uint8_t> bytes) {
         pendingSize_ += take;
         bytes = bytes.subspan(take);
         if (pendingSize_ < kBlockSize) return;
-        Compress(pending_.data());
+        Compress(pending_.data(), 1);
         pendingSize_ = 0;
     }
     // Whole blocks straight from the caller's bytes; only the tail is kept back.
-    while (bytes.size() >= kBlockSize) {
-        Compress(bytes.data());
-        bytes = bytes.subspan(kBlockSize);
-    }
+    const std::size_t whole = bytes.size() / kBlockSize;
+    if (whole > 0) Compress(bytes.data(), whole);
+    bytes = bytes.subspan(whole * kBlockSize);
     std::copy(bytes.begin(), bytes.end(), pending_.begin());
     pendingSize_ = bytes.size();
 }

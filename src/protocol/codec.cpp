@@ -2,29 +2,6 @@
 
 namespace ncferry::protocol {
 
-namespace {
-
-char NibbleChar(std::uint8_t v) { return static_cast<char>(v < 10 ? 0x30 + v : 0x37 + v); }
-
-// Accepts lower-case digits for free: 'a' - 0x37 leaves 0x2A, whose low nibble is 10.
-std::uint8_t CharNibble(char c) {
-    const auto u = static_cast<std::uint8_t>(c);
-    return static_cast<std::uint8_t>((u <= 0x39 ? u - 0x30 : u - 0x37) & 0x0F);
-}
-
-}  // namespace
-
-void EncodeHexByte(std::uint8_t value, char* text, std::uint16_t& cursor) {
-    text[cursor] = NibbleChar(value >> 4);
-    text[cursor + 1] = NibbleChar(value & 0x0F);
-    cursor = static_cast<std::uint16_t>(cursor + 2);
-}
-
-void DecodeHexByte(std::uint8_t& result, const char* text, std::uint16_t& cursor) {
-    result = static_cast<std::uint8_t>((CharNibble(text[cursor]) << 4) | CharNibble(text[cursor + 1]));
-    cursor = static_cast<std::uint16_t>(cursor + 2);
-}
-
 std::uint8_t FrameLrc(const char* text, std::uint16_t count) {
     std::uint8_t sum = 0;
     std::uint16_t cursor = 0;
@@ -63,13 +40,15 @@ void UnpackBigEndian(const std::uint8_t* buffer, std::uint32_t& result, std::uin
 std::uint16_t BuildFrame(char* frame, std::uint8_t deviceId, std::uint8_t function,
                          const std::uint8_t* body, std::uint16_t length) {
     frame[0] = kFrameStart;
-    std::uint16_t cursor = 1;
-    EncodeHexByte(deviceId, frame, cursor);
-    EncodeHexByte(function, frame, cursor);
-    EncodeHexByte(static_cast<std::uint8_t>(length >> 8), frame, cursor);
-    EncodeHexByte(static_cast<std::uint8_t>(length & 0xFF), frame, cursor);
-    for (std::uint16_t i = 0; i < length; ++i) EncodeHexByte(body[i], frame, cursor);
-    EncodeHexByte(FrameLrc(frame + 1, static_cast<std::uint16_t>(cursor - 1)), frame, cursor);
+    const std::uint8_t head[4] = {deviceId, function, static_cast<std::uint8_t>(length >> 8),
+                                  static_cast<std::uint8_t>(length & 0xFF)};
+    EncodeHexBytes(head, sizeof head, frame + 1);
+    EncodeHexBytes(body, length, frame + 9);
+    std::uint16_t cursor = static_cast<std::uint16_t>(9 + 2 * length);
+    // The LRC of the pairs just written is that of the bytes they came from: no second pass
+    // over the text.
+    EncodeHexByte(static_cast<std::uint8_t>(BinaryLrc(head, sizeof head) + BinaryLrc(body, length)),
+                  frame, cursor);
     frame[cursor++] = kCr;
     frame[cursor++] = kLf;
     return cursor;

@@ -37,6 +37,7 @@ void TransactionEngine::SetLinkSettings(std::uint8_t deviceId, std::int32_t time
         firstSettings_ = false;
         receive_ = nullptr;
         send_ = nullptr;
+        sendBytes_ = nullptr;
     }
 }
 
@@ -83,9 +84,12 @@ ResultCode TransactionEngine::Exchange(std::uint8_t function, Saved& saved, std:
         std::memcpy(buffer.data(), saved.body.data(), saved.length);
         length = saved.length;
 
-        const std::uint16_t requestChars =
+        // ":", four header pairs, the body's pairs, the LRC pair, CR LF.
+        const auto requestChars = static_cast<std::uint16_t>(13 + 2 * length);
+        if (!sendBytes_ || !sendBytes_(deviceId, function, {buffer.data(), length})) {
             BuildFrame(request_.data(), deviceId, function, buffer.data(), length);
-        send_(request_.data());
+            send_(request_.data());
+        }
         lastAttempts_ = attempt + 1;
         if (observer_) observer_->Sent(function, attempt);
 
@@ -96,7 +100,8 @@ ResultCode TransactionEngine::Exchange(std::uint8_t function, Saved& saved, std:
 
         ResultCode code = result::kNoReply;
         Reply kind = Reply::Invalid;
-        const std::int64_t start = clock_->NowMs();
+        // Frame mode waits as long as the link's own receive does: no clock to read.
+        const std::int64_t start = timeout >= 1 ? clock_->NowMs() : 0;
         for (int stale = 0; ReceiveFrame(timeout, start);) {
             code = Validate(function, deviceId, length, buffer, kind);
             if (kind != Reply::Normal || !echo || echo->Accepts(buffer.data(), length)) break;
@@ -199,8 +204,11 @@ ResultCode TransactionEngine::Validate(std::uint8_t function, std::uint8_t devic
             for (std::uint16_t i = 0; i < fit; ++i) DecodeHexByte(buffer[i], frame, cursor);
             return result::kLrcMismatch;
         }
-        for (std::uint16_t i = 0; i < announced; ++i) DecodeHexByte(buffer[i], frame, cursor);
-        const std::uint8_t lrc = FrameLrc(frame + 1, static_cast<std::uint16_t>(cursor - 1));
+        // The LRC over the pairs from position 1 is that of the bytes they decode to: summed
+        // while decoding rather than decoded twice.
+        const std::uint8_t bodySum = DecodeHexBytes(frame + cursor, announced, buffer.data());
+        cursor = static_cast<std::uint16_t>(cursor + 2 * announced);
+        const auto lrc = static_cast<std::uint8_t>(0 - (byte + code + high + low + bodySum));
         std::uint8_t received = 0;
         DecodeHexByte(received, frame, cursor);
         if (lrc != received) return result::kLrcMismatch;

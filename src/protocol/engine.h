@@ -26,6 +26,11 @@ inline constexpr std::uint8_t kNoData = 0xFF;
 using ReceiveFrameFn = std::function<std::uint8_t(char* buffer, std::int32_t& length)>;
 // Sends a whole frame; the link finds its end at the first LF.
 using SendFrameFn = std::function<void(const char* frame)>;
+// Sends a request as the bytes its frame stands for (device ID, function, body), for a link
+// that carries them in binary anyway: the frame's text would only be written to be decoded
+// again. False when the active link wants the frame; the engine then sends that.
+using SendBytesFn = std::function<bool(std::uint8_t deviceId, std::uint8_t function,
+                                       std::span<const std::uint8_t> body)>;
 // Makes the link fresh before a new request while a reply to an earlier one may still come:
 // true when the link saw to it (a new socket on another port), false when the engine must let
 // the line fall quiet instead.
@@ -99,6 +104,8 @@ public:
     void SetLinkSettings(std::uint8_t deviceId, std::int32_t timeoutMs, std::int32_t retries);
     void SetReceiveFrameFn(ReceiveFrameFn fn) { receive_ = std::move(fn); }
     void SetSendFrameFn(SendFrameFn fn) { send_ = std::move(fn); }
+    // Optional: tried before the frame is built (see SendBytesFn).
+    void SetSendBytesFn(SendBytesFn fn) { sendBytes_ = std::move(fn); }
     // Optional: lets byte mode wait at least as long as the line needs at its speed.
     void SetLineTimeFn(LineTimeFn fn) { lineTime_ = std::move(fn); }
     // Optional: a link that can shed replies owed to earlier requests at once.
@@ -166,6 +173,7 @@ private:
 
     ReceiveFrameFn receive_;
     SendFrameFn send_;
+    SendBytesFn sendBytes_;
     LineTimeFn lineTime_;
     FenceFn fence_;
     WaitFn wait_;

@@ -30,6 +30,13 @@ void Link::LinkWait(std::int32_t ms) {
 void Link::BindTo(TransactionEngine& engine) {
     engine.SetReceiveFrameFn([this](char* b, std::int32_t& l) { return LinkReceive(b, l); });
     engine.SetSendFrameFn([this](const char* f) { LinkSend(f); });
+    // A datagram carries the frame's bytes: the UDP half takes them without the text.
+    engine.SetSendBytesFn(
+        [this](std::uint8_t id, std::uint8_t function, std::span<const std::uint8_t> body) {
+            if (mode_.load() != static_cast<std::uint8_t>(LinkMode::Net)) return false;
+            udp_.SendBytes(id, function, body);
+            return true;
+        });
     engine.SetLineTimeFn([this](std::uint32_t c) { return LineTimeMs(c); });
     engine.SetWaitFn([this](std::int32_t ms) { LinkWait(ms); });
     // A new socket sheds UDP replies still owed at once; the serial line has to fall quiet.

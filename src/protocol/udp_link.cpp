@@ -1,5 +1,8 @@
 #include "protocol/udp_link.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "protocol/codec.h"
 
 namespace ncferry::protocol {
@@ -39,16 +42,40 @@ void UdpLink::Log(const std::string& line) const {
 
 void UdpLink::Send(const char* frame) {
     sendBuffer_[0] = sendBuffer_[1] = sendBuffer_[2] = sendBuffer_[3] = 0;
-    std::uint16_t cursor = 1;
-    std::size_t count = 0;
+    std::uint8_t* out = sendBuffer_.data() + kHeaderSize;
+    const std::size_t room = sendBuffer_.size() - kHeaderSize;
+    // The walk stops at the first pair whose character, or the one two or three places after
+    // it, is a NUL, CR or LF. Pairs that end three places or more before the first of those
+    // characters cannot stop it, so they are decoded in one run; the walk checks the rest.
+    const std::size_t special = 1 + std::strcspn(frame + 1, "\r\n");
+    const std::size_t clear = std::min(special >= 5 ? (special - 5) / 2 + 1 : 0, room);
+    DecodeHexBytes(frame + 1, clear, out);
+    auto cursor = static_cast<std::uint16_t>(1 + 2 * clear);
+    std::size_t count = clear;
     while (frame[cursor + 2] != kCr && frame[cursor + 3] != kLf && frame[cursor] != 0 &&
-           kHeaderSize + count < sendBuffer_.size()) {
-        DecodeHexByte(sendBuffer_[kHeaderSize + count], frame, cursor);
+           count < room) {
+        DecodeHexByte(out[count], frame, cursor);
         ++count;
     }
+    SendContent(count);
+}
+
+void UdpLink::SendBytes(std::uint8_t deviceId, std::uint8_t function,
+                        std::span<const std::uint8_t> body) {
+    // What the walk over the frame decodes: device ID, function, body length, body.
+    const std::size_t size = std::min(body.size(), sendBuffer_.size() - kHeaderSize - 4);
+    sendBuffer_[0] = sendBuffer_[1] = sendBuffer_[2] = sendBuffer_[3] = 0;
+    sendBuffer_[6] = deviceId;
+    sendBuffer_[7] = function;
+    sendBuffer_[8] = static_cast<std::uint8_t>(body.size() >> 8);
+    sendBuffer_[9] = static_cast<std::uint8_t>(body.size() & 0xFF);
+    if (size > 0) std::memcpy(sendBuffer_.data() + kHeaderSize + 4, body.data(), size);
+    SendContent(4 + size);
+}
+
+void UdpLink::SendContent(std::size_t count) {
     sendBuffer_[4] = static_cast<std::uint8_t>(count >> 8);
     sendBuffer_[5] = static_cast<std::uint8_t>(count & 0xFF);
-
     const bool sent = socket_ >= 0 && SendDatagram(kHeaderSize + count);
     if (!sent) Log("网络数据发送错误:" + std::to_string(-1));
 }
@@ -68,11 +95,11 @@ std::uint8_t DatagramToFrame(const std::uint8_t* datagram, std::size_t size, cha
     // Too long to become a frame in the reply buffer: dropped like an oversized datagram.
     if (size > kLargestUsableDatagram) return kNoDataByte;
 
-    std::uint16_t cursor = 0;
-    frame[cursor++] = kFrameStart;
+    frame[0] = kFrameStart;
     const std::uint8_t* content = datagram + kHeaderSize;
     const std::size_t contentSize = size > kHeaderSize ? size - kHeaderSize : 0;
-    for (std::size_t i = 0; i < contentSize; ++i) EncodeHexByte(content[i], frame, cursor);
+    EncodeHexBytes(content, contentSize, frame + 1);
+    auto cursor = static_cast<std::uint16_t>(1 + 2 * contentSize);
     EncodeHexByte(BinaryLrc(content, contentSize), frame, cursor);
     frame[cursor++] = kCr;
     frame[cursor++] = kLf;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "protocol/log_sink.h"
@@ -45,6 +46,9 @@ public:
     // returns 0xFF (NoData).
     std::uint8_t Receive(char* frame, std::int32_t& length);
     void Send(const char* frame);
+    // The datagram Send makes of the engine's frame of this request, made from its bytes.
+    void SendBytes(std::uint8_t deviceId, std::uint8_t function,
+                   std::span<const std::uint8_t> body);
 
     // The socket (a descriptor, or a Winsock SOCKET); negative when there is none.
     std::intptr_t Socket() const { return socket_; }
@@ -64,6 +68,8 @@ private:
     // datagram) would otherwise answer the next request, and a write reply carries nothing
     // that could tell.
     void DiscardQueued();
+    // Sends the content bytes behind the header of the send buffer; logs a failure.
+    void SendContent(std::size_t count);
     // Sends the first `size` bytes of the send buffer to the target; false when it failed.
     bool SendDatagram(std::size_t size);
     // One datagram into the receive buffer and its sender's address (network byte order):

@@ -69,7 +69,21 @@ TEST(Gbk, WholeCharsPrefixNeverSplitsACharacter) {
                        {"a\xB4", 1},
                        {"\xB4\xFA\xC2", 2},
                        {"\x80\xFF", 2},  // single bytes, valid or not, never wait for more
-                       {"\xB4\x41\xB4", 2}};
+                       {"\xB4\x41\xB4", 2},
+                       // Runs of ASCII long enough to be taken eight bytes at a time.
+                       {"G01 X1.000 Y2.000\r\n", 19},
+                       {"0123456789\xB4", 10},
+                       {"01234567\xB4\xFA"
+                        "01234567\xB4",
+                        18},
+                       {"\xB4"
+                        "AAAAAAAA"
+                        "\xB4",
+                        9},
+                       {"\xB4"
+                        "AAAAAAAAA"
+                        "\xB4\xFA",
+                        12}};
     for (const auto& c : cases) EXPECT_EQ(GbkWholeCharsPrefix(c.text), c.prefix) << c.text;
 }
 

@@ -10,6 +10,9 @@
 namespace ncferry::fileservice {
 namespace {
 
+// Both ways of compressing blocks: the processor's (where it has them) and the portable one.
+constexpr Sha256Rounds kRounds[] = {Sha256Rounds::Fastest, Sha256Rounds::Portable};
+
 const std::string k448Bits = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
 
 struct Vector {
@@ -26,11 +29,13 @@ class KnownDigests : public ::testing::TestWithParam<Vector> {};
 TEST_P(KnownDigests, WholeAndSplitAnywhere) {
     const auto& v = GetParam();
     EXPECT_EQ(Sha256Hex(v.message), v.hex);
-    for (std::size_t cut = 0; cut <= v.message.size(); ++cut) {
-        Sha256 hash;
-        hash.Update(std::string_view(v.message).substr(0, cut));
-        hash.Update(std::string_view(v.message).substr(cut));
-        ASSERT_EQ(hash.Hex(), v.hex) << "cut at " << cut;
+    for (const Sha256Rounds rounds : kRounds) {
+        for (std::size_t cut = 0; cut <= v.message.size(); ++cut) {
+            Sha256 hash(rounds);
+            hash.Update(std::string_view(v.message).substr(0, cut));
+            hash.Update(std::string_view(v.message).substr(cut));
+            ASSERT_EQ(hash.Hex(), v.hex) << "cut at " << cut << ", rounds " << int(rounds);
+        }
     }
 }
 
@@ -57,14 +62,34 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Sha256, MillionAsInUnevenPieces) {
     const std::vector<std::uint8_t> as(1'000'000, 'a');
     constexpr std::array<std::size_t, 9> kPieces{1, 0, 63, 64, 65, 7, 4096, 127, 100'003};
-    Sha256 hash;
-    std::size_t fed = 0;
-    for (std::size_t i = 0; fed < as.size(); ++i) {
-        const std::size_t n = std::min(kPieces[i % kPieces.size()], as.size() - fed);
-        hash.Update(std::span(as).subspan(fed, n));
-        fed += n;
+    for (const Sha256Rounds rounds : kRounds) {
+        Sha256 hash(rounds);
+        std::size_t fed = 0;
+        for (std::size_t i = 0; fed < as.size(); ++i) {
+            const std::size_t n = std::min(kPieces[i % kPieces.size()], as.size() - fed);
+            hash.Update(std::span(as).subspan(fed, n));
+            fed += n;
+        }
+        EXPECT_EQ(hash.Hex(), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0")
+            << int(rounds);
     }
-    EXPECT_EQ(hash.Hex(), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+}
+
+// Every byte value in every position of a run of blocks: the two ways agree, block after
+// block, as a transfer feeds them (246 bytes at a time).
+TEST(Sha256, ProcessorAndPortableRoundsAgree) {
+    std::vector<std::uint8_t> bytes(64 * 1024);
+    std::uint32_t x = 1;
+    for (auto& b : bytes) b = static_cast<std::uint8_t>((x = x * 1103515245u + 12345u) >> 16);
+    Sha256 fastest(Sha256Rounds::Fastest);
+    Sha256 portable(Sha256Rounds::Portable);
+    for (std::size_t at = 0; at < bytes.size(); at += 246) {
+        const auto piece =
+            std::span(bytes).subspan(at, std::min<std::size_t>(246, bytes.size() - at));
+        fastest.Update(piece);
+        portable.Update(piece);
+        ASSERT_EQ(fastest.Final(), portable.Final()) << "after " << at + piece.size();
+    }
 }
 
 // "abc" begins the 448-bit message, so one hash gives both digests in turn.

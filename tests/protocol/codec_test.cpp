@@ -75,6 +75,44 @@ TEST(Codec, HexBytes) {
     }
 }
 
+// Runs of pairs decode as each pair alone does, for any two characters, and every byte value
+// encodes as EncodeHexByte writes it.
+TEST(Codec, RunsOfPairsAsSinglePairs) {
+    std::string text;
+    for (int a = 0; a < 256; ++a) {
+        for (int b = 0; b < 256; ++b) {
+            text += static_cast<char>(a);
+            text += static_cast<char>(b);
+        }
+    }
+    // Every start and length near the word size, and the whole run.
+    for (const std::size_t from : {0u, 1u, 2u, 3u, 5u, 777u}) {
+        for (const std::size_t count : {0u, 1u, 3u, 4u, 5u, 7u, 8u, 9u, 65536u - 777u}) {
+            std::vector<std::uint8_t> run(count);
+            const std::uint8_t sum = DecodeHexBytes(text.data() + 2 * from, count, run.data());
+            std::uint8_t expectedSum = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                std::uint8_t one = 0;
+                std::uint16_t cursor = 0;
+                DecodeHexByte(one, text.data() + 2 * (from + i), cursor);
+                ASSERT_EQ(run[i], one) << "pair " << from + i;
+                expectedSum = static_cast<std::uint8_t>(expectedSum + one);
+            }
+            EXPECT_EQ(sum, expectedSum) << from << " " << count;
+        }
+    }
+    std::vector<std::uint8_t> bytes(256);
+    for (int v = 0; v < 256; ++v) bytes[v] = static_cast<std::uint8_t>(v);
+    std::string encoded(512, '\0');
+    EncodeHexBytes(bytes.data(), bytes.size(), encoded.data());
+    for (int v = 0; v < 256; ++v) {
+        char one[2];
+        std::uint16_t cursor = 0;
+        EncodeHexByte(static_cast<std::uint8_t>(v), one, cursor);
+        EXPECT_EQ(encoded.substr(2 * v, 2), std::string(one, 2)) << v;
+    }
+}
+
 TEST(Codec, Lrc) {
     EXPECT_EQ(FrameLrc("", 0), 0);
     EXPECT_EQ(FrameLrc("0124000400000000", 16), 0xD7);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,6 +53,69 @@ struct UdpFixture : ::testing::Test {
 TEST_F(UdpFixture, RequestDatagramOfTheWorkedExample) {
     udp.Send(":0124000400000000D7\r\n");
     EXPECT_EQ(nc.Receive(), (Bytes{0, 0, 0, 0, 0, 8, 1, 0x24, 0, 4, 0, 0, 0, 0}));
+}
+
+// The walk over the frame's pairs stops at a CR two places, or an LF three places, after its
+// cursor, or at a NUL under it: a stray line end inside a frame shapes the datagram.
+TEST_F(UdpFixture, RequestDatagramsFollowTheWalkOverThePairs) {
+    struct {
+        const char* name;
+        std::string frame;
+        Bytes content;  // what follows the six-byte header
+    } const cases[] = {
+        {"lower case", ":01240000db\r\n", {1, 0x24, 0, 0}},
+        {"ends at a NUL", std::string(":0124\0\0\0\0", 9), {1, 0x24}},
+        {"only an LRC", ":0124\r\n", {1}},
+        {"LF early", ":01\n240000DB\r\n", {1, 0xA2, 0x40, 0, 0x0D, 0xBD, 0xA0}},
+        {"LF three places on", ":012400040000\n000D7\r\n", {1, 0x24, 0, 4, 0, 0, 0xA0, 0}},
+        {"CR two places on",
+         ":0124000400000\r0D7\r\n",
+         {1, 0x24, 0, 4, 0, 0, 0x0D, 0x0D, 0x7D, 0xA0}},
+        {"LF past the data", ":01240004000000\n0D7\r\n", {1, 0x24, 0, 4, 0, 0, 0, 0xA0}},
+        {"long frame", ":012500FC" + std::string(2 * 252, 'A') + "00\r\n",
+         [] {
+             Bytes b{1, 0x25, 0, 0xFC};
+             b.resize(4 + 252, 0xAA);
+             return b;
+         }()},
+    };
+    for (const auto& c : cases) {
+        // The walk looks up to three characters past where it stops.
+        std::array<char, kRequestFrameCapacity> frame{};
+        c.frame.copy(frame.data(), c.frame.size());
+        udp.Send(frame.data());
+        Bytes expected{0,
+                       0,
+                       0,
+                       0,
+                       static_cast<std::uint8_t>(c.content.size() >> 8),
+                       static_cast<std::uint8_t>(c.content.size())};
+        expected.insert(expected.end(), c.content.begin(), c.content.end());
+        EXPECT_EQ(nc.Receive(), expected) << c.name;
+    }
+}
+
+// The engine hands the link a request's bytes in place of its frame: the datagram is the one
+// the frame would have made, to the byte.
+TEST_F(UdpFixture, RequestBytesMakeTheFramesDatagram) {
+    struct {
+        std::uint8_t id;
+        std::uint8_t function;
+        std::size_t size;
+    } const cases[] = {{1, 0x24, 0}, {1, 0x24, 4}, {7, 0x25, 1}, {1, 0x25, 250}, {100, 0x24, 1024}};
+    for (const auto& c : cases) {
+        Bytes body(c.size);
+        for (std::size_t i = 0; i < body.size(); ++i)
+            body[i] = static_cast<std::uint8_t>(i * 7 + c.id);
+        std::array<char, kRequestFrameCapacity> frame{};
+        BuildFrame(frame.data(), c.id, c.function, body.data(),
+                   static_cast<std::uint16_t>(body.size()));
+        udp.Send(frame.data());
+        const Bytes fromFrame = nc.Receive();
+        udp.SendBytes(c.id, c.function, body);
+        EXPECT_EQ(nc.Receive(), fromFrame) << c.size << " bytes";
+        EXPECT_EQ(fromFrame.size(), 10 + c.size);
+    }
 }
 
 TEST_F(UdpFixture, ReplyDatagramsBecomeFrames) {
@@ -203,6 +267,49 @@ TEST(UdpLateReply, ReplyToAnEarlierRequestNeverAnswersALaterOne) {
             << c.name;
         EXPECT_EQ(body[4], 'B') << c.name;
         EXPECT_EQ(engine.Settles(), 1u) << c.name;
+        peer.join();
+    }
+}
+
+// The network may deliver a datagram twice. A copy of a reply that is waiting at the socket
+// when the next request goes out is dropped, not taken for that request's reply: a write's
+// reply says nothing that could tell the two apart.
+TEST(UdpDuplicate, CopyWaitingBeforeTheNextRequestIsNeverItsReply) {
+    const struct {
+        const char* name;
+        std::uint8_t function;
+        bool echoChecked;
+    } cases[] = {{"read", kCommandFunction, true}, {"write", kDataFunction, false}};
+    for (const auto& c : cases) {
+        UdpNc world(1);
+        UdpPeer& nc = world.nc;
+        const auto reply = [&](std::uint32_t block, std::uint8_t data) {
+            Bytes d = BlockReply(block, data);
+            d[7] = c.function;
+            return d;
+        };
+        std::atomic<bool> copied{false};
+        std::thread peer([&] {
+            nc.Receive();
+            nc.Reply(reply(1, 'A'));
+            nc.Reply(reply(1, 'A'));
+            copied = true;
+            if (!nc.Receive().empty()) nc.Reply(reply(2, 'B'));
+        });
+        const auto exchange = [&](std::uint8_t block) {
+            std::array<std::uint8_t, kMaxBodyLength> body{0, 0, 0, block};
+            std::uint16_t length = 4;
+            const EchoCheck echo{block, true};
+            const EchoCheck* check = c.echoChecked ? &echo : nullptr;
+            const ResultCode code =
+                c.function == kDataFunction ? world.engine.DataExchange(1, length, body, check)
+                                            : world.engine.CommandExchange(1, length, body, check);
+            return code == result::kOk && length == 5 ? body[4] : 0;
+        };
+        EXPECT_EQ(exchange(1), 'A') << c.name;
+        // A send to a loopback socket has queued the datagram there by the time it returns.
+        while (!copied) std::this_thread::yield();
+        EXPECT_EQ(exchange(2), 'B') << c.name;
         peer.join();
     }
 }

@@ -56,17 +56,16 @@ class Server {
 
   private:
     void ServeUdp() {
-        // A bounded batch, so a flood on one link does not starve the other.
-        for (int i = 0; i < 64; ++i) {
-            std::size_t size = 0;
-            UdpPeer from;
-            if (!udp_->Receive(datagram_, size, from)) return;
-            if (size > datagram_.size()) continue;  // larger than any request
-            const auto now = Clock::now();
-            const WireReply& reply =
-                simulator_.Handle(LinkKind::Udp, {datagram_.data(), size}, now);
-            Dispatch(LinkKind::Udp, from, reply, now);
-        }
+        // One datagram a wake: a workstation sends its next request only after this reply, so
+        // a second receive would find nothing nearly every time, a system call in each round
+        // trip. A flood costs a wait per datagram instead, and never starves the other link.
+        std::size_t size = 0;
+        UdpPeer from;
+        if (!udp_->Receive(datagram_, size, from)) return;
+        if (size > datagram_.size()) return;  // larger than any request
+        const auto now = Clock::now();
+        const WireReply& reply = simulator_.Handle(LinkKind::Udp, {datagram_.data(), size}, now);
+        Dispatch(LinkKind::Udp, from, reply, now);
     }
 
     bool ServeSerial(bool hungUp) {
