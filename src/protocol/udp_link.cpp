@@ -16,12 +16,11 @@ constexpr std::size_t kLargestUsableDatagram = kHeaderSize + (kReplyFrameCapacit
 constexpr std::size_t kRefusedDatagram = 2048;
 }  // namespace
 
-UdpLink::~UdpLink() { CloseSocket(socket_); }
+UdpLink::~UdpLink() = default;
 
 void UdpLink::UdpSetup(const std::string& ipText) {
     // Each start-up makes a new socket; the old one is released rather than leaked.
-    CloseSocket(socket_);
-    socket_ = -1;
+    socket_.Reset();
     targetPort_ = port_;
     UdpSetTarget(ipText);
     socket_ = OpenSocket();
@@ -29,10 +28,9 @@ void UdpLink::UdpSetup(const std::string& ipText) {
 
 bool UdpLink::Renew() {
     // Made while the old socket still holds its port, so the ports differ.
-    const std::intptr_t fresh = OpenSocket();
-    if (fresh < 0) return false;
-    CloseSocket(socket_);
-    socket_ = fresh;
+    UniqueSocket fresh = OpenSocket();
+    if (!fresh.Valid()) return false;
+    socket_ = std::move(fresh);
     return true;
 }
 
@@ -76,12 +74,12 @@ void UdpLink::SendBytes(std::uint8_t deviceId, std::uint8_t function,
 void UdpLink::SendContent(std::size_t count) {
     sendBuffer_[4] = static_cast<std::uint8_t>(count >> 8);
     sendBuffer_[5] = static_cast<std::uint8_t>(count & 0xFF);
-    const bool sent = socket_ >= 0 && SendDatagram(kHeaderSize + count);
+    const bool sent = socket_.Valid() && SendDatagram(kHeaderSize + count);
     if (!sent) Log("网络数据发送错误:" + std::to_string(-1));
 }
 
 std::uint8_t UdpLink::Receive(char* frame, std::int32_t& length) {
-    if (socket_ < 0) return kNoDataByte;
+    if (!socket_.Valid()) return kNoDataByte;
     std::uint32_t sender = 0;
     const long n = ReceiveDatagram(sender);
     if (n < 0) return kNoDataByte;

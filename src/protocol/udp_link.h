@@ -10,6 +10,7 @@
 #include <string>
 
 #include "protocol/log_sink.h"
+#include "protocol/unique_socket.h"
 
 namespace ncferry::protocol {
 
@@ -51,7 +52,7 @@ public:
                    std::span<const std::uint8_t> body);
 
     // The socket (a descriptor, or a Winsock SOCKET); negative when there is none.
-    std::intptr_t Socket() const { return socket_; }
+    std::intptr_t Socket() const { return socket_.Get(); }
 
 private:
     // No address: 255.255.255.255, which an unprivileged socket may not send to.
@@ -62,8 +63,8 @@ private:
     // A datagram socket bound to a local port of its own (so a socket made while another is
     // open never shares its port), whose receive waits kUdpReceiveTimeoutMs at most; -1 when
     // none could be made.
-    static std::intptr_t OpenSocket();
-    static void CloseSocket(std::intptr_t socket);
+    // A bound socket with the link's receive time-out; not valid when it could not be made.
+    static UniqueSocket OpenSocket();
     // Drops what waits in the socket: a reply the NC sent twice (the network may duplicate a
     // datagram) would otherwise answer the next request, and a write reply carries nothing
     // that could tell.
@@ -76,7 +77,7 @@ private:
     // its size, or -1 when none came in time or the receive failed (logged if it is news).
     long ReceiveDatagram(std::uint32_t& from);
 
-    std::intptr_t socket_ = -1;
+    UniqueSocket socket_;
     std::uint16_t port_ = kDefaultNcPort;
     // The stop of a DNC run re-aims the link from the window's thread while the worker's
     // exchange sends and receives, so the address is kept atomically (network byte order).

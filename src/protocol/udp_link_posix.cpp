@@ -11,23 +11,19 @@
 
 namespace ncferry::protocol {
 
-std::intptr_t UdpLink::OpenSocket() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
+UniqueSocket UdpLink::OpenSocket() {
+    UniqueSocket socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (!socket.Valid()) return socket;
+    const int fd = static_cast<int>(socket.Get());
     timeval tv{0, kUdpReceiveTimeoutMs * 1000};
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = htonl(INADDR_ANY);
     if (::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0 ||
         ::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-        ::close(fd);
-        return -1;
+        return UniqueSocket();
     }
-    return fd;
-}
-
-void UdpLink::CloseSocket(std::intptr_t socket) {
-    if (socket >= 0) ::close(static_cast<int>(socket));
+    return socket;
 }
 
 void UdpLink::UdpSetTarget(const std::string& ipText) {
@@ -40,7 +36,7 @@ void UdpLink::UdpSetTarget(const std::string& ipText) {
 
 void UdpLink::DiscardQueued() {
     for (int i = 0; i < 4096; ++i) {
-        if (::recv(static_cast<int>(socket_), receiveBuffer_.data(), receiveBuffer_.size(),
+        if (::recv(static_cast<int>(socket_.Get()), receiveBuffer_.data(), receiveBuffer_.size(),
                    MSG_DONTWAIT) < 0) {
             break;
         }
@@ -53,14 +49,14 @@ bool UdpLink::SendDatagram(std::size_t size) {
     target.sin_family = AF_INET;
     target.sin_port = htons(targetPort_);
     target.sin_addr.s_addr = targetAddress_.load();
-    return ::sendto(static_cast<int>(socket_), sendBuffer_.data(), size, 0,
+    return ::sendto(static_cast<int>(socket_.Get()), sendBuffer_.data(), size, 0,
                     reinterpret_cast<const sockaddr*>(&target), sizeof target) >= 0;
 }
 
 long UdpLink::ReceiveDatagram(std::uint32_t& from) {
     sockaddr_in sender{};
     socklen_t senderSize = sizeof sender;
-    const ssize_t n = ::recvfrom(static_cast<int>(socket_), receiveBuffer_.data(),
+    const ssize_t n = ::recvfrom(static_cast<int>(socket_.Get()), receiveBuffer_.data(),
                                  receiveBuffer_.size(), 0, reinterpret_cast<sockaddr*>(&sender),
                                  &senderSize);
     if (n < 0) {

@@ -28,11 +28,12 @@ bool Readable(SOCKET s, long ms) {
 
 }  // namespace
 
-std::intptr_t UdpLink::OpenSocket() {
-    if (!platform::StartNetworking()) return -1;
+UniqueSocket UdpLink::OpenSocket() {
+    if (!platform::StartNetworking()) return UniqueSocket();
     const SOCKET s =
         ::WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
-    if (s == INVALID_SOCKET) return -1;
+    if (s == INVALID_SOCKET) return UniqueSocket();
+    UniqueSocket socket(static_cast<std::intptr_t>(s));
     BOOL report = FALSE;
     DWORD returned = 0;
     ::WSAIoctl(s, kUdpConnReset, &report, sizeof report, nullptr, 0, &returned, nullptr, nullptr);
@@ -40,14 +41,9 @@ std::intptr_t UdpLink::OpenSocket() {
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = ::htonl(INADDR_ANY);
     if (::bind(s, reinterpret_cast<const sockaddr*>(&local), sizeof local) == SOCKET_ERROR) {
-        ::closesocket(s);
-        return -1;
+        return UniqueSocket();
     }
-    return static_cast<std::intptr_t>(s);
-}
-
-void UdpLink::CloseSocket(std::intptr_t socket) {
-    if (socket >= 0) ::closesocket(Handle(socket));
+    return socket;
 }
 
 void UdpLink::UdpSetTarget(const std::string& ipText) {
@@ -61,7 +57,7 @@ void UdpLink::UdpSetTarget(const std::string& ipText) {
 }
 
 void UdpLink::DiscardQueued() {
-    const SOCKET s = Handle(socket_);
+    const SOCKET s = Handle(socket_.Get());
     for (int i = 0; i < 4096 && Readable(s, 0); ++i) {
         if (::recv(s, reinterpret_cast<char*>(receiveBuffer_.data()),
                    static_cast<int>(receiveBuffer_.size()), 0) == SOCKET_ERROR &&
@@ -77,13 +73,13 @@ bool UdpLink::SendDatagram(std::size_t size) {
     target.sin_family = AF_INET;
     target.sin_port = ::htons(targetPort_);
     target.sin_addr.s_addr = targetAddress_.load();
-    return ::sendto(Handle(socket_), reinterpret_cast<const char*>(sendBuffer_.data()),
+    return ::sendto(Handle(socket_.Get()), reinterpret_cast<const char*>(sendBuffer_.data()),
                     static_cast<int>(size), 0, reinterpret_cast<const sockaddr*>(&target),
                     sizeof target) != SOCKET_ERROR;
 }
 
 long UdpLink::ReceiveDatagram(std::uint32_t& from) {
-    const SOCKET s = Handle(socket_);
+    const SOCKET s = Handle(socket_.Get());
     if (!Readable(s, kUdpReceiveTimeoutMs)) return -1;
     sockaddr_in sender{};
     int senderSize = sizeof sender;

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "protocol/unique_socket.h"
 #include "sim/server/udp_peer.h"
 
 namespace ncferry::sim {
@@ -13,14 +14,13 @@ namespace ncferry::sim {
 class UdpEndpoint {
   public:
     UdpEndpoint() = default;
-    ~UdpEndpoint();
     UdpEndpoint(const UdpEndpoint&) = delete;
     UdpEndpoint& operator=(const UdpEndpoint&) = delete;
 
     bool Open(const std::string& address, std::uint16_t port, std::string& error);
 
     // The socket as the host knows it, for waiting on: a descriptor or a SOCKET.
-    std::intptr_t Handle() const { return socket_; }
+    std::intptr_t Handle() const { return socket_.Get(); }
     // The address really bound, "ADDRESS:PORT".
     std::string BoundText() const;
 
@@ -30,7 +30,7 @@ class UdpEndpoint {
     void Send(std::span<const std::uint8_t> bytes, const UdpPeer& to);
 
   private:
-    std::intptr_t socket_ = -1;
+    UniqueSocket socket_;
 };
 
 }  // namespace ncferry::sim

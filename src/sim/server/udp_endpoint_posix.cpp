@@ -25,14 +25,9 @@ sockaddr_in ToSockaddr(const UdpPeer& peer) {
 
 }  // namespace
 
-UdpEndpoint::~UdpEndpoint() {
-    if (socket_ >= 0) ::close(Fd(socket_));
-}
-
 bool UdpEndpoint::Open(const std::string& address, std::uint16_t port, std::string& error) {
-    if (socket_ >= 0) ::close(Fd(socket_));
-    socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (socket_ < 0) {
+    socket_.Reset(::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!socket_.Valid()) {
         error = std::string("UDP socket: ") + std::strerror(errno);
         return false;
     }
@@ -43,7 +38,7 @@ bool UdpEndpoint::Open(const std::string& address, std::uint16_t port, std::stri
         error = "not an IPv4 address: " + address;
         return false;
     }
-    if (::bind(Fd(socket_), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+    if (::bind(Fd(socket_.Get()), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
         error =
             "cannot bind UDP " + address + ":" + std::to_string(port) + ": " + std::strerror(errno);
         return false;
@@ -54,7 +49,7 @@ bool UdpEndpoint::Open(const std::string& address, std::uint16_t port, std::stri
 std::string UdpEndpoint::BoundText() const {
     sockaddr_in local{};
     socklen_t size = sizeof local;
-    ::getsockname(Fd(socket_), reinterpret_cast<sockaddr*>(&local), &size);
+    ::getsockname(Fd(socket_.Get()), reinterpret_cast<sockaddr*>(&local), &size);
     char text[INET_ADDRSTRLEN] = {};
     ::inet_ntop(AF_INET, &local.sin_addr, text, sizeof text);
     return std::string(text) + ":" + std::to_string(ntohs(local.sin_port));
@@ -64,7 +59,7 @@ bool UdpEndpoint::Receive(std::span<std::uint8_t> buffer, std::size_t& size, Udp
     sockaddr_in sender{};
     socklen_t senderSize = sizeof sender;
     // MSG_TRUNC: the datagram's full size, even when only part of it fits.
-    const ssize_t n = ::recvfrom(Fd(socket_), buffer.data(), buffer.size(), MSG_TRUNC,
+    const ssize_t n = ::recvfrom(Fd(socket_.Get()), buffer.data(), buffer.size(), MSG_TRUNC,
                                  reinterpret_cast<sockaddr*>(&sender), &senderSize);
     if (n < 0) return false;
     size = static_cast<std::size_t>(n);
@@ -76,7 +71,7 @@ bool UdpEndpoint::Receive(std::span<std::uint8_t> buffer, std::size_t& size, Udp
 void UdpEndpoint::Send(std::span<const std::uint8_t> bytes, const UdpPeer& to) {
     const sockaddr_in address = ToSockaddr(to);
     // A send that fails is a lost reply, which the workstation already survives.
-    ::sendto(Fd(socket_), bytes.data(), bytes.size(), 0,
+    ::sendto(Fd(socket_.Get()), bytes.data(), bytes.size(), 0,
              reinterpret_cast<const sockaddr*>(&address), sizeof address);
 }
 

@@ -24,31 +24,26 @@ std::string LastError() {
 
 }  // namespace
 
-UdpEndpoint::~UdpEndpoint() {
-    if (Socket(socket_) != INVALID_SOCKET) ::closesocket(Socket(socket_));
-}
-
 bool UdpEndpoint::Open(const std::string& address, std::uint16_t port, std::string& error) {
     if (!platform::StartNetworking()) {
         error = "UDP socket: Winsock did not start";
         return false;
     }
-    if (Socket(socket_) != INVALID_SOCKET) ::closesocket(Socket(socket_));
-    socket_ = static_cast<std::intptr_t>(
-        ::WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT));
-    if (Socket(socket_) == INVALID_SOCKET) {
+    socket_.Reset(static_cast<std::intptr_t>(
+        ::WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT)));
+    if (!socket_.Valid()) {
         error = "UDP socket: " + LastError();
         return false;
     }
     u_long nonBlocking = 1;
-    if (::ioctlsocket(Socket(socket_), FIONBIO, &nonBlocking) != 0) {
+    if (::ioctlsocket(Socket(socket_.Get()), FIONBIO, &nonBlocking) != 0) {
         error = "UDP socket: " + LastError();
         return false;
     }
     BOOL reportResets = FALSE;
     DWORD returned = 0;
     // Best effort: without it a reset only ends one batch of receives early.
-    ::WSAIoctl(Socket(socket_), kUdpConnReset, &reportResets, sizeof reportResets, nullptr, 0,
+    ::WSAIoctl(Socket(socket_.Get()), kUdpConnReset, &reportResets, sizeof reportResets, nullptr, 0,
                &returned, nullptr, nullptr);
     sockaddr_in local{};
     local.sin_family = AF_INET;
@@ -57,7 +52,7 @@ bool UdpEndpoint::Open(const std::string& address, std::uint16_t port, std::stri
         error = "not an IPv4 address: " + address;
         return false;
     }
-    if (::bind(Socket(socket_), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+    if (::bind(Socket(socket_.Get()), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
         error = "cannot bind UDP " + address + ":" + std::to_string(port) + ": " + LastError();
         return false;
     }
@@ -67,7 +62,7 @@ bool UdpEndpoint::Open(const std::string& address, std::uint16_t port, std::stri
 std::string UdpEndpoint::BoundText() const {
     sockaddr_in local{};
     int size = sizeof local;
-    ::getsockname(Socket(socket_), reinterpret_cast<sockaddr*>(&local), &size);
+    ::getsockname(Socket(socket_.Get()), reinterpret_cast<sockaddr*>(&local), &size);
     char text[INET_ADDRSTRLEN] = {};
     ::inet_ntop(AF_INET, &local.sin_addr, text, sizeof text);
     return std::string(text) + ":" + std::to_string(ntohs(local.sin_port));
@@ -76,7 +71,7 @@ std::string UdpEndpoint::BoundText() const {
 bool UdpEndpoint::Receive(std::span<std::uint8_t> buffer, std::size_t& size, UdpPeer& from) {
     sockaddr_in sender{};
     int senderSize = sizeof sender;
-    const int n = ::recvfrom(Socket(socket_), reinterpret_cast<char*>(buffer.data()),
+    const int n = ::recvfrom(Socket(socket_.Get()), reinterpret_cast<char*>(buffer.data()),
                              static_cast<int>(buffer.size()), 0,
                              reinterpret_cast<sockaddr*>(&sender), &senderSize);
     if (n == SOCKET_ERROR) {
@@ -98,7 +93,7 @@ void UdpEndpoint::Send(std::span<const std::uint8_t> bytes, const UdpPeer& to) {
     address.sin_addr.s_addr = to.address;
     address.sin_port = to.port;
     // A send that fails is a lost reply, which the workstation already survives.
-    ::sendto(Socket(socket_), reinterpret_cast<const char*>(bytes.data()),
+    ::sendto(Socket(socket_.Get()), reinterpret_cast<const char*>(bytes.data()),
              static_cast<int>(bytes.size()), 0, reinterpret_cast<const sockaddr*>(&address),
              sizeof address);
 }
