@@ -120,4 +120,17 @@ inline double PeakMiB(const std::string& wanted = "VmHWM:") {
     return 0;
 }
 
+// A target's verdict as the benches print it.
+inline const char* Verdict(bool met) {
+    return met ? "met" : "MISSED";
+}
+
+// The machine is shared: each figure goes with the load it was taken under.
+inline std::string LoadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
 }  // namespace ncferry::bench

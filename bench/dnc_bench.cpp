@@ -37,18 +37,6 @@ constexpr std::size_t kReply = 6 + 4 + 4 + 16;
 constexpr double kWindowTarget = 0.85;
 constexpr double kWindowMemoryMiB = 64;
 
-const char* Verdict(bool met) {
-    return met ? "met" : "MISSED";
-}
-
-// The machine is shared: each figure goes with the load it was taken under.
-std::string LoadAverage() {
-    std::ifstream in("/proc/loadavg");
-    std::string one, five, fifteen;
-    in >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {

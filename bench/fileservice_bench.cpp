@@ -44,18 +44,6 @@ constexpr int kRounds = 5;
 constexpr double kRateTarget = 0.90;
 constexpr double kMemoryBeyondFile = 20;
 
-const char* Verdict(bool met) {
-    return met ? "met" : "MISSED";
-}
-
-// The machine is shared: each figure goes with the load it was taken under.
-std::string LoadAverage() {
-    std::ifstream in("/proc/loadavg");
-    std::string one, five, fifteen;
-    in >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
-
 std::string ReadFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};

@@ -30,4 +30,22 @@ void Application::Start() {
     form3_->FormCreate();
 }
 
+int RunWindow(ui::Toolkit& toolkit, ui::Platform& platform, const AppOptions& options,
+              const std::function<void(const std::string& note)>& note) {
+    Application app(toolkit, platform, options);
+    // A settings line not understood is said; the window starts all the same.
+    for (const std::string& line : app.State().settings.notes) note(line);
+    app.Start();
+    // The program ends with its main window.
+    TForm1& form1 = app.Form1();
+    const std::function<void()> formClose = form1.OnClose;
+    form1.OnClose = [&toolkit, formClose] {
+        if (formClose) formClose();
+        toolkit.Defer([&toolkit] { toolkit.Quit(0); });
+    };
+    form1.Show();
+    toolkit.Run();
+    return 0;
+}
+
 }  // namespace ncferry::app

@@ -4,7 +4,9 @@
 // test's stand-in).
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "app/app_state.h"
 #include "ui/platform.h"
@@ -43,5 +45,12 @@ class Application {
     std::unique_ptr<TForm2> form2_;
     std::unique_ptr<TForm3> form3_;
 };
+
+// The program on either toolkit: makes the application, says each settings line it did not
+// understand through `note`, starts it, shows the main window and runs the event loop until
+// that window has closed. An exception out of the start-up goes to the caller, whose platform
+// says it its own way.
+int RunWindow(ui::Toolkit& toolkit, ui::Platform& platform, const AppOptions& options,
+              const std::function<void(const std::string& note)>& note);
 
 }  // namespace ncferry::app

@@ -74,24 +74,11 @@ int main(int argc, char** argv) {
     qapp.SetToolkit(&toolkit);
     ncferry::ui::Platform& platform = toolkit.RealPlatform();
     try {
-        ncferry::app::Application app(toolkit, platform,
-                                      std::get<ncferry::app::AppOptions>(parsed));
-        // A settings line not understood is said here; the window starts all the same.
-        for (const std::string& note : app.State().settings.notes) {
-            std::fprintf(stderr, "ncferry-gui: %s\n", note.c_str());
-        }
-        app.Start();
-        // The program ends with its main window.
-        ncferry::app::TForm1& form1 = app.Form1();
-        const std::function<void()> formClose = form1.OnClose;
-        form1.OnClose = [&toolkit, formClose] {
-            if (formClose) formClose();
-            toolkit.Defer([&toolkit] { toolkit.Quit(0); });
-        };
-        form1.Show();
-        toolkit.Run();
+        const int status = ncferry::app::RunWindow(
+            toolkit, platform, std::get<ncferry::app::AppOptions>(parsed),
+            [](const std::string& note) { std::fprintf(stderr, "ncferry-gui: %s\n", note.c_str()); });
         qapp.SetToolkit(nullptr);
-        return 0;
+        return status;
     } catch (const std::exception& e) {
         platform.ErrorBox(nullptr, QString::fromLocal8Bit(e.what()).toStdString());
     } catch (...) {

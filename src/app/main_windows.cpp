@@ -70,24 +70,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     ncferry::ui::win32::Win32Toolkit toolkit;
     ncferry::ui::Platform& platform = toolkit.RealPlatform();
     try {
-        ncferry::app::Application app(toolkit, platform,
-                                      std::get<ncferry::app::AppOptions>(parsed));
-        // A settings line not understood is said; the window starts all the same.
-        std::string notes;
-        for (const std::string& note : app.State().settings.notes)
-            notes += "ncferry-gui: " + note + "\n";
-        if (!notes.empty()) OutputDebugStringW(Wide(notes).c_str());
-        app.Start();
-        // The program ends with its main window.
-        ncferry::app::TForm1& form1 = app.Form1();
-        const std::function<void()> formClose = form1.OnClose;
-        form1.OnClose = [&toolkit, formClose] {
-            if (formClose) formClose();
-            toolkit.Defer([&toolkit] { toolkit.Quit(0); });
-        };
-        form1.Show();
-        toolkit.Run();
-        return 0;
+        // A window program has no console: its notes go to the debugger's output.
+        return ncferry::app::RunWindow(toolkit, platform,
+                                       std::get<ncferry::app::AppOptions>(parsed),
+                                       [](const std::string& note) {
+                                           OutputDebugStringW(
+                                               Wide("ncferry-gui: " + note + "\n").c_str());
+                                       });
     } catch (...) {
         platform.ErrorBox(nullptr, What());
     }
