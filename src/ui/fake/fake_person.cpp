@@ -30,6 +30,26 @@ bool Types(const KeyEvent& key) {
     return !key.text.empty() && !key.ctrl && !key.alt;
 }
 
+// A key into a one-line text (an edit's, an editable combo box's), as the toolkits take it:
+// Backspace drops the last character or the selected whole, a typing key replaces a selected
+// whole or goes on the end. False when the key changes nothing.
+bool TypeIntoLine(std::string& text, bool& allSelected, const KeyEvent& key) {
+    if (key.key == Key::Backspace) {
+        if (allSelected) {
+            text.clear();
+        } else {
+            DropLastCodePoint(text);
+        }
+    } else if (Types(key) && key.key != Key::Enter && key.key != Key::Tab) {
+        if (allSelected) text.clear();
+        text += key.text;
+    } else {
+        return false;
+    }
+    allSelected = false;
+    return true;
+}
+
 }  // namespace
 
 FakePerson::FakePerson(FakeToolkit& kit) : kit_(kit), platform_(kit.Modal()) {}
@@ -238,20 +258,7 @@ void FakePerson::Deliver(Control& control, const KeyEvent& key) {
                 peer.allSelected = true;
                 return;
             }
-            if (peer.readOnly) return;
-            if (key.key == Key::Backspace) {
-                if (peer.allSelected) {
-                    peer.text.clear();
-                } else {
-                    DropLastCodePoint(peer.text);
-                }
-            } else if (Types(key) && key.key != Key::Enter && key.key != Key::Tab) {
-                if (peer.allSelected) peer.text.clear();
-                peer.text += key.text;
-            } else {
-                return;
-            }
-            peer.allSelected = false;
+            if (peer.readOnly || !TypeIntoLine(peer.text, peer.allSelected, key)) return;
             static_cast<Edit&>(control).PersonChanged();
             break;
         }
@@ -262,19 +269,7 @@ void FakePerson::Deliver(Control& control, const KeyEvent& key) {
                 peer.allSelected = true;
                 return;
             }
-            if (key.key == Key::Backspace) {
-                if (peer.allSelected) {
-                    peer.text.clear();
-                } else {
-                    DropLastCodePoint(peer.text);
-                }
-            } else if (Types(key) && key.key != Key::Enter && key.key != Key::Tab) {
-                if (peer.allSelected) peer.text.clear();
-                peer.text += key.text;
-            } else {
-                return;
-            }
-            peer.allSelected = false;
+            if (!TypeIntoLine(peer.text, peer.allSelected, key)) return;
             static_cast<ComboBox&>(control).PersonChanged();
             break;
         }
