@@ -29,13 +29,6 @@ std::string FromNc(const std::string& text) {
     return fileservice::GbkToUtf8(text).value_or(text);
 }
 
-std::string BaseName(const std::string& localPath) {
-    std::string path = localPath;
-    while (path.size() > 1 && IsLocalSeparator(path.back())) path.pop_back();
-    const auto slash = std::find_if(path.rbegin(), path.rend(), IsLocalSeparator);
-    return slash == path.rend() ? path : std::string(slash.base(), path.end());
-}
-
 std::optional<std::string> RemoteFileIn(const std::string& ncDirectory,
                                         const std::string& ncName) {
     if (HasPattern(ncDirectory) || HasPattern(ncName)) {

@@ -27,8 +27,6 @@ std::optional<std::string> ToNc(const std::string& text);
 // A name that is not valid GBK is shown byte for byte rather than not at all.
 std::string FromNc(const std::string& text);
 
-std::string BaseName(const std::string& localPath);
-
 // The remote file that `text` (UTF-8) names, checked against the 99-character bound.
 std::optional<std::string> RemoteFile(const std::string& text);
 // The same for a directory and a name in the NC's code page.

@@ -152,7 +152,7 @@ class ToolRunView final : public dnc::DncRunView {
           signals_(signals),
           recorder_(recorder),
           shown_(shown),
-          bar_(kStderrFd, BaseName(shown), !options.quiet) {}
+          bar_(kStderrFd, fileservice::LocalBaseName(shown), !options.quiet) {}
 
     int Status() const { return status_; }
 

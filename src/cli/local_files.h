@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fileservice/local_file.h"
 #include "protocol/unique_fd.h"
 
 namespace ncferry::cli {
@@ -35,8 +36,7 @@ class LocalReader {
     bool notRegular_ = false;
 };
 
-// Whether `c` ends a folder's name in a local path: '/', and on Windows '\\' too.
-bool IsLocalSeparator(char c);
+using fileservice::IsLocalSeparator;
 
 enum class LocalKind { Regular, Directory, LinkToDirectory, Other };
 

@@ -42,10 +42,6 @@ std::int64_t LocalReader::Read(void* data, std::size_t size) {
     }
 }
 
-bool IsLocalSeparator(char c) {
-    return c == '/';
-}
-
 bool LocalKindOf(const std::string& path, LocalKind& kind) {
     struct stat st {};
     struct stat lst {};

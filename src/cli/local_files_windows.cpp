@@ -64,10 +64,6 @@ std::int64_t LocalReader::Read(void* data, std::size_t size) {
     return n;
 }
 
-bool IsLocalSeparator(char c) {
-    return c == '/' || c == '\\';
-}
-
 bool LocalKindOf(const std::string& path, LocalKind& kind) {
     const std::wstring wide = Widen(path);
     struct _stat64 st {};

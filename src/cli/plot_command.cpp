@@ -73,7 +73,7 @@ std::string Duration(double seconds) {
 
 // The SVG's default name: the program's base name with .svg, in the current folder.
 std::string DefaultOutput(const std::string& program) {
-    std::string base = BaseName(program);
+    std::string base = fileservice::LocalBaseName(program);
     if (base.empty()) return "program.svg";
     if (const auto dot = base.rfind('.'); dot != std::string::npos && dot > 0) base.resize(dot);
     return base + ".svg";
@@ -215,7 +215,7 @@ int RunPlot(Connection& connection, const Options& options, SignalWatch& signals
     if (!remote) return kExitUsage;
     std::string program;
     TransferStop stop(connection, options, signals);
-    Progress progress(BaseName(shown), options);
+    Progress progress(fileservice::LocalBaseName(shown), options);
     const auto r = fileservice::ReadRemoteFile(
         connection.Service(), connection.DeviceId(), *remote,
         [&](std::int32_t n, std::span<const std::uint8_t> data, const fileservice::BlockBuffer&) {

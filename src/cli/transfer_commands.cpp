@@ -523,7 +523,7 @@ int Verify(Context& c, const std::string& localPath, const std::string& remoteNa
     }
     fileservice::Sha256 hash;
     TransferStop stop(c.connection, c.options, c.signals);
-    Progress progress("verify " + BaseName(shown), c.options);
+    Progress progress("verify " + fileservice::LocalBaseName(shown), c.options);
     const auto r = fileservice::ReadRemoteFile(
         c.connection.Service(), c.connection.DeviceId(), remoteName,
         [&](std::int32_t n, std::span<const std::uint8_t> data, const fileservice::BlockBuffer&) {
@@ -762,7 +762,7 @@ void PutTree(Context& c, const std::string& localDir, RemoteDirPlan& dir) {
 bool MeansContents(const std::string& local) {
     if (local.empty()) return false;
     if (IsLocalSeparator(local.back())) return true;
-    const std::string base = BaseName(local);
+    const std::string base = fileservice::LocalBaseName(local);
     return base == "." || base == "..";
 }
 
@@ -899,7 +899,7 @@ int RunPut(Connection& connection, const Options& options, SignalWatch& signals)
             outcomes.Fail(kExitLocalFile);
             continue;
         }
-        std::string name = options.as ? *options.as : BaseName(source);
+        std::string name = options.as ? *options.as : fileservice::LocalBaseName(source);
         if (!targetIsDir) name = FromNc(target.name);
         const auto ncName = ToNc(name);
         if (!ncName) {

@@ -1,5 +1,7 @@
 #include "fileservice/local_file.h"
 
+#include <algorithm>
+
 #include "protocol/file_io.h"
 
 namespace ncferry::fileservice {
@@ -46,6 +48,13 @@ std::ptrdiff_t LocalFile::Read(void* into, std::size_t size) {
 bool LocalFile::Changed() const {
     Stamp now{};
     return !StampOf(file_.Get(), now) || now != stamp_;
+}
+
+std::string LocalBaseName(const std::string& localPath) {
+    std::string path = localPath;
+    while (path.size() > 1 && IsLocalSeparator(path.back())) path.pop_back();
+    const auto slash = std::find_if(path.rbegin(), path.rend(), IsLocalSeparator);
+    return slash == path.rend() ? path : std::string(slash.base(), path.end());
 }
 
 }  // namespace ncferry::fileservice

@@ -13,6 +13,12 @@
 
 namespace ncferry::fileservice {
 
+// Whether `c` ends a folder's name in a local path: '/', and on Windows '\\' too.
+bool IsLocalSeparator(char c);
+// The last name of a local path (UTF-8), separators at its end left out: what a file sent from
+// it is called on the NC unless another name is given.
+std::string LocalBaseName(const std::string& path);
+
 class LocalFile {
   public:
     LocalFile() = default;

@@ -27,4 +27,8 @@ bool LocalFile::StampOf(int fd, Stamp& stamp) {
     return true;
 }
 
+bool IsLocalSeparator(char c) {
+    return c == '/';
+}
+
 }  // namespace ncferry::fileservice

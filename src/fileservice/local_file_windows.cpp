@@ -46,4 +46,8 @@ bool LocalFile::StampOf(int fd, Stamp& stamp) {
     return true;
 }
 
+bool IsLocalSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+
 }  // namespace ncferry::fileservice

@@ -1,17 +1,12 @@
 #include "app_support.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/inotify.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
-#include "protocol/serial_speed.h"
+#include "support/temp_folder.h"
 #include "ui/contract.h"
 
 namespace ncferry::app::testing {
@@ -164,9 +159,10 @@ std::vector<Shown> ScriptedPlatform::Of(Shown::Kind kind) const {
 }
 
 TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "ncferry-app-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    const std::string made =
+        ncferry::testing::MakeTempFolder((fs::temp_directory_path() / "ncferry-app-XXXXXX").string());
+    if (made.empty()) throw std::runtime_error("no temporary folder");
+    path_ = made;
 }
 
 TempDir::~TempDir() {
@@ -195,63 +191,6 @@ std::string TableImage(std::uint8_t storedMode,
     for (std::size_t i = 4040; i < image.size(); ++i) image[i] = static_cast<char>('a' + i % 26);
     image.resize(size);
     return image;
-}
-
-PseudoTerminal::PseudoTerminal() {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
-        throw std::runtime_error("no pseudo-terminal");
-    }
-    char name[128] = {};
-    if (::ptsname_r(master_, name, sizeof name) != 0) throw std::runtime_error("ptsname");
-    path_ = name;
-    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-}
-
-PseudoTerminal::~PseudoTerminal() {
-    if (master_ >= 0) ::close(master_);
-}
-
-unsigned PseudoTerminal::Speed() const {
-    // The far side reads the terminal side's settings, whichever way they were set.
-    return protocol::LineSpeed(master_).value_or(0);
-}
-
-std::string PseudoTerminal::Drain() {
-    std::string out;
-    char buffer[256];
-    for (;;) {
-        const ssize_t n = ::read(master_, buffer, sizeof buffer);
-        if (n <= 0) break;
-        out.append(buffer, static_cast<std::size_t>(n));
-    }
-    return out;
-}
-
-WriteCounter::WriteCounter(const fs::path& dir) {
-    fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd_ < 0 || ::inotify_add_watch(fd_, dir.c_str(), IN_CLOSE_WRITE) < 0) {
-        throw std::runtime_error("inotify");
-    }
-}
-
-WriteCounter::~WriteCounter() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-int WriteCounter::Writes(const std::string& name) {
-    int count = 0;
-    alignas(inotify_event) char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-        if (n <= 0) break;
-        for (ssize_t at = 0; at < n;) {
-            const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-            if (e->len > 0 && name == e->name) ++count;
-            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-        }
-    }
-    return count;
 }
 
 Window::Window(std::vector<std::pair<int, std::string>> comPaths,

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "app/application.h"
+#include "support/pseudo_terminal.h"
+#include "support/write_counter.h"
 #include "ui/controls.h"
 #include "ui/person.h"
 #include "ui/platform.h"
@@ -144,38 +146,10 @@ std::string TableImage(std::uint8_t storedMode,
                        const std::vector<std::pair<int, std::string>>& entries,
                        std::size_t size = 4040);
 
-// A pseudo-terminal pair; the serial link opens its terminal side.
-class PseudoTerminal {
-  public:
-    PseudoTerminal();
-    ~PseudoTerminal();
-    PseudoTerminal(const PseudoTerminal&) = delete;
-    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-    const std::string& Path() const { return path_; }
-    // The terminal side's speed in bits per second, as set by whoever opened it.
-    unsigned Speed() const;
-    // What has arrived on the far side so far.
-    std::string Drain();
-
-  private:
-    int master_ = -1;
-    std::string path_;
-};
-
-// Counts the times the file was closed after writing (inotify), so a test can tell how often
-// the device table was saved.
-class WriteCounter {
-  public:
-    explicit WriteCounter(const fs::path& dir);
-    ~WriteCounter();
-    WriteCounter(const WriteCounter&) = delete;
-    WriteCounter& operator=(const WriteCounter&) = delete;
-    // Writes of `name` in the folder since the last call.
-    int Writes(const std::string& name);
-
-  private:
-    int fd_ = -1;
-};
+// A pseudo-terminal pair (COM3 of every window), and the count of the device table file's
+// writes.
+using ncferry::testing::PseudoTerminal;
+using ncferry::testing::WriteCounter;
 
 // A folder, a scripted platform and an application whose table file lives in the folder.
 // COM3 is a pseudo-terminal unless told otherwise.

@@ -3,18 +3,15 @@
 // whose blocks bring fewer bytes than its header announced.
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/udp_peer.h"
 
 namespace ncferry::app::testing {
 
@@ -28,25 +25,16 @@ class ScriptedUdpNc {
     // `reads` maps the text of a first request to what it serves; any other text is refused
     // with exception 0xE2.
     explicit ScriptedUdpNc(std::map<std::string, Served> reads) : reads_(std::move(reads)) {
-        fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in self{};
-        self.sin_family = AF_INET;
-        ::inet_pton(AF_INET, "127.0.0.1", &self.sin_addr);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&self), sizeof self);
-        socklen_t len = sizeof self;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&self), &len);
-        port_ = ntohs(self.sin_port);
         thread_ = std::thread([this] { Serve(); });
     }
     ~ScriptedUdpNc() {
         stop_ = true;
         thread_.join();
-        ::close(fd_);
     }
     ScriptedUdpNc(const ScriptedUdpNc&) = delete;
     ScriptedUdpNc& operator=(const ScriptedUdpNc&) = delete;
 
-    std::uint16_t Port() const { return port_; }
+    std::uint16_t Port() const { return peer_.Port(); }
     int Requests() const { return requests_; }
 
   private:
@@ -56,21 +44,16 @@ class ScriptedUdpNc {
     }
 
     void Serve() {
-        std::vector<std::uint8_t> in(2048);
         const Served* open = nullptr;
         while (!stop_) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0) continue;
-            sockaddr_in from{};
-            socklen_t len = sizeof from;
-            const ssize_t n =
-                ::recvfrom(fd_, in.data(), in.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
+            const std::vector<std::uint8_t> in = peer_.Receive(20);
             // Six header bytes, ID, function, body length, then at least a block number.
-            if (n < 14) continue;
+            if (in.size() < 14) continue;
             ++requests_;
             const std::uint8_t id = in[6];
             const std::uint8_t fn = in[7];
-            const std::size_t bodyLength = std::size_t{in[8]} << 8 | in[9];
+            const std::size_t bodyLength =
+                std::min(std::size_t{in[8]} << 8 | in[9], in.size() - 10);
             const std::uint32_t block = std::uint32_t{in[10]} << 24 | std::uint32_t{in[11]} << 16 |
                                         std::uint32_t{in[12]} << 8 | in[13];
             std::vector<std::uint8_t> body;
@@ -106,13 +89,12 @@ class ScriptedUdpNc {
                 out.push_back(static_cast<std::uint8_t>(body.size()));
                 out.insert(out.end(), body.begin(), body.end());
             }
-            ::sendto(fd_, out.data(), out.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+            peer_.Reply(out);
         }
     }
 
     std::map<std::string, Served> reads_;
-    int fd_ = -1;
-    std::uint16_t port_ = 0;
+    ncferry::testing::UdpPeer peer_;
     std::atomic<bool> stop_{false};
     std::atomic<int> requests_{0};
     std::thread thread_;

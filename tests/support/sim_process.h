@@ -14,10 +14,13 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace ncferry::testing {
+
+class WineHost;
 
 class SimProcess {
   public:
@@ -47,6 +50,7 @@ class SimProcess {
     std::string ptyPath_;
     std::string tracePath_;
     std::string tempDir_;
+    std::shared_ptr<WineHost> host_;  // under Wine: the Linux host that runs the simulator
 };
 
 }  // namespace ncferry::testing

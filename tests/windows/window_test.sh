@@ -27,7 +27,9 @@ export XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 sim=
+host=
 cleanup() {
+  [ -n "$host" ] && kill "$host" 2>/dev/null
   [ -n "$sim" ] && kill "$sim" 2>/dev/null
   wineserver -k 2>/dev/null || true
   kill "$xvfb" 2>/dev/null || true
@@ -74,10 +76,22 @@ if [ -n "$linux" ]; then
   export NCFERRY_SIM_COM=COM5
   export NCFERRY_SIM_UDP_PORT=$(sed -n 's/^udp 127\.0\.0\.1:\([0-9]*\)$/\1/p' sim.out)
   export NCFERRY_SIM_ROOT="$work/nc" NCFERRY_SIM_TRACE="$work/trace"
+  # The window's own tests ask this host for simulators and pseudo-terminals of their own.
+  "$linux/tests/wine_host" "$WINEPREFIX/dosdevices" "$linux/src/sim/ncferry-sim" \
+    >host.out 2>host.err &
+  host=$!
+  for _ in $(seq 1 100); do
+    grep -q '^port ' host.out 2>/dev/null && break
+    sleep 0.1
+  done
+  grep -q '^port ' host.out || { echo "wine_host did not start" >&2; cat host.err >&2; exit 1; }
+  export NCFERRY_WINE_HOST=$(sed -n 's/^port //p' host.out)
 fi
 
 status=0
-for program in "$windows"/tests/ui_win32_tests.exe; do
+programs=("$windows"/tests/ui_win32_tests.exe)
+[ -n "$linux" ] && programs+=("$windows"/tests/app_win32_tests.exe)
+for program in "${programs[@]}"; do
   echo "== $(basename "$program") (display $DISPLAY)"
   wine "$program" --gtest_brief=1 "${@:3}" || status=1
 done

@@ -9,11 +9,11 @@
 #include "app/form2.h"
 #include "app/gbk_text.h"
 #include "app/window_record.h"
-#include "browser/find_last.h"
 #include "browser/gui/window_browse.h"
 #include "browser/gui/window_progress.h"
 #include "browser/gui/window_texts.h"
 #include "browser/remote_commands.h"
+#include "fileservice/local_file.h"
 #include "fileservice/transfer.h"
 
 namespace ncferry::app {
@@ -79,8 +79,7 @@ void TForm1::BitBtn4Click() {
         return;
     }
     const std::string localPath = OpenDialog1.FileName;
-    const std::string fileName =
-        localPath.substr(static_cast<std::size_t>(browser::FindLast(localPath, "/") + 1));
+    const std::string fileName = fileservice::LocalBaseName(localPath);
 
     TForm2& form2 = App().Form2();
     form2.Edit1->SetText(GbkDisplayText(s.directory.RemotePath()) + fileName);

@@ -8,7 +8,6 @@
 #include "app/form1.h"
 #include "app/form2.h"
 #include "app/gbk_text.h"
-#include "browser/find_last.h"
 #include "dnc/diagnostics.h"
 #include "dnc/dnc_stream.h"
 #include "dnc/gui/dnc_link.h"
@@ -19,6 +18,7 @@
 #include "dnc/restart_dialogue.h"
 #include "dnc/restart_spool.h"
 #include "dnc/spool_file.h"
+#include "fileservice/local_file.h"
 #include "ui/format.h"
 
 namespace ncferry::app {
@@ -198,8 +198,7 @@ void TForm1::BitBtn5Click() {
         // A remote name is proposed and asked for, though the run does not send it.
         TForm2& form2 = App().Form2();
         const std::string chosen = OpenDialog1.FileName;
-        const int slash = browser::FindLast(chosen, "/");
-        const std::string base = slash < 0 ? chosen : chosen.substr(static_cast<std::size_t>(slash) + 1);
+        const std::string base = fileservice::LocalBaseName(chosen);
         form2.Edit1->SetText(GbkDisplayText(s.directory.RemotePath()) + base);
         form2.SpeedButton1->Hide();
         const int result = Plat().ShowModal(form2);

@@ -215,6 +215,7 @@ class MemoWindow final : public Peer<MemoPeer> {
     void SetSelection(std::size_t start, std::size_t length) override;
     void SetReadOnly(bool readOnly) override;
     void SetUndoEnabled(bool enabled) override;
+    bool UndoEnabled() const { return undo_; }
     void ScrollToCaret() override;
     int LineAt(Point at) const override;
     void OnCommand(WORD code) override;

@@ -343,6 +343,14 @@ void Win32Person::ChooseItem(ComboBox& box, int index) {
     Press(hwnd, arrow, WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON, false);
     if (!IsWindowVisible(info.hwndList)) return;
     RECT item{};
+    RECT shown{};
+    GetClientRect(info.hwndList, &shown);
+    // An item below the dropped part is scrolled to first, as with the list's scroll bar.
+    if (SendMessageW(info.hwndList, LB_GETITEMRECT, static_cast<WPARAM>(index),
+                     reinterpret_cast<LPARAM>(&item)) != LB_ERR &&
+        (item.top < shown.top || item.bottom > shown.bottom)) {
+        SendMessageW(info.hwndList, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
+    }
     if (SendMessageW(info.hwndList, LB_GETITEMRECT, static_cast<WPARAM>(index),
                      reinterpret_cast<LPARAM>(&item)) == LB_ERR) {
         Post(info.hwndList, WM_KEYDOWN, VK_ESCAPE, 1);
