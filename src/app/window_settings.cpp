@@ -1,6 +1,9 @@
 #include "app/window_settings.h"
 
+#include <algorithm>
 #include <charconv>
+
+#include "fileservice/local_file.h"
 
 namespace ncferry::app {
 
@@ -38,9 +41,10 @@ bool ParseSeconds(std::string_view v, std::int64_t& ms) {
 }  // namespace
 
 std::string SettingsPathBeside(const std::string& deviceTablePath) {
-    const auto slash = deviceTablePath.rfind('/');
-    if (slash == std::string::npos) return kSettingsFileName;
-    return deviceTablePath.substr(0, slash + 1) + kSettingsFileName;
+    const auto slash =
+        std::find_if(deviceTablePath.rbegin(), deviceTablePath.rend(), fileservice::IsLocalSeparator);
+    if (slash == deviceTablePath.rend()) return kSettingsFileName;
+    return std::string(deviceTablePath.begin(), slash.base()) + kSettingsFileName;
 }
 
 WindowSettings ParseWindowSettings(std::string_view text, std::string_view name) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -540,16 +541,34 @@ TEST(DncShopRestart, PlungesAtTheProgramsOrTheOperatorsFeed) {
 
 // ---- Stall alarm ---------------------------------------------------------------------------
 
+// The alarm's variables as the command wrote them, one a line; the test's own are left out.
+std::string Told(const fs::path& file) {
+    static const std::regex alarm("^NCFERRY_(ALARM|ALARM_STATE|NC|PORT|ID|MACHINE|FILE|LINE|BYTES)=");
+    std::string out;
+    std::istringstream in(ReadBytes(file));
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (std::regex_search(line, alarm)) out += line + '\n';
+    }
+    return out;
+}
+
 // The NC falls silent: panel 1 turns red at once with the alarm and the line; the stop ends the
 // run with the normal retries and the failure shows in the normal colour.
 TEST(DncShopStall, SilentNcTurnsPanel1RedAndRunsTheCommand) {
     OwnFolders own;
     // The shop's command: what it is told lands in a file ("#" belongs to the command).
     const fs::path told = own.dir / "told.txt";
-    ShopWindow d({"--silent-from", "4"},
-                 "stall-after = 1\non-stall = env | grep -E "
-                 "'^NCFERRY_(ALARM|ALARM_STATE|NC|PORT|ID|MACHINE|FILE|LINE|BYTES)=' | sort > " +
-                     told.string() + " # here\n");
+#ifdef _WIN32
+    // cmd.exe: set lists the variables of a prefix, sorted (a blank before ">" would be part
+    // of the prefix).
+    const std::string command = "set NCFERRY_>\"" + told.string() + "\"";
+#else
+    const std::string command =
+        "env | grep -E '^NCFERRY_(ALARM|ALARM_STATE|NC|PORT|ID|MACHINE|FILE|LINE|BYTES)=' | "
+        "sort > " + told.string() + " # here";
+#endif
+    ShopWindow d({"--silent-from", "4"}, "stall-after = 1\non-stall = " + command + "\n");
     const std::string text = Lines(1, 100);
     d.Start(d.Program("S.NC", text));
     ASSERT_TRUE(PumpUntil([&] { return d.Form().StatusBar1->PanelAlarmed(1); }));
@@ -565,12 +584,12 @@ TEST(DncShopStall, SilentNcTurnsPanel1RedAndRunsTheCommand) {
     ASSERT_TRUE(
         PumpUntil([&] { return ReadBytes(told).find("NCFERRY_PORT") != std::string::npos; }));
     const std::string program = (d.w->dir / "S.NC").string();
-    EXPECT_EQ(ReadBytes(told), "NCFERRY_ALARM=silent\nNCFERRY_ALARM_STATE=raised\nNCFERRY_BYTES=" +
-                                   std::to_string(2 * 246) + "\nNCFERRY_FILE=" + program +
-                                   "\nNCFERRY_ID=1\nNCFERRY_LINE=" +
-                                   std::to_string(dnc::LineAtOffset(text, 2 * 246)) +
-                                   "\nNCFERRY_MACHINE=\nNCFERRY_NC=127.0.0.1\nNCFERRY_PORT=" +
-                                   std::to_string(d.sim->UdpPort()) + "\n");
+    EXPECT_EQ(Told(told), "NCFERRY_ALARM=silent\nNCFERRY_ALARM_STATE=raised\nNCFERRY_BYTES=" +
+                              std::to_string(2 * 246) + "\nNCFERRY_FILE=" + program +
+                              "\nNCFERRY_ID=1\nNCFERRY_LINE=" +
+                              std::to_string(dnc::LineAtOffset(text, 2 * 246)) +
+                              "\nNCFERRY_MACHINE=\nNCFERRY_NC=127.0.0.1\nNCFERRY_PORT=" +
+                              std::to_string(d.sim->UdpPort()) + "\n");
 
     EXPECT_TRUE(ShowsRed(*d.Form().StatusBar1, 1));
 

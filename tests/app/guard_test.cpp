@@ -72,9 +72,17 @@ TEST(InputGuard, CloseDuringAReadStopsItThenCloses) {
         f.BitBtn7->Click();
         nc.Requests();
         bool refused = false;
-        f.Defer([&] { refused = !f.Close(); });
+        bool asked = false;
+        // Asked once the read runs: the bar's first step, the close when the window next
+        // handles its events.
+        WatchBar(*f.ProgressBar1, [&](std::int64_t) {
+            if (asked) return;
+            asked = true;
+            f.Defer([&] { refused = !f.Close(); });
+        });
 
         DoubleClickRow(f, std::string("BIG.NC"));
+        EXPECT_TRUE(asked);
         EXPECT_TRUE(refused) << "the window closed under the read";
         // The read ended with the abort block, long before its 2,000 blocks.
         const auto requests = nc.Requests();

@@ -6,6 +6,7 @@
 #include "app/app_state.h"
 #include "app/form1.h"
 #include "app_support.h"
+#include "support/wine.h"
 
 namespace ncferry::app::testing {
 namespace {
@@ -49,6 +50,9 @@ struct SpeedCase {
 class SpeedChoice : public PortChoice, public ::testing::WithParamInterface<SpeedCase> {};
 
 TEST_P(SpeedChoice, ReopensAtTheChosenSpeed) {
+    if (ncferry::testing::RunsUnderWine() && GetParam().speed == 7200) {
+        GTEST_SKIP() << "Wine sets only the speeds Linux has a terminal constant for";
+    }
     Who().ChooseItem(*Form().CB2, GetParam().index);
     EXPECT_EQ(Form().StatusBar1->PanelText(0), std::string(GetParam().panel0));
     EXPECT_EQ(w.com3.Speed(), GetParam().speed);

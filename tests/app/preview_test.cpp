@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/user_state.h"
 #include "preview_window.h"
@@ -67,11 +68,15 @@ TEST(Preview, WheelZoomsAroundThePointerDragPansFitRestores) {
     f.ResizePreview(640, 480);
     const double fitted = f.Canvas()->Scale();
     const ui::Point corner = f.Canvas()->ToPixel({50, 50, 0});
-    Who().Wheel(f.CanvasSurface(), corner, 2);
-    EXPECT_NEAR(f.Canvas()->Scale(), fitted * 1.25 * 1.25, 1e-9);
+    // At a whole pixel, where a pointer can be on every window system; the point under it
+    // stays there, and the corner moves away from it by the zoom.
+    const ui::Point pointer{std::round(corner.x), std::round(corner.y)};
+    Who().Wheel(f.CanvasSurface(), pointer, 2);
+    const double zoom = 1.25 * 1.25;
+    EXPECT_NEAR(f.Canvas()->Scale(), fitted * zoom, 1e-9);
     const ui::Point after = f.Canvas()->ToPixel({50, 50, 0});
-    EXPECT_NEAR(after.x, corner.x, 1e-6);
-    EXPECT_NEAR(after.y, corner.y, 1e-6);
+    EXPECT_NEAR(after.x, pointer.x + (corner.x - pointer.x) * zoom, 1e-6);
+    EXPECT_NEAR(after.y, pointer.y + (corner.y - pointer.y) * zoom, 1e-6);
 
     // From a move's middle; let go where that middle is after the pan: on the move again.
     const ui::Point from = f.Canvas()->ToPixel({50, 25, -2});
@@ -149,7 +154,7 @@ TEST(Preview, FollowsEditsAndOpensFromTheMargin) {
 // state file.
 TEST(Preview, KeepsItsSize) {
     TempDir config;
-    ScopedEnv home("XDG_CONFIG_HOME", config.Path().string());
+    ScopedEnv home(kConfigHome, config.Path().string());
     {
         PreviewWindowFixture f;
         f.Form().OpenPreview();
@@ -167,7 +172,7 @@ TEST(Preview, KeepsItsSize) {
 // preview opens at its default size, and a folder in the file's place is left as it is.
 TEST(Preview, BadStateFilesGiveTheDefaultSize) {
     TempDir config;
-    ScopedEnv home("XDG_CONFIG_HOME", config.Path().string());
+    ScopedEnv home(kConfigHome, config.Path().string());
     const fs::path file = config / "ncferry" / "ncferry-gui.state";
     fs::create_directories(file.parent_path());
     const std::string texts[] = {
@@ -187,9 +192,13 @@ TEST(Preview, BadStateFilesGiveTheDefaultSize) {
         gcode::PreviewWindow preview(Kit());
         EXPECT_EQ(preview.ClientSize(), (ui::Size{720, 540}));
     }
-    // Out of the window's bounds: brought within them.
+    // Out of the window's bounds: brought within them (the window system may keep it shorter,
+    // within the screen).
     WriteBytes(file, "preview-size = 12 90000\n");
-    EXPECT_EQ(gcode::PreviewWindow(Kit()).ClientSize(), (ui::Size{240, 8000}));
+    const ui::Size brought = gcode::PreviewWindow(Kit()).ClientSize();
+    EXPECT_EQ(brought.width, 240);
+    EXPECT_GT(brought.height, 540);
+    EXPECT_LE(brought.height, 8000);
 
     fs::remove(file);
     fs::create_directory(file);
@@ -210,7 +219,7 @@ TEST(Preview, BadStateFilesGiveTheDefaultSize) {
 // once there is no state file yet.
 TEST(Preview, StateFileKeepsOtherKeysAndTakesTheEarlierSize) {
     TempDir config;
-    ScopedEnv home("XDG_CONFIG_HOME", config.Path().string());
+    ScopedEnv home(kConfigHome, config.Path().string());
     const fs::path folder = config / "ncferry";
     fs::create_directories(folder);
     WriteBytes(folder / "ncferry-gui.ini", "[General]\nx=1\n\n[preview]\nsize=@Size(640 410)\n");

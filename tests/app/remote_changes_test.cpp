@@ -6,6 +6,7 @@
 
 #include "app/form2.h"
 #include "nc_window.h"
+#include "support/wine.h"
 
 namespace ncferry::app::testing {
 namespace {
@@ -52,6 +53,10 @@ class Delete : public ::testing::TestWithParam<DeleteCase> {};
 
 TEST_P(Delete, AsksThenRefusesSystemNamesOrSends) {
     const DeleteCase& c = GetParam();
+    if (ncferry::testing::RunsUnderWine() && std::string(c.name).ends_with("InOtherCase")) {
+        GTEST_SKIP() << "Wine's files ignore case: the NC's QRXROM.BIN and qrxrom.bin cannot "
+                        "both be made from here";
+    }
     SimWindow nc;
     MakeTree(nc);
     GoTo(nc, c.dirs, c.row);

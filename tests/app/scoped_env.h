@@ -9,6 +9,13 @@
 
 namespace ncferry::app::testing {
 
+// The variable naming the folder of the user's settings, where the window keeps its state.
+#ifdef _WIN32
+inline constexpr const char* kConfigHome = "APPDATA";
+#else
+inline constexpr const char* kConfigHome = "XDG_CONFIG_HOME";
+#endif
+
 // An environment variable set for the test's length.
 class ScopedEnv {
   public:

@@ -5,6 +5,7 @@
 
 #include "app/options.h"
 #include "app/window_settings.h"
+#include "fileservice/local_file.h"
 #include "app_support.h"
 
 namespace ncferry::app::testing {
@@ -64,6 +65,10 @@ TEST(SettingsFile, OnStallTakesTheWholeLine) {
 TEST(SettingsFile, LivesBesideTheDeviceTable) {
     EXPECT_EQ(SettingsPathBeside("IpAddr.dat"), "ncferry-gui.conf");
     EXPECT_EQ(SettingsPathBeside("/shop/cell4/IpAddr.dat"), "/shop/cell4/ncferry-gui.conf");
+    // Where a backslash separates folders, as the file dialogs and the start folder give it.
+    if (fileservice::IsLocalSeparator('\\')) {
+        EXPECT_EQ(SettingsPathBeside("C:\\shop\\IpAddr.dat"), "C:\\shop\\ncferry-gui.conf");
+    }
 }
 
 TEST(DncOption, ShowsTheDncButtons) {

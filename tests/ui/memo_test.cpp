@@ -123,6 +123,10 @@ TEST_P(MemoContract, InsertTakesThePlaceOfTheSelectionAndAppendAddsAtTheEnd) {
     memo.InsertAtCaret("");
     EXPECT_EQ(memo.Text(), "\nN20 宋体 M30\nN3");
     EXPECT_GE(changes, 6);  // from code too
+    // The whole text set anew is a change as well (a multi-line EDIT reports none itself).
+    const int before = changes;
+    memo.SetText("O1\nG0 X0");
+    EXPECT_EQ(changes, before + 1);
 }
 
 }  // namespace

@@ -81,7 +81,12 @@ std::string MemoWindow::Text() const {
 }
 
 void MemoWindow::SetText(const std::string& text) {
+    // A multi-line EDIT sends no EN_CHANGE for a text set whole: it is told here, once.
+    settingText_ = true;
+    changedWhileSetting_ = false;
     SetWindowTextW(hwnd_, ControlText(text).c_str());
+    settingText_ = false;
+    if (!changedWhileSetting_) Changed();
     if (!undo_) SendMessageW(hwnd_, EM_EMPTYUNDOBUFFER, 0, 0);
     CaretCheck(true);
 }
@@ -170,7 +175,9 @@ int MemoWindow::LineAt(Point at) const {
 }
 
 void MemoWindow::OnCommand(WORD code) {
-    if (code == EN_CHANGE) Changed();
+    if (code != EN_CHANGE) return;
+    if (settingText_) changedWhileSetting_ = true;
+    Changed();
 }
 
 void MemoWindow::Changed() {

@@ -232,6 +232,8 @@ class MemoWindow final : public Peer<MemoPeer> {
     void CaretCheck(bool always);
     Memo& memo_;
     bool undo_ = true;
+    bool settingText_ = false;
+    bool changedWhileSetting_ = false;
     DWORD lastStart_ = 0;
     DWORD lastEnd_ = 0;
 };

@@ -64,9 +64,14 @@ bool ModalOpen() {
 }
 
 void WatchBar(ui::ProgressBar& bar, std::function<void(std::int64_t value)> changed) {
-    // The layer holds the value it set; the native bar may show it scaled.
+    // The layer holds the value it set (the native bar may show it scaled); a position set
+    // again is no change.
     new Watch(ui::win32::HwndOf(bar), PBM_SETPOS, PBM_SETPOS,
-              [&bar, changed = std::move(changed)] { changed(bar.Position()); });
+              [&bar, last = bar.Position(), changed = std::move(changed)]() mutable {
+                  if (bar.Position() == last) return;
+                  last = bar.Position();
+                  changed(last);
+              });
 }
 
 void WatchMemo(ui::Memo& memo, std::function<void()> changed) {
@@ -88,9 +93,14 @@ bool OnScreen(const ui::Form& form) {
 }
 
 void DragFrame(ui::Form& form, int width, int height) {
-    // What the frame's drag ends with: the new outer size, and the sizing messages it brings.
+    // What the frame's drag ends with: the outer size around that client area, and the sizing
+    // messages it brings.
     const HWND hwnd = ui::win32::HwndOf(form);
-    SetWindowPos(hwnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT outer{0, 0, width, height};
+    AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongW(hwnd, GWL_EXSTYLE)));
+    SetWindowPos(hwnd, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     Who().PumpUntil([] { return true; }, 0);
 }
 
@@ -100,9 +110,16 @@ bool ShowsRed(const ui::StatusBar& bar, int panel) {
     const ui::Rect at = native->PanelRect(panel);
     const RECT area{at.left, at.top, at.Right(), at.Bottom()};
     const HWND hwnd = ui::win32::HwndOf(bar);
+    // A window not shown has no pixels on the screen: shown for the look, without the
+    // keyboard, and hidden again.
+    const HWND root = GetAncestor(hwnd, GA_ROOT);
+    const bool hidden = !IsWindowVisible(root);
+    if (hidden) ShowWindow(root, SW_SHOWNOACTIVATE);
     RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     // Plainly red pixels, more than a stray edge has: the panel's text.
-    return ui::win32::Shoot(hwnd).Count(area, 0xFF0000, 70) > 20;
+    const bool red = ui::win32::Shoot(hwnd).Count(area, 0xFF0000, 70) > 20;
+    if (hidden) ShowWindow(root, SW_HIDE);
+    return red;
 }
 
 }  // namespace ncferry::app::testing

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "ui/win32/win32_peers.h"
 #include "ui/win32/win32_person.h"
@@ -111,6 +112,24 @@ class Held {
   private:
     BYTE saved_[256] = {};
 };
+
+std::size_t CodePoints(const std::string& text) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); i += DecodeUtf8(text, i).bytes) ++count;
+    return count;
+}
+
+void PutOnClipboard(const std::wstring& text) {
+    if (!OpenClipboard(nullptr)) return;
+    EmptyClipboard();
+    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    if (const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+        std::memcpy(GlobalLock(memory), text.c_str(), bytes);
+        GlobalUnlock(memory);
+        if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);
+    }
+    CloseClipboard();
+}
 
 void CALLBACK MenuWatch(HWND, UINT, UINT_PTR, DWORD) {
     // A menu that takes none of the keys (the input is held) is closed with Esc, which it takes.
@@ -276,6 +295,12 @@ void Win32Person::PostKeys(HWND target, const KeyEvent& key) {
     } else if (key.ctrl && key.text.size() == 1 &&
                std::isalpha(static_cast<unsigned char>(key.text[0]))) {
         press(static_cast<UINT>(std::toupper(static_cast<unsigned char>(key.text[0]))));
+    } else if (CodePoints(key.text) > 1) {
+        // A whole text at once is a paste: the text on the clipboard, then Ctrl+V.
+        PutOnClipboard(Wide(key.text));
+        const Held ctrl(true, key.shift, key.alt);
+        press('V');
+        Settle();
     } else {
         // Characters come as the keyboard's packets, one a UTF-16 unit, as typed text does.
         for (const wchar_t unit : Wide(key.text)) {
