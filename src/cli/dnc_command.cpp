@@ -95,7 +95,9 @@ class ToolRestartAsk final : public dnc::RestartAsk {
         : options_(options), shown_(shown), signals_(signals) {}
 
     bool AskLine(dnc::RestartAnswer&) override { return !std::exchange(asked_, true); }
-    Reply AskSafeZ(std::int64_t, std::string&) override { return Reply::Unasked; }
+    Reply AskSafeZ(std::int64_t, const dnc::RestartPlan&, std::string&) override {
+        return Reply::Unasked;
+    }
     bool Problem(dnc::RestartProblem problem, const std::string& what, std::int64_t line,
                  const dnc::RestartPlan& plan) override {
         if (problem == dnc::RestartProblem::Unreadable) {

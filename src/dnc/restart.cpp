@@ -95,6 +95,8 @@ struct Unknown {
     const char* what = nullptr;
 };
 
+constexpr const char* kToolChange = "the tool change (M06)";
+
 // The state the lines so far left; modal codes in tenths, kUnset until the program sets them.
 struct State {
     int units = kUnset, distance = kUnset, plane = kUnset, workOffset = kUnset;
@@ -133,9 +135,6 @@ struct State {
     std::int64_t shiftLine = 0;
     int shiftCode = 0;
 
-    bool AnyKnown() const {
-        return std::any_of(pos.begin(), pos.end(), [](const auto& p) { return p.has_value(); });
-    }
     bool Called(const Block& b) const { return b.Has('O') && callTargets.count(b.Int('O')) != 0; }
 };
 
@@ -151,6 +150,16 @@ void Forget(State& s, int axis, std::int64_t line, int code, const char* what = 
 
 void ForgetAll(State& s, std::int64_t line, int code, const char* what = nullptr) {
     for (int a = 0; a < kAxisCount; ++a) Forget(s, a, line, code, what);
+}
+
+// The same numbers mean another place from here on (another offset, unit or transform): a
+// known position is lost, an unknown one stays unknown for the reason it had.
+void Reinterpret(State& s, int axis, std::int64_t line, int code, const char* what = nullptr) {
+    if (s.pos[static_cast<std::size_t>(axis)]) Forget(s, axis, line, code, what);
+}
+
+void ReinterpretAll(State& s, std::int64_t line, int code, const char* what = nullptr) {
+    for (int a = 0; a < kAxisCount; ++a) Reinterpret(s, a, line, code, what);
 }
 
 void ForgetNamed(State& s, const Block& b, std::int64_t line, int code,
@@ -219,7 +228,7 @@ void Apply(State& s, const Block& b, std::int64_t line) {
     if (b.Has('H')) {
         // A new length offset moves the tool tip's Z unless the line also names Z.
         if ((s.lengthComp == 430 || s.lengthComp == 440) && s.lengthH != b.Int('H'))
-            Forget(s, kZ, line, 0, "the length offset change");
+            Reinterpret(s, kZ, line, 0, "the length offset change");
         s.lengthH = b.Int('H');
     }
 
@@ -238,7 +247,7 @@ void Apply(State& s, const Block& b, std::int64_t line) {
                     // Positions and feed are re-programmed after a unit change; the heights seen
                     // still count as a retract height.
                     if (s.maxZ) *s.maxZ = g == 200 ? *s.maxZ / 25.4 : *s.maxZ * 25.4;
-                    ForgetAll(s, line, 0, "the unit change");
+                    ReinterpretAll(s, line, 0, "the unit change");
                     s.feed.reset();
                     s.plungeFeed.reset();
                 }
@@ -255,7 +264,7 @@ void Apply(State& s, const Block& b, std::int64_t line) {
             case 430:
             case 440:
             case 490:
-                if (s.lengthComp != g) Forget(s, kZ, line, g);
+                if (s.lengthComp != g) Reinterpret(s, kZ, line, g);
                 s.lengthComp = g;
                 break;
             case 150:
@@ -300,7 +309,7 @@ void Apply(State& s, const Block& b, std::int64_t line) {
             case 541: {
                 const std::int64_t p = g == 541 && b.Has('P') ? b.Int('P') : 0;
                 // The same coordinates mean other places in another work offset.
-                if ((s.workOffset != g || s.workP != p) && s.AnyKnown()) ForgetAll(s, line, g);
+                if (s.workOffset != g || s.workP != p) ReinterpretAll(s, line, g);
                 s.workOffset = g;
                 s.workP = p;
                 break;
@@ -407,7 +416,7 @@ void Apply(State& s, const Block& b, std::int64_t line) {
                 s.toolChanged = true;
                 s.activeTool = s.tool;
                 // Most changers take Z up to the change position.
-                Forget(s, kZ, line, 0, "the tool change (M06)");
+                Forget(s, kZ, line, 0, kToolChange);
                 break;
             case 7:
             case 8:
@@ -633,10 +642,26 @@ std::string LineTitle(std::int64_t line) {
     return "Line " + std::to_string(line);
 }
 
+std::string LostBy(const Unknown& u) {
+    return u.what ? u.what : CodeText('G', u.code);
+}
+
 std::string UnknownText(const Unknown& u) {
     if (u.line == 0) return "never programmed";
-    return std::string("after ") + (u.what ? u.what : CodeText('G', u.code)) + " in " +
-           LineText(u.line);
+    return "after " + LostBy(u) + " in " + LineText(u.line);
+}
+
+void SayWhyZIsUnknown(const Unknown& u, RestartPlan& plan) {
+    plan.zLostLine = u.line;
+    if (u.line == 0) {
+        plan.zLoss = ZLoss::NeverSet;
+        return;
+    }
+    plan.zLostBy = LostBy(u);
+    plan.zLoss = u.what == kToolChange                ? ZLoss::ToolChange
+                 : u.what == nullptr && u.code == 280 ? ZLoss::G28
+                 : u.what == nullptr && u.code == 530 ? ZLoss::G53
+                                                      : ZLoss::Other;
 }
 
 std::string Refusal(Why why, const State& s, const Block& b, std::int64_t n,
@@ -752,6 +777,7 @@ RestartPlan PlanRestart(std::string_view program, std::int64_t target,
             // Z alone is unknown: the same line with a safe Z given would do.
             plan.needsSafeZ = why == Why::Position && !options.safeZ &&
                               Check(s, b, RestartOptions{0.0, options.plungeFeed}) == Why::None;
+            if (plan.needsSafeZ) SayWhyZIsUnknown(s.unknown[kZ], plan);
             searching = why != Why::None;
         } else if (here == Why::None && line >= 2) {
             if (line < target) {

@@ -22,9 +22,10 @@
 // the program's end (M02/M30, or M99 outside a subprogram); an arc continued without its own
 // motion code; an unknown X, Y (or used A/B/C) position, or Z without a safe Z; no feed for the
 // plunge; G93; and anywhere after a G92/G52 shift, a macro statement or U/V/W words. Positions
-// become unknown after G28/G30/G53/G31, G10, G65, M98/M97 calls, work offset or unit changes,
-// length offset changes without Z, and M06 (Z only: most changers take Z up). Subprograms are
-// recognised after the main program's end or as an O-number that an earlier M98 calls.
+// are unknown until the program sets them, and become unknown after G28/G30/G53/G31, G10, G65,
+// M98/M97 calls and M06 (Z only: most changers take Z up); a known position is lost too by a
+// work offset or unit change, and a known Z by a length offset change without Z. Subprograms
+// are recognised after the main program's end or as an O-number that an earlier M98 calls.
 // Block-delete lines ("/") count as executed.
 #pragma once
 
@@ -49,6 +50,16 @@ struct RestartOptions {
     std::optional<double> plungeFeed = {};
 };
 
+// Why Z is unknown before a line that only a safe Z allows.
+enum class ZLoss {
+    None,        // not asked: Z is known, or the line is refused for more than Z
+    NeverSet,    // no line before it sets Z
+    ToolChange,  // M06 (most changers take Z up)
+    G28,
+    G53,
+    Other,  // zLostBy names it: "G30", "G43", "the subprogram call (M98)"...
+};
+
 struct RestartPlan {
     bool ok = false;
     std::string refusal;  // why not, when !ok; names the lines involved
@@ -61,6 +72,11 @@ struct RestartPlan {
     std::size_t startOffset = 0;    // byte offset of the restart line in the program
     bool keepsPercentLine = false;  // the program's leading "%" line goes before the preamble
     std::int64_t lines = 0;         // lines in the program
+    // When needsSafeZ: why, the line that lost Z (0 when never set) and what it was, as the
+    // refusal names it.
+    ZLoss zLoss = ZLoss::None;
+    std::int64_t zLostLine = 0;
+    std::string zLostBy;
 };
 
 // Plans a restart of `program` (the whole file) at `line`. Line 1 gives the program unchanged

@@ -71,9 +71,10 @@ RestartChoice AskRestart(const std::string& programPath, RestartAnswer answer, R
                 options.safeZ = z;
             }
             plan = PlanRestart(choice.program, *line, options);
-            // Z is unknown there (after a tool change, G28, G53): the operator gives the height.
+            // Z is unknown there (never set, or lost by a tool change, G28, G53...): the
+            // operator gives the height.
             if (!plan.needsSafeZ || heightReply != RestartAsk::Reply::Unasked) break;
-            heightReply = ask.AskSafeZ(*line, height);
+            heightReply = ask.AskSafeZ(*line, plan, height);
             if (heightReply == RestartAsk::Reply::Cancelled) return choice;
             if (heightReply == RestartAsk::Reply::Unasked) break;
         }

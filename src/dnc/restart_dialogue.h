@@ -34,9 +34,9 @@ class RestartAsk {
     virtual ~RestartAsk() = default;
     // The line (offered: `answer.line`) and the plunge feed. False: cancelled.
     virtual bool AskLine(RestartAnswer& answer) = 0;
-    // Where Z stands before `line` is unknown: the approach's height. Unasked: the refusal
-    // stands.
-    virtual Reply AskSafeZ(std::int64_t line, std::string& height) = 0;
+    // Where Z stands before `line` is unknown (`plan` says why): the approach's height.
+    // Unasked: the refusal stands.
+    virtual Reply AskSafeZ(std::int64_t line, const RestartPlan& plan, std::string& height) = 0;
     // What was given will not do (`line` the line asked for; `plan` its plan when refused).
     // True: the line is asked again, offering the plan's proposal when there is one.
     virtual bool Problem(RestartProblem problem, const std::string& what, std::int64_t line,

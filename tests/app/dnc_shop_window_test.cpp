@@ -494,8 +494,9 @@ TEST(DncShopRestart, UnknownZAsksForASafeHeight) {
     EXPECT_EQ(r.asked.size(), 2u);
     const auto inputs = r.d.Platform().Of(Shown::Kind::Input);
     ASSERT_EQ(inputs.size(), 2u);
-    EXPECT_TRUE(Contains(inputs[0].caption, "Safe Z height")) << inputs[0].caption;
-    EXPECT_TRUE(Contains(inputs[0].caption, "before line 9"));
+    EXPECT_EQ(inputs[0].caption,
+              "Where Z stands before line 9 is unknown (a tool change, G28 or G53 before it).\n"
+              "Safe Z height for the approach (the tool stays there until the program moves Z):");
     const auto boxes = r.d.Platform().Of(Shown::Kind::Message);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, "Not a height: high");
@@ -506,6 +507,36 @@ TEST(DncShopRestart, UnknownZAsksForASafeHeight) {
     ExpectTakenAllButTheLastBlock(r.d.Taken().substr(r.firstRun.size()),
                                   AsSent(dnc::RestartStream(text, plan)));
     EXPECT_EQ(r.own.Records("dnc-restart").size(), 1u);
+}
+
+// The safe Z's question says why Z is unknown before the line: never set, or lost there.
+TEST(DncShopRestart, SafeZQuestionSaysWhyZIsUnknown) {
+    const struct {
+        const char* program;
+        const char* why;
+    } rows[] = {
+        {"G21 G90\nG0 X0 Y0 F100\nG43 H1\nG1 X10\n",
+         "Where Z stands before line 4 is unknown: no line before it sets Z."},
+        {"G21 G90\nG0 X0 Y0 Z5 F100\nT2 M06\nG1 X10\n",
+         "Where Z stands before line 4 is unknown (a tool change, G28 or G53 before it)."},
+        {"G21 G90\nG0 X0 Y0 Z5 F100\nG91 G28 Z0\nG90 G1 X10\n",
+         "Where Z stands before line 4 is unknown (a tool change, G28 or G53 before it)."},
+        {"G21 G90\nG0 X0 Y0 Z5 F100\nG53 G0 Z0\nG1 X10\n",
+         "Where Z stands before line 4 is unknown (a tool change, G28 or G53 before it)."},
+        {"G21 G90\nG0 X0 Y0 Z5 F100\nG91 G30 Z0\nG90 G1 X10\n",
+         "Where Z stands before line 4 is unknown (after G30 in line 3)."},
+        {"G21 G90 G43 H1\nG0 X0 Y0 Z5 F100\nH2\nG1 X10\n",
+         "Where Z stands before line 4 is unknown (after the length offset change in line 3)."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.program);
+        const dnc::RestartPlan plan = dnc::PlanRestart(row.program, 4);
+        ASSERT_TRUE(plan.needsSafeZ) << plan.refusal;
+        EXPECT_EQ(dnc::SafeZQuestion(4, plan),
+                  std::string(row.why) +
+                      "\nSafe Z height for the approach (the tool stays there until the program "
+                      "moves Z):");
+    }
 }
 
 // The program plunges at F150 and cuts at F600: the restart plunges at F150 unless the

@@ -40,7 +40,7 @@ struct Script final : RestartAsk {
         lines.pop_front();
         return true;
     }
-    Reply AskSafeZ(std::int64_t line, std::string& height) override {
+    Reply AskSafeZ(std::int64_t line, const RestartPlan&, std::string& height) override {
         told.push_back("z? " + std::to_string(line));
         if (heights.empty()) return Reply::Unasked;
         height = heights.front();

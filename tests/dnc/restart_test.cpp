@@ -36,6 +36,10 @@ struct Row {
     const char* refusal = nullptr;  // when refused: part of the reason
     std::int64_t proposed = 0;
     std::optional<double> safeZ = {};
+    // When only a safe Z would allow the line: why Z is unknown, the line and code that lost it.
+    ZLoss zLoss = ZLoss::None;
+    std::int64_t zLostLine = 0;
+    const char* zLostBy = "";
 };
 
 const Lines kDrilling = {
@@ -81,6 +85,12 @@ const Lines kHoming = {
     "Z5",                // 5
     "G91 G28 X0 Y0",     // 6
     "G90",               // 7
+};
+
+const Lines kNoZ = {
+    "G21 G90",        // 1
+    "G0 X0 Y0 F100",  // 2
+    "G1 X10",         // 3
 };
 
 const Lines kCutterComp = {
@@ -136,7 +146,16 @@ const std::vector<Row> kRows = {
     {"modal arc without its own G code", kArcs, 5, {}, "continues the modal arc G2", 4},
     {"arc words alone", kArcs, 6, {}, "continues an arc", 4},
     {"after the arcs", kArcs, 7, {"G21", "G17", "G90 G0 Z5.0", "G0 X20.0 Y0.0", "G1 Z-1.0 F100.0"}},
-    {"Z unknown after G28", kHoming, 5, {}, "Z after G28 in line 3. Give a safe Z (--safe-z)", 3},
+    {"Z unknown after G28",
+     kHoming,
+     5,
+     {},
+     "Z after G28 in line 3. Give a safe Z (--safe-z)",
+     3,
+     {},
+     ZLoss::G28,
+     3,
+     "G28"},
     {"Z unknown after G28, safe Z given",
      kHoming,
      5,
@@ -157,7 +176,65 @@ const std::vector<Row> kRows = {
      9,
      {},
      "Z after the tool change (M06) in line 7",
-     7},
+     7,
+     {},
+     ZLoss::ToolChange,
+     7,
+     "the tool change (M06)"},
+    {"Z unknown after G53",
+     {"G21 G90", "G0 X0 Y0 Z5 F100", "G53 G0 Z0", "G1 X10"},
+     4,
+     {},
+     "Z after G53 in line 3. Give a safe Z",
+     3,
+     {},
+     ZLoss::G53,
+     3,
+     "G53"},
+    {"Z unknown after G30",
+     {"G21 G90", "G0 X0 Y0 Z5 F100", "G91 G30 Z0", "G90 G1 X10"},
+     4,
+     {},
+     "Z after G30 in line 3. Give a safe Z",
+     3,
+     {},
+     ZLoss::Other,
+     3,
+     "G30"},
+    {"Z unknown after a length offset change",
+     {"G21 G90 G43 H1", "G0 X0 Y0 Z5 F100", "H2", "G1 X10"},
+     4,
+     {},
+     "Z after the length offset change in line 3. Give a safe Z",
+     3,
+     {},
+     ZLoss::Other,
+     3,
+     "the length offset change"},
+    {"Z unknown: never set",
+     kNoZ,
+     3,
+     {},
+     "Z never programmed. Give a safe Z",
+     1,
+     {},
+     ZLoss::NeverSet},
+    // An offset taken up, a unit or work offset chosen before Z was ever set loses nothing.
+    {"Z unknown: never set, whatever offsets came before",
+     {"G21 G90 G54", "G0 X0 Y0 F100", "G43 H1", "G20 G55", "G0 X1 Y1", "H2", "G1 X2"},
+     7,
+     {},
+     "Z never programmed. Give a safe Z",
+     1,
+     {},
+     ZLoss::NeverSet},
+    {"Z unknown: never set, safe Z given",
+     kNoZ,
+     3,
+     {"G21", "G90 G0 Z12.5", "G0 X0.0 Y0.0", "F100.0"},
+     nullptr,
+     0,
+     12.5},
     {"no feed for the plunge", {"G21 G90", "G0 X0 Y0 Z5", "X10"}, 3, {}, "No feed (F)", 1},
     {"cutter compensation active", kCutterComp, 4, {}, "(G41 from line 3)", 3},
     {"cutter compensation cancelled by the restart line",
@@ -199,6 +276,9 @@ TEST(Restart, PlansFromTheTable) {
             if (std::string_view(row.name).starts_with("Z unknown")) {
                 EXPECT_TRUE(plan.needsSafeZ);
             }
+            EXPECT_EQ(plan.zLoss, row.zLoss);
+            EXPECT_EQ(plan.zLostLine, row.zLostLine);
+            EXPECT_EQ(plan.zLostBy, row.zLostBy);
             EXPECT_TRUE(plan.preamble.empty());
             EXPECT_EQ(RestartStream(program, plan), "");
             // A proposal is itself a line that can be restarted.

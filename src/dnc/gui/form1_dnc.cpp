@@ -97,10 +97,9 @@ class WindowRestartAsk final : public dnc::RestartAsk {
         answer.feed = dialog_.Edit2->Text();
         return true;
     }
-    Reply AskSafeZ(std::int64_t line, std::string& height) override {
+    Reply AskSafeZ(std::int64_t line, const dnc::RestartPlan& plan, std::string& height) override {
         std::string text;
-        if (!form_.Plat().InputQuery(
-                &form_, caption_, ui::Format(dnc::kRestartSafeZPrompt, {ui::Number(line)}), text))
+        if (!form_.Plat().InputQuery(&form_, caption_, dnc::SafeZQuestion(line, plan), text))
             return Reply::Cancelled;
         height = text;
         return Reply::Given;

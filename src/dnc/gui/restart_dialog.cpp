@@ -4,8 +4,29 @@
 #include <array>
 
 #include "dnc/gui/restart_texts.h"
+#include "ui/format.h"
 
 namespace ncferry::dnc {
+
+std::string SafeZQuestion(std::int64_t line, const RestartPlan& plan) {
+    const std::string at = ui::Number(line);
+    std::string why;
+    switch (plan.zLoss) {
+        case ZLoss::NeverSet:
+            why = ui::Format(kRestartZNeverSet, {at});
+            break;
+        case ZLoss::Other:
+            why = ui::Format(kRestartZLostBy, {at, plan.zLostBy, ui::Number(plan.zLostLine)});
+            break;
+        case ZLoss::None:
+        case ZLoss::ToolChange:
+        case ZLoss::G28:
+        case ZLoss::G53:
+            why = ui::Format(kRestartZLost, {at});
+            break;
+    }
+    return why + "\n" + std::string(kRestartSafeZPrompt);
+}
 
 namespace {
 

@@ -3,11 +3,16 @@
 // feed of the plunge to the cut (empty: the program's own).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+#include "dnc/restart.h"
 #include "ui/controls.h"
 
 namespace ncferry::dnc {
+
+// The input box's question for a safe Z before `line`, with why the plan does not know Z there.
+std::string SafeZQuestion(std::int64_t line, const RestartPlan& plan);
 
 class RestartDialog : public ui::Form {
   public:

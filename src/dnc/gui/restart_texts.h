@@ -15,9 +15,15 @@ inline constexpr std::string_view kRestartNotALine = "Not a line number: %1";
 inline constexpr std::string_view kRestartPlungePrompt = "Plunge feed (F):";
 inline constexpr std::string_view kRestartPlungeOwn = "the program's own";
 inline constexpr std::string_view kRestartNotAFeed = "Not a feed above 0 (at most 1000000): %1";
-// %1 the line.
+// Why the safe Z is asked, above the question; %1 the line. After a tool change, G28 or G53:
+inline constexpr std::string_view kRestartZLost =
+    "Where Z stands before line %1 is unknown (a tool change, G28 or G53 before it).";
+inline constexpr std::string_view kRestartZNeverSet =
+    "Where Z stands before line %1 is unknown: no line before it sets Z.";
+// %2 what lost it ("G30", "the length offset change"), %3 its line.
+inline constexpr std::string_view kRestartZLostBy =
+    "Where Z stands before line %1 is unknown (after %2 in line %3).";
 inline constexpr std::string_view kRestartSafeZPrompt =
-    "Where Z stands before line %1 is unknown (a tool change, G28 or G53 before it).\n"
     "Safe Z height for the approach (the tool stays there until the program moves Z):";
 inline constexpr std::string_view kRestartNotAHeight = "Not a height: %1";
 // %1 the line asked for, %2 why not, %3 the line proposed instead.
