@@ -1,8 +1,9 @@
 // What a test program under Wine asks of the Linux machine Wine runs on, through the host
 // program tests/windows/wine_host (started by tests/windows/window_test.sh, its port in
 // NCFERRY_WINE_HOST): the Linux simulator, pseudo-terminals that Wine maps to COM ports, and
-// watches on files. One connection per thing asked for; the host releases it when the
-// connection closes, so a test that dies leaves nothing running.
+// watches on files. One connection per thing asked for, opened with the token the host was
+// given (NCFERRY_WINE_HOST_TOKEN); the host releases it when the connection closes, so a test
+// that dies leaves nothing running.
 //
 // A request is lines; the reply is lines up to "ok", or one "error TEXT" line.
 #pragma once

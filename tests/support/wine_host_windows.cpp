@@ -30,6 +30,13 @@ WineHost::WineHost() {
         throw std::runtime_error(std::string("cannot reach the Wine host at port ") + where);
     }
     socket_ = static_cast<std::uintptr_t>(s);
+    const char* token = std::getenv("NCFERRY_WINE_HOST_TOKEN");
+    try {
+        Ask({std::string("token ") + (token ? token : "")});
+    } catch (...) {
+        ::closesocket(s);  // no destructor runs after a throw from here
+        throw;
+    }
 }
 
 WineHost::~WineHost() {

@@ -76,8 +76,11 @@ if [ -n "$linux" ]; then
   export NCFERRY_SIM_COM=COM5
   export NCFERRY_SIM_UDP_PORT=$(sed -n 's/^udp 127\.0\.0\.1:\([0-9]*\)$/\1/p' sim.out)
   export NCFERRY_SIM_ROOT="$work/nc" NCFERRY_SIM_TRACE="$work/trace"
-  # The window's own tests ask this host for simulators and pseudo-terminals of their own.
-  "$linux/tests/wine_host" "$WINEPREFIX/dosdevices" "$linux/src/sim/ncferry-sim" \
+  # The window's own tests ask this host for simulators and pseudo-terminals of their own,
+  # with a token no one else on the machine knows.
+  NCFERRY_WINE_HOST_TOKEN=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+  export NCFERRY_WINE_HOST_TOKEN
+  TMPDIR="$work" "$linux/tests/wine_host" "$WINEPREFIX/dosdevices" "$linux/src/sim/ncferry-sim" \
     >host.out 2>host.err &
   host=$!
   for _ in $(seq 1 100); do

@@ -4,7 +4,9 @@
 // for is released when it closes, however the test program ended.
 //   wine_host DOSDEVICES SIMULATOR    prints "port N", then serves until killed
 // Requests and replies are lines (support/wine_host.h): a reply ends with "ok" or is one
-// "error TEXT" line.
+// "error TEXT" line. A connection is served only after it names the token the host was given
+// in NCFERRY_WINE_HOST_TOKEN: whoever else reaches a loopback port must not start programs or
+// make links with the tests' rights.
 #include <arpa/inet.h>
 #include <signal.h>
 #include <netinet/in.h>
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -32,6 +35,7 @@ namespace fs = std::filesystem;
 
 fs::path gDosDevices;
 std::string gSimulator;
+std::string gToken;
 
 // A COM port of Wine's mapped to a terminal while it lives: the first free name from COM20 on
 // (the lower ones are the machine's and the tests' own).
@@ -65,6 +69,11 @@ class Connection {
 
     void Serve() {
         std::string command;
+        if (!ReadLine(command) || command != "token " + gToken) {
+            WriteAll("error no token\n");
+            return;
+        }
+        if (!WriteAll("ok\n")) return;
         while (ReadLine(command)) {
             std::vector<std::string> reply;
             try {
@@ -179,6 +188,12 @@ int main(int argc, char** argv) {
     }
     gDosDevices = argv[1];
     gSimulator = argv[2];
+    const char* token = std::getenv("NCFERRY_WINE_HOST_TOKEN");
+    if (token == nullptr || std::string(token).size() < 16) {
+        std::fprintf(stderr, "wine_host: NCFERRY_WINE_HOST_TOKEN must hold a token of 16 or more characters\n");
+        return 2;
+    }
+    gToken = token;
     // The simulators go with the host: they share its process group, which it ends on its way.
     ::setpgid(0, 0);
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
