@@ -29,27 +29,15 @@ TEST(SettingsFile, OnStallOnlyFromAFileOthersCannotWrite) {
     }
 }
 
-// Missing: the defaults. A folder, a FIFO (without waiting for a writer) and a file larger
-// than a settings file are refused with a note, and the defaults apply.
-TEST(SettingsFile, LoadsOnlyASmallRegularFile) {
+// A FIFO in the file's place is refused at once, without waiting for a writer.
+TEST(SettingsFile, AFifoIsNotWaitedOn) {
     TempDir dir;
-    const WindowSettings missing = LoadWindowSettings((dir / "none.conf").string());
-    EXPECT_FALSE(missing.dnc);
-    EXPECT_TRUE(missing.notes.empty());
-
-    WriteBytes(dir / "ok.conf", "dnc = on\n");
-    EXPECT_TRUE(LoadWindowSettings((dir / "ok.conf").string()).dnc);
-
-    fs::create_directories(dir / "folder.conf");
     ASSERT_EQ(::mkfifo((dir / "fifo.conf").c_str(), 0600), 0);
-    WriteBytes(dir / "big.conf", "dnc = on\n" + std::string(kMaxSettingsBytes, '#'));
-    for (const char* name : {"folder.conf", "fifo.conf", "big.conf"}) {
-        const auto start = std::chrono::steady_clock::now();
-        const WindowSettings s = LoadWindowSettings((dir / name).string());
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << name;
-        EXPECT_FALSE(s.dnc) << name;
-        EXPECT_EQ(s.notes.size(), 1u) << name;
-    }
+    const auto start = std::chrono::steady_clock::now();
+    const WindowSettings s = LoadWindowSettings((dir / "fifo.conf").string());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_FALSE(s.dnc);
+    EXPECT_EQ(s.notes.size(), 1u);
 }
 
 }  // namespace

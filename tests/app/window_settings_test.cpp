@@ -71,6 +71,26 @@ TEST(SettingsFile, LivesBesideTheDeviceTable) {
     }
 }
 
+// Missing: the defaults. A folder and a file larger than a settings file are refused with a
+// note, and the defaults apply.
+TEST(SettingsFile, LoadsOnlyASmallRegularFile) {
+    TempDir dir;
+    const WindowSettings missing = LoadWindowSettings((dir / "none.conf").string());
+    EXPECT_FALSE(missing.dnc);
+    EXPECT_TRUE(missing.notes.empty());
+
+    WriteBytes(dir / "ok.conf", "dnc = on\n");
+    EXPECT_TRUE(LoadWindowSettings((dir / "ok.conf").string()).dnc);
+
+    fs::create_directories(dir / "folder.conf");
+    WriteBytes(dir / "big.conf", "dnc = on\n" + std::string(kMaxSettingsBytes, '#'));
+    for (const char* name : {"folder.conf", "big.conf"}) {
+        const WindowSettings s = LoadWindowSettings((dir / name).string());
+        EXPECT_FALSE(s.dnc) << name;
+        EXPECT_EQ(s.notes.size(), 1u) << name;
+    }
+}
+
 TEST(DncOption, ShowsTheDncButtons) {
     const ParsedOptions on = ParseOptions({"--dnc", "--nc-port", "5020"});
     ASSERT_TRUE(std::holds_alternative<AppOptions>(on));
