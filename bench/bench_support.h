@@ -1,5 +1,5 @@
-// What the benchmarks share: running one of the project's programs as a child with its time
-// and peak memory, and the raw datagram ping-pong that the protocol's rates are set beside.
+// What the benchmarks share on Linux: running one of the project's programs as a child with its
+// time and peak memory, and the raw datagram ping-pong that the protocol's rates are set beside.
 #pragma once
 
 #include <arpa/inet.h>
@@ -15,14 +15,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-namespace ncferry::bench {
+#include "bench_report.h"
 
-using Clock = std::chrono::steady_clock;
+namespace ncferry::bench {
 
 struct Run {
     double seconds = 0;
@@ -103,34 +102,6 @@ inline double RawSeconds(std::size_t requestSize, std::size_t replySize, long ro
 // The command-line tool of this build.
 inline Run RunTool(const std::vector<std::string>& args) {
     return RunProgram(std::string(NCFERRY_BINARY_DIR) + "/src/cli/ncferry", args);
-}
-
-// Peak (or with `key` "VmRSS:", present) resident memory of this process, in MiB.
-inline double PeakMiB(const std::string& wanted = "VmHWM:") {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == wanted) {
-            double kib = 0;
-            status >> kib;
-            return kib / 1024.0;
-        }
-        status.ignore(1 << 16, '\n');
-    }
-    return 0;
-}
-
-// A target's verdict as the benches print it.
-inline const char* Verdict(bool met) {
-    return met ? "met" : "MISSED";
-}
-
-// The machine is shared: each figure goes with the load it was taken under.
-inline std::string LoadAverage() {
-    std::ifstream in("/proc/loadavg");
-    std::string one, five, fifteen;
-    in >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
 }
 
 }  // namespace ncferry::bench

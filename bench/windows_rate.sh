@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # The Windows tool's get and put rate under Wine beside the Linux tool's, both against the Linux
 # simulator over UDP on loopback: SIZE bytes (default 4 MiB) each way, the best of ROUNDS
-# (default 3). Builds the Linux programs in build/bench and the Windows ones in build/windows.
-# Usage: bench/windows_rate.sh [SIZE [ROUNDS]]
+# (default 3). Then the Windows window's DNC run under Wine: a part program of MIB MiB
+# (default 50) streamed by the window on the Win32 backend beside `ncferry.exe dnc`, ROUNDS
+# rounds each, against a Linux simulator that takes every block at once, with the window's
+# memory (bench/window_dnc_win32.cpp). Builds the Linux programs in build/bench and the Windows
+# ones in build/windows, whose Wine prefix it uses, on an Xvfb display of its own.
+# Usage: bench/windows_rate.sh [SIZE [ROUNDS [MIB]]]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 size=${1:-4194304}
 rounds=${2:-3}
+mib=${3:-50}
 cmake -S "$root" -B "$root/build/bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNCFERRY_BENCH=ON \
   -DNCFERRY_TESTS=OFF -DNCFERRY_GUI=ON >/dev/null
 cmake --build "$root/build/bench" --target ncferry ncferry-sim >/dev/null
-"$root/tools/windows-build.sh" >/dev/null
+"$root/tools/windows-build.sh" --bench >/dev/null
 
 work="$root/build/windows/rate"
 rm -rf "$work"
@@ -18,12 +23,45 @@ mkdir -p "$work/nc/PRG" "$work/locks"
 cd "$work"
 export WINEPREFIX="$root/build/windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export NCFERRY_LOCK_DIR="$work/locks" NCFERRY_LOG="$work/transfers.jsonl"
+# Wine reads its arguments (the Chinese face name among them) in the locale's encoding.
+export LC_ALL=C.UTF-8
+
+# The window's display: Xvfb picks a number nobody uses and writes it when it is ready.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+sims=()
+cleanup() {
+  for pid in "${sims[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wineserver -k 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
+for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$(head -n 1 "$work/display")"
+
 [ -d "$WINEPREFIX" ] || wineboot --init >/dev/null 2>&1
+# The window's texts in a CJK face, and no window manager on this display: Wine places its
+# windows itself, as tests/windows/window_test.sh has it.
+substitutes='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
+for face in SimSun 宋体 "MS Shell Dlg" "MS Shell Dlg 2"; do
+  wine reg add "$substitutes" /v "$face" /t REG_SZ /d "WenQuanYi Zen Hei" /f >/dev/null 2>&1
+done
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+wineserver -w
+
+# start_sim OUT ARGS...: a simulator on a free loopback port, what it says of itself in OUT.
+start_sim() {
+  local out=$1
+  shift
+  "$root/build/bench/src/sim/ncferry-sim" --udp 127.0.0.1:0 "$@" >"$out" &
+  sims+=($!)
+  for _ in $(seq 1 100); do grep -q '^ready' "$out" && break; sleep 0.1; done
+  grep -q '^ready' "$out" || { echo "ncferry-sim did not get ready" >&2; exit 1; }
+}
 head -c "$size" /dev/urandom >PAYLOAD.BIN
-"$root/build/bench/src/sim/ncferry-sim" --udp 127.0.0.1:0 --root "$work/nc" >sim.out &
-sim=$!
-trap 'kill $sim 2>/dev/null || true; wineserver -k 2>/dev/null || true' EXIT
-for _ in $(seq 1 100); do grep -q '^ready' sim.out && break; sleep 0.1; done
+start_sim sim.out --root "$work/nc"
 port=$(sed -n 's/^udp .*:\([0-9]*\)$/\1/p' sim.out)
 # Wine's own start costs a second or more per program run: timed as a user meets it, and once
 # alone (--version) so that the rate of the transfer itself shows too. The server is kept
@@ -60,3 +98,15 @@ for tool in linux windows; do
       "$(echo "$size $t" | awk '{print $1/1024/$2}')" "$(echo "$size $less" | awk '{print $1/1024/$2}')"
   done
 done
+
+# The window's DNC run beside the tool's, against a simulator without a trace: a line written
+# per block would cost it more than the block.
+echo
+start_sim dnc-sim.out --trace ""
+dnc_port=$(sed -n 's/^udp .*:\([0-9]*\)$/\1/p' dnc-sim.out)
+tool=$(winepath -w "$root/build/windows/src/cli/ncferry.exe")
+if ! wine "$root/build/windows/bench/window_dnc_win32.exe" "$dnc_port" "$tool" "$mib" "$rounds" \
+  2>window-dnc.err; then
+  cat window-dnc.err >&2
+  exit 1
+fi

@@ -4,22 +4,25 @@
 # BUILD/ncferry-<version>-win64.zip: the programs (linked statically, so a bare Windows 10 runs
 # them), the README and the licence texts of the runtime linked into them. Each program may
 # import only DLLs of Windows itself; the build fails otherwise.
-# With --tests the Qt-free test programs are built as well, to be run under Wine.
-# Usage: tools/windows-build.sh [--tests] [--build BUILD]   (BUILD: build/windows)
+# With --tests the Qt-free test programs are built as well, to be run under Wine; with --bench
+# the benchmark that bench/windows_rate.sh runs under Wine. Neither goes into the zip.
+# Usage: tools/windows-build.sh [--tests] [--bench] [--build BUILD]   (BUILD: build/windows)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/windows"
 tests=OFF
+bench=OFF
 while [ $# -gt 0 ]; do
   case "$1" in
     --tests) tests=ON ;;
+    --bench) bench=ON ;;
     --build) build=$(mkdir -p "$2" && cd "$2" && pwd); shift ;;
-    *) echo "usage: tools/windows-build.sh [--tests] [--build BUILD]" >&2; exit 2 ;;
+    *) echo "usage: tools/windows-build.sh [--tests] [--bench] [--build BUILD]" >&2; exit 2 ;;
   esac
   shift
 done
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DNCFERRY_GUI=OFF -DNCFERRY_WIN32_GUI=ON -DNCFERRY_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=Release -DNCFERRY_GUI=OFF -DNCFERRY_WIN32_GUI=ON -DNCFERRY_BENCH=$bench \
   -DNCFERRY_TESTS=$tests -DNCFERRY_WERROR=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
 version=$(sed -n 's/^project(ncferry VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
