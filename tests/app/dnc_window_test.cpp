@@ -92,13 +92,39 @@ TEST(DncWindow, EmptyProgramSendsTheHeaderOnly) {
     EXPECT_EQ(d.Form().ProgressBar1->Position(), d.Form().ProgressBar1->Max());
 }
 
-// A line end whose CR closes one block and whose LF opens the next is one line break.
-TEST(DncWindow, EchoJoinsACrLfSplitAcrossBlocks) {
-    DncWindow d({});
-    const std::string text = std::string(245, 'A') + "\r\n" + "B\r\n";
-    d.Platform().fileAnswers.push_back(d.Program("S.NC", text));
-    ASSERT_TRUE(d.RunToEnd());
-    EXPECT_EQ(d.Form().Memo1->Text(), std::string(245, 'A') + "\nB\n");
+// Blocks are 246 bytes. A line end whose CR closes one block and whose LF opens the next is one
+// line break, and a lone CR is one wherever it falls; a two-byte character cut by a block
+// boundary shows whole, and blocks of GBK text and of plain ASCII follow one another in the
+// memo as the program has them.
+TEST(DncWindow, EchoJoinsWhatABlockBoundaryCuts) {
+    const std::string a245(245, 'A');
+    const std::string dao = "\xB5\xB6";  // 刀 in GBK
+    const std::string daoJu = dao + "\xBE\xDF";
+    const struct {
+        const char* name;
+        std::string program;
+        std::string memo;
+    } cases[] = {
+        {"CR LF split", a245 + "\r\n" + "B\r\n", a245 + "\nB\n"},
+        {"lone CRs", "X\rY\r\rZ\r\n", "X\nY\n\nZ\n"},
+        {"lone CR closing a block", a245 + "\rB\r\n", a245 + "\nB\n"},
+        {"lone CR closing the program", a245 + "\r", a245 + "\n"},
+        {"CR LF split after GBK text", std::string(243, 'A') + dao + "\r\nB",
+         std::string(243, 'A') + "刀\nB"},
+        {"character split", a245 + daoJu + "\r\nC\r\n", a245 + "刀具\nC\n"},
+        {"GBK block, then ASCII",
+         daoJu + "\r\n" + std::string(250, 'D') + "\r\n" + std::string(300, 'E'),
+         "刀具\n" + std::string(250, 'D') + "\n" + std::string(300, 'E')},
+        {"lead byte before a split CR LF", std::string(244, 'A') + "\xB5\r\nB",
+         std::string(244, 'A') + "\xEF\xBF\xBD\nB"},
+        {"program ends inside a character", "AB\xB5", "AB\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        DncWindow d({});
+        d.Platform().fileAnswers.push_back(d.Program("S.NC", c.program));
+        ASSERT_TRUE(d.RunToEnd()) << c.name;
+        EXPECT_EQ(d.Form().Memo1->Text(), c.memo) << c.name;
+    }
 }
 
 TEST(DncWindow, AbnormalStateEndsTheRunWithItsText) {

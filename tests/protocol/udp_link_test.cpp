@@ -256,13 +256,13 @@ TEST(UdpLateReply, ReplyToAnEarlierRequestNeverAnswersALaterOne) {
         const EchoCheck echo{2, true};
         std::array<std::uint8_t, kMaxBodyLength> body{0, 0, 0, 2};
         std::uint16_t length = 4;
-        ASSERT_EQ(engine.CommandExchange(1, length, body, c.echoChecked ? &echo : nullptr),
+        EXPECT_EQ(engine.CommandExchange(1, length, body, c.echoChecked ? &echo : nullptr),
                   result::kOk)
             << c.name;
         EXPECT_EQ(body[4], 'A') << c.name;
         body = {0, 0, 0, 2};
         length = 4;
-        ASSERT_EQ(engine.CommandExchange(1, length, body, c.echoChecked ? &echo : nullptr),
+        EXPECT_EQ(engine.CommandExchange(1, length, body, c.echoChecked ? &echo : nullptr),
                   result::kOk)
             << c.name;
         EXPECT_EQ(body[4], 'B') << c.name;
@@ -320,21 +320,25 @@ TEST(UdpLateReply, SocketStaysWhileEveryAttemptIsAnswered) {
     UdpNc world(0);
     UdpPeer& nc = world.nc;
     TransactionEngine& engine = world.engine;
+    // `nc.last` is read on the peer's thread, which writes it: an exchange's return follows that
+    // write only through the socket, an order ThreadSanitizer cannot see.
+    std::vector<std::uint16_t> ports;
     std::thread peer([&] {
         for (std::uint32_t n = 1; n <= 3; ++n) {
-            nc.Receive();
+            if (nc.Receive().empty()) return;
+            ports.push_back(nc.last.port);
             nc.Reply(BlockReply(n, 'x'));
         }
     });
-    std::uint16_t port = 0;
     for (std::uint8_t n = 1; n <= 3; ++n) {
         std::array<std::uint8_t, kMaxBodyLength> body{0, 0, 0, n};
         std::uint16_t length = 4;
-        ASSERT_EQ(engine.CommandExchange(1, length, body), result::kOk);
-        if (n == 1) port = nc.last.port;
-        EXPECT_EQ(nc.last.port, port);
+        EXPECT_EQ(engine.CommandExchange(1, length, body), result::kOk) << "block " << int{n};
     }
     peer.join();
+    ASSERT_EQ(ports.size(), 3u);
+    EXPECT_EQ(ports[1], ports[0]);
+    EXPECT_EQ(ports[2], ports[0]);
     EXPECT_EQ(engine.Settles(), 0u);
 }
 
