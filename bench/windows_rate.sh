@@ -23,33 +23,17 @@ mkdir -p "$work/nc/PRG" "$work/locks"
 cd "$work"
 export WINEPREFIX="$root/build/windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export NCFERRY_LOCK_DIR="$work/locks" NCFERRY_LOG="$work/transfers.jsonl"
-# Wine reads its arguments (the Chinese face name among them) in the locale's encoding.
-export LC_ALL=C.UTF-8
+. "$root/tests/windows/wine_window.sh"
 
-# The window's display: Xvfb picks a number nobody uses and writes it when it is ready.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
 sims=()
 cleanup() {
   for pid in "${sims[@]}"; do kill "$pid" 2>/dev/null || true; done
   wineserver -k 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
-  wait "$xvfb" 2>/dev/null || true
+  wine_window_stop
 }
 trap cleanup EXIT
-for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")"
-
-[ -d "$WINEPREFIX" ] || wineboot --init >/dev/null 2>&1
-# The window's texts in a CJK face, and no window manager on this display: Wine places its
-# windows itself, as tests/windows/window_test.sh has it.
-substitutes='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
-for face in SimSun 宋体 "MS Shell Dlg" "MS Shell Dlg 2"; do
-  wine reg add "$substitutes" /v "$face" /t REG_SZ /d "WenQuanYi Zen Hei" /f >/dev/null 2>&1
-done
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-wineserver -w
+wine_window_display "$work"
+wine_window_prefix
 
 # start_sim OUT ARGS...: a simulator on a free loopback port, what it says of itself in OUT.
 start_sim() {

@@ -13,49 +13,26 @@ linux=
 work="$windows/window-test"
 rm -rf "$work"
 mkdir -p "$work/shots"
-cd "$work"
 export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# Wine reads its arguments (the Chinese face name among them) in the locale's encoding.
-export LC_ALL=C.UTF-8
+. "$(dirname "$0")/wine_window.sh"
+cd "$work"
 export NCFERRY_SHOTS="$work/shots"
 # Locks, the transfer log and settings of the programs stay here too (Wine sees / as Z:).
 mkdir -p "$work/locks" "$work/config" "$work/state"
 export NCFERRY_LOCK_DIR="$work/locks" NCFERRY_LOG="$work/transfers.jsonl"
 export XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
 
-# Xvfb picks a display number nobody uses and writes it when it is ready.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
 sim=
 host=
 cleanup() {
   [ -n "$host" ] && kill "$host" 2>/dev/null
   [ -n "$sim" ] && kill "$sim" 2>/dev/null
   wineserver -k 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
-  wait "$xvfb" 2>/dev/null || true
+  wine_window_stop
 }
 trap cleanup EXIT
-for _ in $(seq 1 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-if [ ! -s "$work/display" ]; then
-  echo "Xvfb did not start" >&2
-  cat "$work/xvfb.log" >&2
-  exit 1
-fi
-export DISPLAY=":$(head -n 1 "$work/display")"
-
-wineboot --init >/dev/null 2>&1
-substitutes='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
-for face in SimSun 宋体 "MS Shell Dlg" "MS Shell Dlg 2"; do
-  wine reg add "$substitutes" /v "$face" /t REG_SZ /d "WenQuanYi Zen Hei" /f >/dev/null 2>&1
-done
-# No window manager runs on this display: Wine places its windows itself, rather than
-# waiting at each hide for a manager that never answers.
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-wineserver -w
+wine_window_display "$work"
+wine_window_prefix
 # One server for the run, its own output in the work folder.
 wineserver -p >"$work/wineserver.log" 2>&1
 
