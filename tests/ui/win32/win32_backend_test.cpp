@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ui/controls.h"
+#include "ui/win32/win32_input.h"
 #include "ui/win32/win32_peers.h"
 #include "ui/win32/win32_person.h"
 #include "ui/win32/win32_platform.h"
@@ -597,6 +598,103 @@ TEST_F(Win32Backend, TheKindsTheContractLeavesOutTakeAPersonsInputToo) {
     EXPECT_EQ(combo.Text(), "115200");
 
     EXPECT_EQ(WindowText(HwndOf(form.Get<Label>("GroupBox1"))), L"链接");
+}
+
+}  // namespace
+}  // namespace ncferry::ui::win32
+
+namespace ncferry::ui::win32 {
+namespace {
+
+POINT ScreenMiddle(HWND hwnd) {
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+TEST_F(Win32Backend, AQuestionTakesThePersonsFirstClickOrEscFromTheSystemsInput) {
+    // As the window asks whether to read a file: a double click on its row opens the box, and
+    // the person's first press there answers it.
+    const ControlSpec controls[] = {
+        {.name = "ListView1", .kind = ControlKind::ListView, .bounds = {8, 8, 400, 300}}};
+    const FormSpec spec{
+        .name = "Files", .caption = "Files", .bounds = {120, 120, 420, 330}, .controls = controls};
+    Form form(kit_, spec);
+    kit_.SetMainForm(&form);
+    form.Show();
+    auto& list = form.Get<ListView>("ListView1");
+    list.SetColumns({{"File", 300}});
+    list.SetRows({{{"A.NC"}, kFileImage}, {{"B.NC"}, kFileImage}});
+    person_.Settle();
+
+    using B = Platform::Buttons;
+    struct Case {
+        const char* what;
+        B buttons;
+        const wchar_t* button;  // null: Esc
+        int result;
+    };
+    const Case cases[] = {{"OK clicked", B::OkCancel, L"OK", kModalOk},
+                          {"Esc", B::OkCancel, nullptr, kModalCancel},
+                          {"Cancel clicked", B::OkCancel, L"Cancel", kModalCancel},
+                          {"Yes clicked", B::YesNo, L"Yes", kModalYes},
+                          {"Esc on Yes and No", B::YesNo, nullptr, kModalNo},
+                          {"OK clicked again", B::OkCancel, L"OK", kModalOk}};
+    int answer = -1;
+    int asked = 0;
+    B buttons = B::OkCancel;
+    list.OnDblClick = [&] {
+        ++asked;
+        answer =
+            kit_.Modal().MessageBox(&form, "确定读取远程文件吗？: \\A.NC", "读远程文件？", buttons);
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        answer = -1;
+        asked = 0;
+        buttons = c.buttons;
+        ++round;
+        bool stayed = false;
+        person_.Expect([&](testing::Person&, const testing::ModalSeen& seen) {
+            EXPECT_EQ(seen.title, "读远程文件？");
+            const HWND box = kit_.Modal().Top()->window;
+            // A box the press did not answer is closed after a while, so the test goes on.
+            kit_.Defer(
+                [&, mine = round] {
+                    if (round != mine || !kit_.Modal().ModalOpen()) return;
+                    stayed = true;
+                    kit_.Modal().Escape(*kit_.Modal().Top());
+                },
+                3000);
+            if (!c.button) {
+                SystemKey(VK_ESCAPE);
+                return;
+            }
+            HWND button = nullptr;
+            for (HWND w = FindWindowExW(box, nullptr, L"Button", nullptr); w;
+                 w = FindWindowExW(box, w, L"Button", nullptr)) {
+                std::wstring text = WindowText(w);
+                std::erase(text, L'&');
+                if (text == c.button) button = w;
+            }
+            ASSERT_NE(button, nullptr);
+            SystemClick(ScreenMiddle(button));
+        });
+        const Rect row = list.RowRect(0);
+        POINT at{row.left + 20, row.top + row.height / 2};
+        ClientToScreen(HwndOf(list), &at);
+        SystemClick(at, true);
+        // One press answers: the box is gone within the time a person waits for it.
+        EXPECT_TRUE(person_.PumpUntil([&] { return answer != -1; }, 5000));
+        EXPECT_FALSE(stayed);
+        EXPECT_EQ(answer, c.result);
+        EXPECT_EQ(asked, 1);
+        EXPECT_FALSE(kit_.Modal().ModalOpen());
+        // Whatever is left of the person's input is handled before the next case.
+        person_.PumpUntil([] { return false; }, 600);
+        EXPECT_EQ(asked, 1);
+    }
 }
 
 }  // namespace
