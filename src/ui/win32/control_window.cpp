@@ -226,6 +226,13 @@ void LabelWindow::SetCaption(const std::string& caption) {
     SetWindowTextW(hwnd_, Wide(caption).c_str());
 }
 
+void LabelWindow::SetBounds(const Rect& bounds) {
+    Place(bounds);
+    // The text is laid out over the whole width (wrapped where it did not fit): the part the
+    // label had shown before it grew or shrank is painted anew too, not kept as it was.
+    InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
 Size LabelWindow::PreferredSize() const {
     return TextExtent(caption_);
 }

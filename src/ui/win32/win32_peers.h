@@ -128,6 +128,7 @@ class LabelWindow final : public Peer<LabelPeer> {
   public:
     LabelWindow(Win32Toolkit& kit, Control& control);
     void SetCaption(const std::string& caption) override;
+    void SetBounds(const Rect& bounds) override;
     Size PreferredSize() const override;
 
   private:

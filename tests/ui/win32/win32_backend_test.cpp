@@ -699,3 +699,43 @@ TEST_F(Win32Backend, AQuestionTakesThePersonsFirstClickOrEscFromTheSystemsInput)
 
 }  // namespace
 }  // namespace ncferry::ui::win32
+
+namespace ncferry::ui::win32 {
+namespace {
+
+TEST_F(Win32Backend, ALabelThatGrowsWithItsCaptionShowsItWhole) {
+    // The caption changes first and the label grows to it after: what the narrower label
+    // wrapped away must show once it is wide enough, as it shows when painted anew.
+    const ControlSpec controls[] = {{.name = "Label1",
+                                     .kind = ControlKind::Label,
+                                     .bounds = {8, 8, 72, 16},
+                                     .caption = "当前目录:",
+                                     .font = SongTi(16),
+                                     .color = kGreenText}};
+    const FormSpec spec{
+        .name = "Path", .caption = "Path", .bounds = {100, 100, 400, 80}, .controls = controls};
+    Form form(kit_, spec);
+    form.Show();
+    person_.Settle();
+    auto& label = form.Get<Label>("Label1");
+    const HWND hwnd = HwndOf(label);
+    const char* const captions[] = {"%DirList%%\\", "%DirList%%\\表\\", "%DirList%%\\表\\PRG\\",
+                                    "%DirList%%\\"};
+    for (const char* caption : captions) {
+        SCOPED_TRACE(caption);
+        label.SetCaption(caption);
+        UpdateWindow(hwnd);
+        const Picture shown = Shoot(hwnd);
+        RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        const Picture anew = Shoot(hwnd);
+        ASSERT_EQ(shown.width, anew.width);
+        EXPECT_TRUE(shown.pixels == anew.pixels);
+        // All of it in one line: the label's text is as wide as the label.
+        RECT all{0, 0, anew.width, anew.height};
+        EXPECT_GT(anew.Count(all, 0x008000, 40), 0);
+        if (shown.pixels != anew.pixels) SaveShot(shown, "label-grown.bmp");
+    }
+}
+
+}  // namespace
+}  // namespace ncferry::ui::win32
