@@ -429,15 +429,30 @@ void ProgressWindow::SetRange(std::int64_t minimum, std::int64_t maximum) {
     max_ = std::max(minimum, maximum);
     const __int128 span = static_cast<__int128>(max_) - min_;
     // An empty range is an empty bar, never a busy one.
-    const int native = span == 0 ? 1 : span <= INT32_MAX ? static_cast<int>(span) : kScaledRange;
-    SendMessageW(hwnd_, PBM_SETRANGE32, 0, native);
+    nativeMax_ = span == 0 ? 1 : span <= INT32_MAX ? static_cast<int>(span) : kScaledRange;
+    SendMessageW(hwnd_, PBM_SETRANGE32, 0, nativeMax_);
+    shownStep_ = -1;
 }
 
 void ProgressWindow::SetPosition(std::int64_t position) {
     const __int128 span = static_cast<__int128>(max_) - min_;
     __int128 at = static_cast<__int128>(std::clamp(position, min_, max_)) - min_;
     if (span > INT32_MAX) at = at * kScaledRange / span;
+    // The bar paints itself at once for each new position, which costs more than a block of
+    // a transfer takes: a position is given when the bar would show it (a quarter of a pixel
+    // on), and at either end.
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    const std::int64_t steps = 4 * std::max<std::int64_t>(client.right - client.left, 1);
+    const auto step = static_cast<std::int64_t>(at * steps / nativeMax_);
+    if (step == shownStep_ && at != 0 && at != nativeMax_) return;
+    shownStep_ = step;
     SendMessageW(hwnd_, PBM_SETPOS, static_cast<WPARAM>(static_cast<int>(at)), 0);
+}
+
+void ProgressWindow::SetBounds(const Rect& bounds) {
+    Place(bounds);
+    shownStep_ = -1;
 }
 
 int ProgressWindow::NativePosition() const {

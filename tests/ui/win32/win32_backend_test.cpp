@@ -148,6 +148,35 @@ TEST_F(Win32Backend, TheBarShowsWideRangesScaledTo32Bits) {
     }
 }
 
+LRESULT CALLBACK CountPositions(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
+                                DWORD_PTR data) {
+    if (msg == PBM_SETPOS) ++*reinterpret_cast<int*>(data);
+    return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+TEST_F(Win32Backend, TheBarTakesATransfersStepsAsOftenAsItCanShowThem) {
+    // The native bar paints itself at once for each new position: a transfer of a hundred
+    // thousand blocks gives it only the positions that move it, and both ends.
+    auto form = Shown();
+    auto& bar = form->Get<ProgressBar>("ProgressBar1");
+    auto& native = dynamic_cast<ProgressWindow&>(bar.Peer());
+    int given = 0;
+    SetWindowSubclass(HwndOf(bar), CountPositions, 7, reinterpret_cast<DWORD_PTR>(&given));
+    constexpr int kBlocks = 100000;
+    bar.SetRange(0, std::int64_t{kBlocks} * 246);
+    bar.SetStep(246);
+    for (int i = 0; i < kBlocks / 2; ++i) bar.StepIt();
+    EXPECT_NEAR(native.NativePosition(), kBlocks / 2 * 246, kBlocks * 246 / 300 / 4 + 1);
+    for (int i = 0; i < kBlocks / 2; ++i) bar.StepIt();
+    EXPECT_EQ(native.NativePosition(), kBlocks * 246);
+    RECT client{};
+    GetClientRect(HwndOf(bar), &client);
+    EXPECT_LE(given, 4 * client.right + 2);
+    bar.SetPosition(0);
+    EXPECT_EQ(native.NativePosition(), 0);
+    RemoveWindowSubclass(HwndOf(bar), CountPositions, 7);
+}
+
 TEST_F(Win32Backend, TheAlarmPanelIsDrawnRedAndItsTipIsThePanels) {
     auto form = Shown();
     auto& bar = form->Get<StatusBar>("StatusBar1");
