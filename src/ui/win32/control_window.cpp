@@ -3,6 +3,10 @@
 #include "ui/form.h"
 #include "ui/win32/win32_peers.h"
 #include "ui/win32/win32_text.h"
+// After the Windows headers it builds on.
+// clang-format off
+#include <uxtheme.h>
+// clang-format on
 
 namespace ncferry::ui::win32 {
 
@@ -214,6 +218,11 @@ void RadioWindow::OnCommand(WORD code) {
 LabelWindow::LabelWindow(Win32Toolkit& kit, Control& control) : Peer(kit, control) {
     if (control.Kind() == ControlKind::GroupBox) {
         Create(WC_BUTTONW, BS_GROUPBOX);
+        // The system's etched frame, as the design's separator is drawn: a theme's frame
+        // leaves out its lines where the box is too low for them (the main window's is nine
+        // pixels high).
+        SetWindowTheme(hwnd_, L" ", L" ");
+        Subclass();
     } else {
         Create(WC_STATICW, SS_LEFT | SS_NOPREFIX);
     }
@@ -235,6 +244,22 @@ void LabelWindow::SetBounds(const Rect& bounds) {
 
 Size LabelWindow::PreferredSize() const {
     return TextExtent(caption_);
+}
+
+bool LabelWindow::Intercept(UINT msg, WPARAM wp, LPARAM, LRESULT& result) {
+    if (msg != WM_ERASEBKGND) return false;
+    // A group box paints its frame and caption only, leaving what lies inside to the form,
+    // which paints nothing under its controls: the inside is the form's face, as the caption's
+    // background is.
+    const auto dc = reinterpret_cast<HDC>(wp);
+    auto brush = reinterpret_cast<HBRUSH>(
+        SendMessageW(GetParent(hwnd_), WM_CTLCOLORSTATIC, wp, reinterpret_cast<LPARAM>(hwnd_)));
+    if (!brush) brush = kit_.FaceBrush();
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    FillRect(dc, &client, brush);
+    result = 1;
+    return true;
 }
 
 // --- edits

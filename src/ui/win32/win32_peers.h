@@ -130,6 +130,7 @@ class LabelWindow final : public Peer<LabelPeer> {
     void SetCaption(const std::string& caption) override;
     void SetBounds(const Rect& bounds) override;
     Size PreferredSize() const override;
+    bool Intercept(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
   private:
     std::string caption_;

@@ -629,6 +629,35 @@ TEST_F(Win32Backend, TheKindsTheContractLeavesOutTakeAPersonsInputToo) {
     EXPECT_EQ(WindowText(HwndOf(form.Get<Label>("GroupBox1"))), L"链接");
 }
 
+TEST_F(Win32Backend, AFlatGroupBoxIsAnEtchedLineOnTheFormsFace) {
+    // The main window's separator: a group box nine pixels high without a caption. Its frame
+    // shows as the system's etched line along its bottom; above it is the form's face, never
+    // left unpainted (the form paints nothing under its controls).
+    const ControlSpec controls[] = {
+        {.name = "GroupBox1", .kind = ControlKind::GroupBox, .bounds = {8, 23, 300, 9}}};
+    const FormSpec spec{
+        .name = "Line", .caption = "Line", .bounds = {120, 120, 320, 60}, .controls = controls};
+    Form form(kit_, spec);
+    form.Show();
+    person_.Settle();
+    const HWND box = HwndOf(form.Get<Label>("GroupBox1"));
+    RedrawWindow(HwndOf(form), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    const Picture shot = Shoot(box);
+    SaveShot(Shoot(HwndOf(form)), "group-box.bmp");
+    const COLORREF c = GetSysColor(COLOR_BTNFACE);
+    const std::uint32_t face =
+        static_cast<std::uint32_t>(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c);
+    const auto row = [&](int y) { return RECT{4, y, shot.width - 4, y + 1}; };
+    const int width = shot.width - 8;
+    EXPECT_LT(shot.Count(row(shot.height - 1), face, 8), width / 4);
+    EXPECT_EQ(shot.Count(row(shot.height / 2), face, 8), width);
+    for (int y = 0; y < shot.height; ++y) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(shot.Count(row(y), 0x000000, 40), 0);
+    }
+}
+
 }  // namespace
 }  // namespace ncferry::ui::win32
 
