@@ -20,6 +20,24 @@ UINT_PTR NextId() {
     return next++;
 }
 
+void ToBottom(HWND hwnd) {
+    SetWindowPos(hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+// A form's group boxes lie under all its other controls, whenever those were made (a new
+// control goes under the ones made before it): a box paints its inside, and what lies in it
+// shows over it. A group box takes no clicks, so only the painting changes.
+void SinkGroupBoxes(HWND parent) {
+    std::vector<HWND> boxes;
+    for (HWND w = GetTopWindow(parent); w; w = GetWindow(w, GW_HWNDNEXT)) {
+        if ((GetWindowLongW(w, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX &&
+            ClassName(w) == WC_BUTTONW) {
+            boxes.push_back(w);
+        }
+    }
+    for (const HWND box : boxes) ToBottom(box);
+}
+
 }  // namespace
 
 ControlWindow::~ControlWindow() {
@@ -44,6 +62,7 @@ void ControlWindow::Create(const wchar_t* windowClass, DWORD style, DWORD exStyl
                             0, Parent(), reinterpret_cast<HMENU>(NextId()),
                             GetModuleHandleW(nullptr), nullptr);
     SetPropW(hwnd_, kPeerProperty, this);
+    SinkGroupBoxes(Parent());
 }
 
 void ControlWindow::Subclass() {
@@ -226,8 +245,10 @@ LabelWindow::LabelWindow(Win32Toolkit& kit, Control& control) : Peer(kit, contro
     } else {
         Create(WC_STATICW, SS_LEFT | SS_NOPREFIX);
     }
-    // Texts lie under every other control of the form, as the design's labels do.
-    SetWindowPos(hwnd_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // Texts lie under every other control of the form, as the design's labels do; group boxes
+    // under them.
+    ToBottom(hwnd_);
+    SinkGroupBoxes(Parent());
 }
 
 void LabelWindow::SetCaption(const std::string& caption) {
@@ -246,20 +267,40 @@ Size LabelWindow::PreferredSize() const {
     return TextExtent(caption_);
 }
 
-bool LabelWindow::Intercept(UINT msg, WPARAM wp, LPARAM, LRESULT& result) {
-    if (msg != WM_ERASEBKGND) return false;
-    // A group box paints its frame and caption only, leaving what lies inside to the form,
-    // which paints nothing under its controls: the inside is the form's face, as the caption's
-    // background is.
-    const auto dc = reinterpret_cast<HDC>(wp);
-    auto brush = reinterpret_cast<HBRUSH>(
-        SendMessageW(GetParent(hwnd_), WM_CTLCOLORSTATIC, wp, reinterpret_cast<LPARAM>(hwnd_)));
-    if (!brush) brush = kit_.FaceBrush();
-    RECT client{};
-    GetClientRect(hwnd_, &client);
-    FillRect(dc, &client, brush);
-    result = 1;
-    return true;
+bool LabelWindow::Intercept(UINT msg, WPARAM, LPARAM, LRESULT& result) {
+    switch (msg) {
+        case WM_ERASEBKGND:
+            result = 1;  // with the rest, below
+            return true;
+        case WM_PAINT: {
+            // A group box paints its frame and caption only, leaving its inside to the form,
+            // which paints nothing under its controls: the inside is the form's face here.
+            // Buttons draw in their parent's device context, which no sibling cuts: the
+            // controls over the box are cut out by hand, so it never paints over them.
+            PAINTSTRUCT ps;
+            const HDC dc = BeginPaint(hwnd_, &ps);
+            for (HWND w = GetWindow(hwnd_, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV)) {
+                if (!IsWindowVisible(w)) continue;
+                RECT r{};
+                GetWindowRect(w, &r);
+                MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&r), 2);
+                ExcludeClipRect(dc, r.left, r.top, r.right, r.bottom);
+            }
+            auto brush = reinterpret_cast<HBRUSH>(SendMessageW(GetParent(hwnd_), WM_CTLCOLORSTATIC,
+                                                               reinterpret_cast<WPARAM>(dc),
+                                                               reinterpret_cast<LPARAM>(hwnd_)));
+            if (!brush) brush = kit_.FaceBrush();
+            RECT client{};
+            GetClientRect(hwnd_, &client);
+            FillRect(dc, &client, brush);
+            DefSubclassProc(hwnd_, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+            EndPaint(hwnd_, &ps);
+            result = 0;
+            return true;
+        }
+        default:
+            return false;
+    }
 }
 
 // --- edits

@@ -630,24 +630,29 @@ TEST_F(Win32Backend, TheKindsTheContractLeavesOutTakeAPersonsInputToo) {
 }
 
 TEST_F(Win32Backend, AFlatGroupBoxIsAnEtchedLineOnTheFormsFace) {
-    // The main window's separator: a group box nine pixels high without a caption. Its frame
-    // shows as the system's etched line along its bottom; above it is the form's face, never
-    // left unpainted (the form paints nothing under its controls).
+    // The main window's separator: a group box nine pixels high without a caption, made
+    // before the buttons whose bottoms lie on it. Its frame shows as the system's etched line
+    // along its bottom; above it is the form's face, never left unpainted (the form paints
+    // nothing under its controls); the buttons show whole over it.
     const ControlSpec controls[] = {
-        {.name = "GroupBox1", .kind = ControlKind::GroupBox, .bounds = {8, 23, 300, 9}}};
+        {.name = "GroupBox1", .kind = ControlKind::GroupBox, .bounds = {8, 23, 300, 9}},
+        {.name = "Button1", .kind = ControlKind::Button, .bounds = {200, 0, 100, 26}}};
     const FormSpec spec{
         .name = "Line", .caption = "Line", .bounds = {120, 120, 320, 60}, .controls = controls};
     Form form(kit_, spec);
     form.Show();
     person_.Settle();
-    const HWND box = HwndOf(form.Get<Label>("GroupBox1"));
-    RedrawWindow(HwndOf(form), nullptr, nullptr,
-                 RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    const Picture shot = Shoot(box);
-    SaveShot(Shoot(HwndOf(form)), "group-box.bmp");
     const COLORREF c = GetSysColor(COLOR_BTNFACE);
     const std::uint32_t face =
         static_cast<std::uint32_t>(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c);
+    const HWND box = HwndOf(form.Get<Label>("GroupBox1"));
+    RedrawWindow(HwndOf(form), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    // The box painted again alone, as when it moves.
+    RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    SaveShot(Shoot(HwndOf(form)), "group-box.bmp");
+
+    const Picture shot = Shoot(box);
     const auto row = [&](int y) { return RECT{4, y, shot.width - 4, y + 1}; };
     const int width = shot.width - 8;
     EXPECT_LT(shot.Count(row(shot.height - 1), face, 8), width / 4);
@@ -656,6 +661,10 @@ TEST_F(Win32Backend, AFlatGroupBoxIsAnEtchedLineOnTheFormsFace) {
         SCOPED_TRACE(y);
         EXPECT_EQ(shot.Count(row(y), 0x000000, 40), 0);
     }
+    // The button's frame, its bottom edge over the box included, as the button drew it.
+    const Picture button = Shoot(HwndOf(form.Get<Button>("Button1")));
+    const RECT edge{4, button.height - 1, button.width - 4, button.height};
+    EXPECT_LT(button.Count(edge, face, 8), (button.width - 8) / 2);
 }
 
 }  // namespace
