@@ -11,8 +11,14 @@ namespace ncferry::app {
 namespace {
 
 constexpr auto kPaintInterval = std::chrono::milliseconds(100);
-// Text held back for the memo between two paints at most, in bytes.
+// Text held back for the memo between two paints at most, in bytes, while the memo is small.
 constexpr std::size_t kHeldBytes = 256 * 1024;
+// A memo that holds more than this much does work in proportion to all of it for every
+// insertion (the Win32 edit control takes half a second at 50 MiB, however little goes in):
+// text goes in then once a sixteenth more has come, so a file of any size goes in a few
+// dozen times, and what is held back stays a sixteenth of what is shown.
+constexpr std::size_t kSmallMemoBytes = 1024 * 1024;
+constexpr std::size_t kGrowthShare = 16;
 
 }  // namespace
 
@@ -54,7 +60,7 @@ MemoAppender::~MemoAppender() {
 }
 
 void MemoAppender::Show() {
-    Flush();
+    if (shown_ < kSmallMemoBytes || held_.size() >= shown_ / kGrowthShare) Flush();
     memo_->Repaint();
 }
 
@@ -63,7 +69,7 @@ void MemoAppender::Append(std::string_view block) {
     const std::size_t whole = fileservice::GbkShowablePrefix(pending_);
     Convert(std::string_view(pending_).substr(0, whole));
     pending_.erase(0, whole);
-    if (held_.size() >= kHeldBytes) Flush();
+    if (held_.size() >= std::max(kHeldBytes, shown_ / kGrowthShare)) Flush();
 }
 
 void MemoAppender::Finish() {
@@ -86,6 +92,7 @@ void MemoAppender::Convert(std::string_view gbk) {
 void MemoAppender::Flush() {
     if (held_.empty()) return;
     memo_->AppendText(held_);
+    shown_ += held_.size();
     held_.clear();
 }
 

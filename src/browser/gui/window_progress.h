@@ -45,7 +45,8 @@ class PaintPacer {
 //
 // The text that arrived between two paints goes in together, before the paint: the memo
 // does per insertion the work it would do for a page of text, and repaints after each; for a
-// file of many small blocks that costs more time and memory than the text.
+// file of many small blocks that costs more time and memory than the text. Once the memo
+// holds a megabyte, text goes in when a sixteenth more has come.
 class MemoAppender {
   public:
     // Empties the memo. It takes no typing while the text arrives, and keeps no undo steps of
@@ -59,7 +60,7 @@ class MemoAppender {
     void Append(std::string_view block);
     // Puts in all that arrived, what was held back included.
     void Finish();
-    // Puts in what arrived and repaints the memo.
+    // Puts in what arrived (for a large memo: when enough has) and repaints the memo.
     void Show();
 
   private:
@@ -67,8 +68,9 @@ class MemoAppender {
     void Flush();
 
     ui::Memo* memo_;
-    std::string pending_;  // bytes that wait for the rest of their character or line end
-    std::string held_;     // text (UTF-8) that waits to go in
+    std::string pending_;    // bytes that wait for the rest of their character or line end
+    std::string held_;       // text (UTF-8) that waits to go in
+    std::size_t shown_ = 0;  // bytes of text put in so far
     bool wasReadOnly_;
 };
 

@@ -3,6 +3,10 @@
 #include "ui/form.h"
 #include "ui/win32/win32_peers.h"
 #include "ui/win32/win32_text.h"
+// After the Windows headers it builds on.
+// clang-format off
+#include <uxtheme.h>
+// clang-format on
 
 namespace ncferry::ui::win32 {
 
@@ -14,6 +18,24 @@ constexpr wchar_t kPeerProperty[] = L"NcferryPeer";
 UINT_PTR NextId() {
     static UINT_PTR next = 1000;
     return next++;
+}
+
+void ToBottom(HWND hwnd) {
+    SetWindowPos(hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+// A form's group boxes lie under all its other controls, whenever those were made (a new
+// control goes under the ones made before it): a box paints its inside, and what lies in it
+// shows over it. A group box takes no clicks, so only the painting changes.
+void SinkGroupBoxes(HWND parent) {
+    std::vector<HWND> boxes;
+    for (HWND w = GetTopWindow(parent); w; w = GetWindow(w, GW_HWNDNEXT)) {
+        if ((GetWindowLongW(w, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX &&
+            ClassName(w) == WC_BUTTONW) {
+            boxes.push_back(w);
+        }
+    }
+    for (const HWND box : boxes) ToBottom(box);
 }
 
 }  // namespace
@@ -40,6 +62,7 @@ void ControlWindow::Create(const wchar_t* windowClass, DWORD style, DWORD exStyl
                             0, Parent(), reinterpret_cast<HMENU>(NextId()),
                             GetModuleHandleW(nullptr), nullptr);
     SetPropW(hwnd_, kPeerProperty, this);
+    SinkGroupBoxes(Parent());
 }
 
 void ControlWindow::Subclass() {
@@ -214,11 +237,18 @@ void RadioWindow::OnCommand(WORD code) {
 LabelWindow::LabelWindow(Win32Toolkit& kit, Control& control) : Peer(kit, control) {
     if (control.Kind() == ControlKind::GroupBox) {
         Create(WC_BUTTONW, BS_GROUPBOX);
+        // The system's etched frame, as the design's separator is drawn: a theme's frame
+        // leaves out its lines where the box is too low for them (the main window's is nine
+        // pixels high).
+        SetWindowTheme(hwnd_, L" ", L" ");
+        Subclass();
     } else {
         Create(WC_STATICW, SS_LEFT | SS_NOPREFIX);
     }
-    // Texts lie under every other control of the form, as the design's labels do.
-    SetWindowPos(hwnd_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // Texts lie under every other control of the form, as the design's labels do; group boxes
+    // under them.
+    ToBottom(hwnd_);
+    SinkGroupBoxes(Parent());
 }
 
 void LabelWindow::SetCaption(const std::string& caption) {
@@ -226,8 +256,51 @@ void LabelWindow::SetCaption(const std::string& caption) {
     SetWindowTextW(hwnd_, Wide(caption).c_str());
 }
 
+void LabelWindow::SetBounds(const Rect& bounds) {
+    Place(bounds);
+    // The text is laid out over the whole width (wrapped where it did not fit): the part the
+    // label had shown before it grew or shrank is painted anew too, not kept as it was.
+    InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
 Size LabelWindow::PreferredSize() const {
     return TextExtent(caption_);
+}
+
+bool LabelWindow::Intercept(UINT msg, WPARAM, LPARAM, LRESULT& result) {
+    switch (msg) {
+        case WM_ERASEBKGND:
+            result = 1;  // with the rest, below
+            return true;
+        case WM_PAINT: {
+            // A group box paints its frame and caption only, leaving its inside to the form,
+            // which paints nothing under its controls: the inside is the form's face here.
+            // Buttons draw in their parent's device context, which no sibling cuts: the
+            // controls over the box are cut out by hand, so it never paints over them.
+            PAINTSTRUCT ps;
+            const HDC dc = BeginPaint(hwnd_, &ps);
+            for (HWND w = GetWindow(hwnd_, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV)) {
+                if (!IsWindowVisible(w)) continue;
+                RECT r{};
+                GetWindowRect(w, &r);
+                MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&r), 2);
+                ExcludeClipRect(dc, r.left, r.top, r.right, r.bottom);
+            }
+            auto brush = reinterpret_cast<HBRUSH>(SendMessageW(GetParent(hwnd_), WM_CTLCOLORSTATIC,
+                                                               reinterpret_cast<WPARAM>(dc),
+                                                               reinterpret_cast<LPARAM>(hwnd_)));
+            if (!brush) brush = kit_.FaceBrush();
+            RECT client{};
+            GetClientRect(hwnd_, &client);
+            FillRect(dc, &client, brush);
+            DefSubclassProc(hwnd_, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+            EndPaint(hwnd_, &ps);
+            result = 0;
+            return true;
+        }
+        default:
+            return false;
+    }
 }
 
 // --- edits
@@ -422,15 +495,30 @@ void ProgressWindow::SetRange(std::int64_t minimum, std::int64_t maximum) {
     max_ = std::max(minimum, maximum);
     const __int128 span = static_cast<__int128>(max_) - min_;
     // An empty range is an empty bar, never a busy one.
-    const int native = span == 0 ? 1 : span <= INT32_MAX ? static_cast<int>(span) : kScaledRange;
-    SendMessageW(hwnd_, PBM_SETRANGE32, 0, native);
+    nativeMax_ = span == 0 ? 1 : span <= INT32_MAX ? static_cast<int>(span) : kScaledRange;
+    SendMessageW(hwnd_, PBM_SETRANGE32, 0, nativeMax_);
+    shownStep_ = -1;
 }
 
 void ProgressWindow::SetPosition(std::int64_t position) {
     const __int128 span = static_cast<__int128>(max_) - min_;
     __int128 at = static_cast<__int128>(std::clamp(position, min_, max_)) - min_;
     if (span > INT32_MAX) at = at * kScaledRange / span;
+    // The bar paints itself at once for each new position, which costs more than a block of
+    // a transfer takes: a position is given when the bar would show it (a quarter of a pixel
+    // on), and at either end.
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    const std::int64_t steps = 4 * std::max<std::int64_t>(client.right - client.left, 1);
+    const auto step = static_cast<std::int64_t>(at * steps / nativeMax_);
+    if (step == shownStep_ && at != 0 && at != nativeMax_) return;
+    shownStep_ = step;
     SendMessageW(hwnd_, PBM_SETPOS, static_cast<WPARAM>(static_cast<int>(at)), 0);
+}
+
+void ProgressWindow::SetBounds(const Rect& bounds) {
+    Place(bounds);
+    shownStep_ = -1;
 }
 
 int ProgressWindow::NativePosition() const {

@@ -128,7 +128,9 @@ class LabelWindow final : public Peer<LabelPeer> {
   public:
     LabelWindow(Win32Toolkit& kit, Control& control);
     void SetCaption(const std::string& caption) override;
+    void SetBounds(const Rect& bounds) override;
     Size PreferredSize() const override;
+    bool Intercept(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
   private:
     std::string caption_;
@@ -245,11 +247,16 @@ class ProgressWindow final : public Peer<ProgressBarPeer> {
     ProgressWindow(Win32Toolkit& kit, Control& control);
     void SetRange(std::int64_t minimum, std::int64_t maximum) override;
     void SetPosition(std::int64_t position) override;
+    void SetBounds(const Rect& bounds) override;
     int NativePosition() const;
 
   private:
     std::int64_t min_ = 0;
     std::int64_t max_ = 100;
+    int nativeMax_ = 100;
+    // The quarter pixel of the bar the position last given stands at; -1: none given since
+    // the range or the size changed.
+    std::int64_t shownStep_ = -1;
 };
 
 class StatusWindow final : public Peer<StatusBarPeer> {

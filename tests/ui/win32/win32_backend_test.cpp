@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ui/controls.h"
+#include "ui/win32/win32_input.h"
 #include "ui/win32/win32_peers.h"
 #include "ui/win32/win32_person.h"
 #include "ui/win32/win32_platform.h"
@@ -145,6 +146,35 @@ TEST_F(Win32Backend, TheBarShowsWideRangesScaledTo32Bits) {
         EXPECT_EQ(range.iHigh, c.nativeMax);
         EXPECT_EQ(native.NativePosition(), c.nativePosition);
     }
+}
+
+LRESULT CALLBACK CountPositions(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
+                                DWORD_PTR data) {
+    if (msg == PBM_SETPOS) ++*reinterpret_cast<int*>(data);
+    return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+TEST_F(Win32Backend, TheBarTakesATransfersStepsAsOftenAsItCanShowThem) {
+    // The native bar paints itself at once for each new position: a transfer of a hundred
+    // thousand blocks gives it only the positions that move it, and both ends.
+    auto form = Shown();
+    auto& bar = form->Get<ProgressBar>("ProgressBar1");
+    auto& native = dynamic_cast<ProgressWindow&>(bar.Peer());
+    int given = 0;
+    SetWindowSubclass(HwndOf(bar), CountPositions, 7, reinterpret_cast<DWORD_PTR>(&given));
+    constexpr int kBlocks = 100000;
+    bar.SetRange(0, std::int64_t{kBlocks} * 246);
+    bar.SetStep(246);
+    for (int i = 0; i < kBlocks / 2; ++i) bar.StepIt();
+    EXPECT_NEAR(native.NativePosition(), kBlocks / 2 * 246, kBlocks * 246 / 300 / 4 + 1);
+    for (int i = 0; i < kBlocks / 2; ++i) bar.StepIt();
+    EXPECT_EQ(native.NativePosition(), kBlocks * 246);
+    RECT client{};
+    GetClientRect(HwndOf(bar), &client);
+    EXPECT_LE(given, 4 * client.right + 2);
+    bar.SetPosition(0);
+    EXPECT_EQ(native.NativePosition(), 0);
+    RemoveWindowSubclass(HwndOf(bar), CountPositions, 7);
 }
 
 TEST_F(Win32Backend, TheAlarmPanelIsDrawnRedAndItsTipIsThePanels) {
@@ -597,6 +627,181 @@ TEST_F(Win32Backend, TheKindsTheContractLeavesOutTakeAPersonsInputToo) {
     EXPECT_EQ(combo.Text(), "115200");
 
     EXPECT_EQ(WindowText(HwndOf(form.Get<Label>("GroupBox1"))), L"链接");
+}
+
+TEST_F(Win32Backend, AFlatGroupBoxIsAnEtchedLineOnTheFormsFace) {
+    // The main window's separator: a group box nine pixels high without a caption, made
+    // before the buttons whose bottoms lie on it. Its frame shows as the system's etched line
+    // along its bottom; above it is the form's face, never left unpainted (the form paints
+    // nothing under its controls); the buttons show whole over it.
+    const ControlSpec controls[] = {
+        {.name = "GroupBox1", .kind = ControlKind::GroupBox, .bounds = {8, 23, 300, 9}},
+        {.name = "Button1", .kind = ControlKind::Button, .bounds = {200, 0, 100, 26}}};
+    const FormSpec spec{
+        .name = "Line", .caption = "Line", .bounds = {120, 120, 320, 60}, .controls = controls};
+    Form form(kit_, spec);
+    form.Show();
+    person_.Settle();
+    const COLORREF c = GetSysColor(COLOR_BTNFACE);
+    const std::uint32_t face =
+        static_cast<std::uint32_t>(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c);
+    const HWND box = HwndOf(form.Get<Label>("GroupBox1"));
+    RedrawWindow(HwndOf(form), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    // The box painted again alone, as when it moves.
+    RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    SaveShot(Shoot(HwndOf(form)), "group-box.bmp");
+
+    const Picture shot = Shoot(box);
+    const auto row = [&](int y) { return RECT{4, y, shot.width - 4, y + 1}; };
+    const int width = shot.width - 8;
+    EXPECT_LT(shot.Count(row(shot.height - 1), face, 8), width / 4);
+    EXPECT_EQ(shot.Count(row(shot.height / 2), face, 8), width);
+    for (int y = 0; y < shot.height; ++y) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(shot.Count(row(y), 0x000000, 40), 0);
+    }
+    // The button's frame, its bottom edge over the box included, as the button drew it.
+    const Picture button = Shoot(HwndOf(form.Get<Button>("Button1")));
+    const RECT edge{4, button.height - 1, button.width - 4, button.height};
+    EXPECT_LT(button.Count(edge, face, 8), (button.width - 8) / 2);
+}
+
+}  // namespace
+}  // namespace ncferry::ui::win32
+
+namespace ncferry::ui::win32 {
+namespace {
+
+POINT ScreenMiddle(HWND hwnd) {
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+TEST_F(Win32Backend, AQuestionTakesThePersonsFirstClickOrEscFromTheSystemsInput) {
+    // As the window asks whether to read a file: a double click on its row opens the box, and
+    // the person's first press there answers it.
+    const ControlSpec controls[] = {
+        {.name = "ListView1", .kind = ControlKind::ListView, .bounds = {8, 8, 400, 300}}};
+    const FormSpec spec{
+        .name = "Files", .caption = "Files", .bounds = {120, 120, 420, 330}, .controls = controls};
+    Form form(kit_, spec);
+    kit_.SetMainForm(&form);
+    form.Show();
+    auto& list = form.Get<ListView>("ListView1");
+    list.SetColumns({{"File", 300}});
+    list.SetRows({{{"A.NC"}, kFileImage}, {{"B.NC"}, kFileImage}});
+    person_.Settle();
+
+    using B = Platform::Buttons;
+    struct Case {
+        const char* what;
+        B buttons;
+        const wchar_t* button;  // null: Esc
+        int result;
+    };
+    const Case cases[] = {{"OK clicked", B::OkCancel, L"OK", kModalOk},
+                          {"Esc", B::OkCancel, nullptr, kModalCancel},
+                          {"Cancel clicked", B::OkCancel, L"Cancel", kModalCancel},
+                          {"Yes clicked", B::YesNo, L"Yes", kModalYes},
+                          {"Esc on Yes and No", B::YesNo, nullptr, kModalNo},
+                          {"OK clicked again", B::OkCancel, L"OK", kModalOk}};
+    int answer = -1;
+    int asked = 0;
+    B buttons = B::OkCancel;
+    list.OnDblClick = [&] {
+        ++asked;
+        answer =
+            kit_.Modal().MessageBox(&form, "确定读取远程文件吗？: \\A.NC", "读远程文件？", buttons);
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        answer = -1;
+        asked = 0;
+        buttons = c.buttons;
+        ++round;
+        bool stayed = false;
+        person_.Expect([&](testing::Person&, const testing::ModalSeen& seen) {
+            EXPECT_EQ(seen.title, "读远程文件？");
+            const HWND box = kit_.Modal().Top()->window;
+            // A box the press did not answer is closed after a while, so the test goes on.
+            kit_.Defer(
+                [&, mine = round] {
+                    if (round != mine || !kit_.Modal().ModalOpen()) return;
+                    stayed = true;
+                    kit_.Modal().Escape(*kit_.Modal().Top());
+                },
+                3000);
+            if (!c.button) {
+                SystemKey(VK_ESCAPE);
+                return;
+            }
+            HWND button = nullptr;
+            for (HWND w = FindWindowExW(box, nullptr, L"Button", nullptr); w;
+                 w = FindWindowExW(box, w, L"Button", nullptr)) {
+                std::wstring text = WindowText(w);
+                std::erase(text, L'&');
+                if (text == c.button) button = w;
+            }
+            ASSERT_NE(button, nullptr);
+            SystemClick(ScreenMiddle(button));
+        });
+        const Rect row = list.RowRect(0);
+        POINT at{row.left + 20, row.top + row.height / 2};
+        ClientToScreen(HwndOf(list), &at);
+        SystemClick(at, true);
+        // One press answers: the box is gone within the time a person waits for it.
+        EXPECT_TRUE(person_.PumpUntil([&] { return answer != -1; }, 5000));
+        EXPECT_FALSE(stayed);
+        EXPECT_EQ(answer, c.result);
+        EXPECT_EQ(asked, 1);
+        EXPECT_FALSE(kit_.Modal().ModalOpen());
+        // Whatever is left of the person's input is handled before the next case.
+        person_.PumpUntil([] { return false; }, 600);
+        EXPECT_EQ(asked, 1);
+    }
+}
+
+}  // namespace
+}  // namespace ncferry::ui::win32
+
+namespace ncferry::ui::win32 {
+namespace {
+
+TEST_F(Win32Backend, ALabelThatGrowsWithItsCaptionShowsItWhole) {
+    // The caption changes first and the label grows to it after: what the narrower label
+    // wrapped away must show once it is wide enough, as it shows when painted anew.
+    const ControlSpec controls[] = {{.name = "Label1",
+                                     .kind = ControlKind::Label,
+                                     .bounds = {8, 8, 72, 16},
+                                     .caption = "当前目录:",
+                                     .font = SongTi(16),
+                                     .color = kGreenText}};
+    const FormSpec spec{
+        .name = "Path", .caption = "Path", .bounds = {100, 100, 400, 80}, .controls = controls};
+    Form form(kit_, spec);
+    form.Show();
+    person_.Settle();
+    auto& label = form.Get<Label>("Label1");
+    const HWND hwnd = HwndOf(label);
+    const char* const captions[] = {"%DirList%%\\", "%DirList%%\\表\\", "%DirList%%\\表\\PRG\\",
+                                    "%DirList%%\\"};
+    for (const char* caption : captions) {
+        SCOPED_TRACE(caption);
+        label.SetCaption(caption);
+        UpdateWindow(hwnd);
+        const Picture shown = Shoot(hwnd);
+        RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        const Picture anew = Shoot(hwnd);
+        ASSERT_EQ(shown.width, anew.width);
+        EXPECT_TRUE(shown.pixels == anew.pixels);
+        // All of it in one line: the label's text is as wide as the label.
+        RECT all{0, 0, anew.width, anew.height};
+        EXPECT_GT(anew.Count(all, 0x008000, 40), 0);
+        if (shown.pixels != anew.pixels) SaveShot(shown, "label-grown.bmp");
+    }
 }
 
 }  // namespace

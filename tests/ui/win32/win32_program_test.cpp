@@ -3,7 +3,8 @@
 // the messages a person's clicks make, listing the simulator's root and reading a file into
 // the memo (its question answered in the system's own box) over UDP and over the
 // serial line (the window opens COM3 at the start, here the port Wine maps to the simulator's
-// pseudo-terminal).
+// pseudo-terminal); once more with a person's input from the system's input queue, where the
+// first press on the box answers it.
 // The test script starts the simulator and says where it is (NCFERRY_SIM_UDP_PORT,
 // NCFERRY_SIM_COM, NCFERRY_SIM_ROOT) and where it traces each request with its link
 // (NCFERRY_SIM_TRACE).
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "ui/win32/win32.h"
+#include "ui/win32/win32_input.h"
 #include "ui/win32/win32_shots.h"
 #include "ui/win32/win32_text.h"
 
@@ -255,6 +257,59 @@ TEST(Win32Program, TheWindowListsTheSimulatorsRootOverUdpAndTheSerialLine) {
                    TextOf(memo).find(L"O1234\r\nG0 X0 Y0\r\nM30") != std::wstring::npos;
         })) << Narrow(TextOf(memo));
         SaveShot(Shoot(form), std::string("program-") + c.link + ".bmp");
+    }
+
+    {
+        // A person's own input, through the system's input queue as the mouse and keyboard
+        // give it: a double click on the file, then the question's Esc, then its OK, each a
+        // single press that answers the box the other program shows.
+        SCOPED_TRACE("real input");
+        const std::vector<std::wstring> names = Names(program.hProcess, files);
+        int row = -1;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (names[i].find(L"A.NC") != std::wstring::npos) row = static_cast<int>(i);
+        }
+        ASSERT_GE(row, 0);
+        const RECT r = RowRect(program.hProcess, files, row);
+        POINT at{r.left + 20, (r.top + r.bottom) / 2};
+        ClientToScreen(files, &at);
+        HWND memo = nullptr;
+        for (const HWND edit : Children(form, pid, L"Edit")) {
+            if (GetWindowLongW(edit, GWL_STYLE) & ES_MULTILINE) memo = edit;
+        }
+        ASSERT_NE(memo, nullptr);
+        const auto box = [&] {
+            const std::vector<HWND> boxes = TopLevel(pid, L"#32770");
+            return boxes.empty() ? nullptr : boxes.front();
+        };
+        const int before = requests("serial");
+        for (const bool escape : {true, false}) {
+            SCOPED_TRACE(escape ? "Esc" : "OK");
+            // The Esc before read nothing.
+            EXPECT_EQ(requests("serial"), before);
+            SystemClick(at, true);
+            HWND ok = nullptr;
+            ASSERT_TRUE(Await([&] {
+                const HWND shown = box();
+                ok = shown ? FindWindowExW(shown, nullptr, L"Button", L"OK") : nullptr;
+                return ok != nullptr && IsWindowVisible(ok);
+            }));
+            if (escape) {
+                SystemKey(VK_ESCAPE);
+            } else {
+                RECT button{};
+                GetWindowRect(ok, &button);
+                SystemClick({(button.left + button.right) / 2, (button.top + button.bottom) / 2});
+            }
+            // Gone at the first press, and the window's answer follows it.
+            EXPECT_TRUE(Await([&] { return box() == nullptr && IsWindowEnabled(form); }));
+            if (!escape) {
+                EXPECT_TRUE(Await([&] {
+                    return requests("serial") > before &&
+                           TextOf(memo).find(L"O1234\r\nG0 X0 Y0\r\nM30") != std::wstring::npos;
+                })) << Narrow(TextOf(memo));
+            }
+        }
     }
 
     // The close box: the program ends with its window.
