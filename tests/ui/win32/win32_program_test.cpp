@@ -130,6 +130,25 @@ RECT RowRect(HANDLE process, HWND list, int row) {
     return r;
 }
 
+// The row of the list whose name holds `name`, or -1.
+int RowNamed(HANDLE process, HWND list, const std::wstring& name) {
+    const std::vector<std::wstring> names = Names(process, list);
+    int row = -1;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i].find(name) != std::wstring::npos) row = static_cast<int>(i);
+    }
+    return row;
+}
+
+// The form's multi-line edit, the memo.
+HWND MemoOf(HWND form, DWORD process) {
+    HWND memo = nullptr;
+    for (const HWND edit : Children(form, process, L"Edit")) {
+        if (GetWindowLongW(edit, GWL_STYLE) & ES_MULTILINE) memo = edit;
+    }
+    return memo;
+}
+
 TEST(Win32Program, TheWindowListsTheSimulatorsRootOverUdpAndTheSerialLine) {
 #ifndef NCFERRY_NCFERRY_GUI_PATH
     GTEST_SKIP() << "no window program in this build";
@@ -224,11 +243,7 @@ TEST(Win32Program, TheWindowListsTheSimulatorsRootOverUdpAndTheSerialLine) {
         EXPECT_TRUE(Await([&] { return requests(c.link) > before && listed(); }));
 
         // A double click on the file asks whether to read it; OK reads it into the memo.
-        const std::vector<std::wstring> names = Names(program.hProcess, files);
-        int row = -1;
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (names[i].find(L"A.NC") != std::wstring::npos) row = static_cast<int>(i);
-        }
+        const int row = RowNamed(program.hProcess, files, L"A.NC");
         ASSERT_GE(row, 0);
         const RECT r = RowRect(program.hProcess, files, row);
         const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
@@ -247,10 +262,7 @@ TEST(Win32Program, TheWindowListsTheSimulatorsRootOverUdpAndTheSerialLine) {
         }));
         const int beforeRead = requests(c.link);
         Click(ok);
-        HWND memo = nullptr;
-        for (const HWND edit : Children(form, pid, L"Edit")) {
-            if (GetWindowLongW(edit, GWL_STYLE) & ES_MULTILINE) memo = edit;
-        }
+        const HWND memo = MemoOf(form, pid);
         ASSERT_NE(memo, nullptr);
         EXPECT_TRUE(Await([&] {
             return requests(c.link) > beforeRead &&
@@ -264,19 +276,12 @@ TEST(Win32Program, TheWindowListsTheSimulatorsRootOverUdpAndTheSerialLine) {
         // give it: a double click on the file, then the question's Esc, then its OK, each a
         // single press that answers the box the other program shows.
         SCOPED_TRACE("real input");
-        const std::vector<std::wstring> names = Names(program.hProcess, files);
-        int row = -1;
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (names[i].find(L"A.NC") != std::wstring::npos) row = static_cast<int>(i);
-        }
+        const int row = RowNamed(program.hProcess, files, L"A.NC");
         ASSERT_GE(row, 0);
         const RECT r = RowRect(program.hProcess, files, row);
         POINT at{r.left + 20, (r.top + r.bottom) / 2};
         ClientToScreen(files, &at);
-        HWND memo = nullptr;
-        for (const HWND edit : Children(form, pid, L"Edit")) {
-            if (GetWindowLongW(edit, GWL_STYLE) & ES_MULTILINE) memo = edit;
-        }
+        const HWND memo = MemoOf(form, pid);
         ASSERT_NE(memo, nullptr);
         const auto box = [&] {
             const std::vector<HWND> boxes = TopLevel(pid, L"#32770");
