@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <chrono>
 #include <thread>
 
 #include "protocol/engine.h"
@@ -301,7 +302,10 @@ TEST(SerialLinkWait, AnAttemptWaitsOnTheLineNotInSlices) {
         std::thread nc;
         if (c.line == Line::Answers) {
             nc = std::thread([&] {
-                if (!pty.ReadLine(5000).empty()) pty.Write(Reply(1, 0x24, {0, 0, 0, 0}));
+                if (pty.ReadLine(5000).empty()) return;
+                // Once the exchange waits: a reply already there when it looks needs no wait.
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                pty.Write(Reply(1, 0x24, {0, 0, 0, 0}));
             });
         }
         std::array<std::uint8_t, kMaxBodyLength> body{};
