@@ -3,9 +3,9 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
-#include <chrono>
 #include <thread>
 
 #include "protocol/engine.h"
