@@ -56,7 +56,7 @@ constexpr bool kDisabled = false;
 // status bar never take the focus). The DNC and diagnostics buttons are hidden unless the shop
 // asked for them.
 // clang-format off
-const ui::ControlSpec kForm1Controls[] = {
+const ui::ControlRow kForm1Controls[] = {
     // name, kind, {left, top, width, height}, caption, face, colour, glyph, tab stop, shown, enabled
     {"CB1",          K::ComboBox,    {418,   2,  89,  21}},
     {"Memo1",        K::Memo,        {410,  40, 521, 531}, {},                 kCaptionFace},
@@ -96,7 +96,7 @@ const ui::ControlSpec kForm1Controls[] = {
 };
 // clang-format on
 
-const ui::FormSpec kForm1{
+const ui::FormLayout kForm1{
     .name = "Form1",
     .caption = "",
     .bounds = {61, 39, kClientWidth, kClientHeight},

@@ -17,7 +17,7 @@ const ui::Font kFace = ui::SongTi(16);
 
 // In tab order: Edit1, OK, Cancel; the label and the flat button take no focus.
 // clang-format off
-const ui::ControlSpec kForm2Controls[] = {
+const ui::ControlRow kForm2Controls[] = {
     // name, kind, {left, top, width, height}, caption, face, colour, glyph
     {"Edit1",        K::Edit,        { 11,  56, 238,  21}},
     {"SpeedButton1", K::SpeedButton, {258,  54,  23,  22}, {},                   {},    ui::kNoColor,   ui::Glyph::LocalSave},
@@ -28,7 +28,7 @@ const ui::ControlSpec kForm2Controls[] = {
 // clang-format on
 
 // The design's 304 by 188 less frame and title bar.
-const ui::FormSpec kForm2{
+const ui::FormLayout kForm2{
     .name = "Form2",
     .caption = "File Save AS....",
     .bounds = {476, 165, 296, 154},

@@ -9,15 +9,15 @@ namespace ncferry::ui {
 
 namespace {
 
-std::unique_ptr<Control> Make(Form& form, const ControlSpec& spec) {
-    std::string name(spec.name);
-    switch (spec.kind) {
+std::unique_ptr<Control> Make(Form& form, const ControlRow& layout) {
+    std::string name(layout.name);
+    switch (layout.kind) {
         case ControlKind::Button:
         case ControlKind::SpeedButton:
-            return std::make_unique<Button>(form, std::move(name), spec.kind);
+            return std::make_unique<Button>(form, std::move(name), layout.kind);
         case ControlKind::Label:
         case ControlKind::GroupBox:
-            return std::make_unique<Label>(form, std::move(name), spec.kind);
+            return std::make_unique<Label>(form, std::move(name), layout.kind);
         case ControlKind::Edit:
             return std::make_unique<Edit>(form, std::move(name));
         case ControlKind::ComboBox:
@@ -74,17 +74,17 @@ void ApplyCaption(Control& control, const std::string& caption) {
 
 }  // namespace
 
-Form::Form(Toolkit& toolkit, const FormSpec& spec)
+Form::Form(Toolkit& toolkit, const FormLayout& layout)
     : toolkit_(toolkit),
-      name_(spec.name),
-      caption_(spec.caption),
-      font_(spec.font),
-      peer_(toolkit.CreateFormPeer(*this, spec.dialog)) {
+      name_(layout.name),
+      caption_(layout.caption),
+      font_(layout.font),
+      peer_(toolkit.CreateFormPeer(*this, layout.dialog)) {
     peer_->SetFont(font_);
     peer_->SetCaption(caption_);
-    peer_->SetBounds(spec.bounds);
-    controls_.reserve(spec.controls.size());
-    for (const ControlSpec& control : spec.controls) Add(control);
+    peer_->SetBounds(layout.bounds);
+    controls_.reserve(layout.controls.size());
+    for (const ControlRow& control : layout.controls) Add(control);
 }
 
 Form::~Form() {
@@ -96,24 +96,24 @@ Form::~Form() {
     controls_.clear();
 }
 
-Control& Form::Add(const ControlSpec& spec) {
-    if (Find(spec.name)) throw std::logic_error("control twice: " + std::string(spec.name));
-    controls_.push_back(Make(*this, spec));
+Control& Form::Add(const ControlRow& layout) {
+    if (Find(layout.name)) throw std::logic_error("control twice: " + std::string(layout.name));
+    controls_.push_back(Make(*this, layout));
     Control& control = *controls_.back();
     control.Attach(toolkit_.CreatePeer(control));
-    Font font = spec.font;
+    Font font = layout.font;
     if (font.face.empty()) font.face = font_.face;
     if (font.pixelSize == 0) font.pixelSize = font_.pixelSize;
-    if (spec.font.face.empty() && spec.font.pixelSize == 0) font.bold = font_.bold;
+    if (layout.font.face.empty() && layout.font.pixelSize == 0) font.bold = font_.bold;
     control.SetFont(font);
-    control.SetBounds(spec.bounds);
-    control.SetTextColor(spec.color);
-    if (auto* b = dynamic_cast<Button*>(&control)) b->SetGlyph(spec.glyph);
+    control.SetBounds(layout.bounds);
+    control.SetTextColor(layout.color);
+    if (auto* b = dynamic_cast<Button*>(&control)) b->SetGlyph(layout.glyph);
     // After the face and the place: an auto-sized label measures its caption in its face.
-    ApplyCaption(control, std::string(spec.caption));
-    control.SetTabStop(spec.tabStop && !NeverFocused(spec.kind));
-    control.SetVisible(spec.visible);
-    control.SetEnabled(spec.enabled);
+    ApplyCaption(control, std::string(layout.caption));
+    control.SetTabStop(layout.tabStop && !NeverFocused(layout.kind));
+    control.SetVisible(layout.visible);
+    control.SetEnabled(layout.enabled);
     std::vector<Control*> order;
     for (const auto& c : controls_) {
         if (c->TabStop()) order.push_back(c.get());

@@ -41,7 +41,7 @@ class FormPeer {
 
 class Form {
   public:
-    Form(Toolkit& toolkit, const FormSpec& spec);
+    Form(Toolkit& toolkit, const FormLayout& layout);
     virtual ~Form();
     Form(const Form&) = delete;
     Form& operator=(const Form&) = delete;
@@ -121,7 +121,7 @@ class Form {
 
   protected:
     // Adds a control made in code, beyond the table (a test's, a dialog's row).
-    Control& Add(const ControlSpec& spec);
+    Control& Add(const ControlRow& layout);
 
   private:
     Toolkit& toolkit_;

@@ -9,7 +9,7 @@
 
 namespace ncferry::ui {
 
-struct ControlSpec {
+struct ControlRow {
     std::string_view name;
     ControlKind kind;
     Rect bounds;
@@ -22,14 +22,14 @@ struct ControlSpec {
     bool enabled = true;
 };
 
-struct FormSpec {
+struct FormLayout {
     std::string_view name;
     std::string_view caption;
     Rect bounds;  // the client area, at its place on the screen
     Font font = FormFont();
     bool dialog = false;  // a dialog's frame: no minimise or maximise, fixed size
     // In tab order; controls without a tab stop anywhere among them.
-    std::span<const ControlSpec> controls;
+    std::span<const ControlRow> controls;
 };
 
 }  // namespace ncferry::ui

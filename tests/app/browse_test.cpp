@@ -181,7 +181,7 @@ std::vector<std::string> Refusals(int first) {
 
 // The NC refuses the listing (busy): its code shows, the rows stay, and the state is the root
 // after a root listing, the previous directory after an entry, the parent after a step up.
-TEST_P(Listing, FailedListingLeavesTheStateAsSpecifiedAndTheRows) {
+TEST_P(Listing, FailedListingKeepsTheRowsAndGoesBackAsSaid) {
     const FailedListing& c = GetParam();
     SimWindow nc(Via::Udp, Refusals(c.failingRequest));
     MakeTree(nc);

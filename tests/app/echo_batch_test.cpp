@@ -22,9 +22,9 @@ namespace {
 
 using BlockSource = std::function<std::string(std::size_t added)>;
 
-constexpr std::array<ui::ControlSpec, 1> kMemoOnly{
+constexpr std::array<ui::ControlRow, 1> kMemoOnly{
     {{"Memo", ui::ControlKind::Memo, {0, 0, 400, 300}}}};
-const ui::FormSpec kMemoForm{"EchoMemo",     "Echo", {0, 0, 400, 300},
+const ui::FormLayout kMemoForm{"EchoMemo",     "Echo", {0, 0, 400, 300},
                              ui::FormFont(), false,  kMemoOnly};
 
 // A memo holding `prefill` units, the last `selected` of them selected, takes batches of

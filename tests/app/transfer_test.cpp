@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
 // block boundary cuts, with a paint between the two blocks, is still one line end or one
 // character.
 TEST(ReadFile, CutsAtAPaintLeaveLinesAndCharactersWhole) {
-    const ui::ControlSpec controls[] = {{"Memo1", ui::ControlKind::Memo, {0, 0, 200, 100}}};
+    const ui::ControlRow controls[] = {{"Memo1", ui::ControlKind::Memo, {0, 0, 200, 100}}};
     ui::Form form(
         Kit(), {.name = "Memo", .caption = "", .bounds = {0, 0, 200, 100}, .controls = controls});
     ui::Memo& memo = form.Get<ui::Memo>("Memo1");

@@ -11,24 +11,24 @@
 namespace ncferry::ui::contract {
 namespace {
 
-const ControlSpec kControls[] = {
+const ControlRow kControls[] = {
     {.name = "Button1", .kind = ControlKind::Button, .bounds = {8, 8, 75, 25}, .caption = "Get"},
     {.name = "Edit1", .kind = ControlKind::Edit, .bounds = {8, 40, 120, 21}},
     {.name = "OkButton", .kind = ControlKind::Button, .bounds = {96, 8, 75, 25},
      .caption = "OK"},
 };
-const FormSpec kMain{.name = "Form1", .caption = "ncferry", .bounds = {100, 100, 300, 100},
+const FormLayout kMain{.name = "Form1", .caption = "ncferry", .bounds = {100, 100, 300, 100},
                      .controls = kControls};
-const FormSpec kOther{.name = "Form5", .caption = "Preview", .bounds = {420, 100, 300, 100},
+const FormLayout kOther{.name = "Form5", .caption = "Preview", .bounds = {420, 100, 300, 100},
                       .controls = kControls};
-const FormSpec kQuestion{.name = "Form2", .caption = "Question", .bounds = {150, 150, 180, 100},
+const FormLayout kQuestion{.name = "Form2", .caption = "Question", .bounds = {150, 150, 180, 100},
                          .dialog = true, .controls = kControls};
 
 TEST_P(AdmissionContract, APersonsInputWhileHeldReachesOnlyModalWindows) {
     struct Case {
         const char* what;
         bool held;
-        const FormSpec* form;
+        const FormLayout* form;
         int clicks;  // of three tries: a click, typing, Enter on the button
     };
     const Case cases[] = {

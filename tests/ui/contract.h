@@ -42,8 +42,8 @@ class Contract : public ::testing::TestWithParam<BackendFactory> {
     testing::Person& Who() { return *backend_.person; }
 
     // A shown form of the table.
-    std::unique_ptr<Form> Shown(const FormSpec& spec) {
-        auto form = std::make_unique<Form>(Kit(), spec);
+    std::unique_ptr<Form> Shown(const FormLayout& layout) {
+        auto form = std::make_unique<Form>(Kit(), layout);
         form->Show();
         return form;
     }

@@ -10,7 +10,7 @@
 namespace ncferry::ui::contract {
 namespace {
 
-const ControlSpec kControls[] = {
+const ControlRow kControls[] = {
     {.name = "Edit1", .kind = ControlKind::Edit, .bounds = {8, 8, 120, 21}},
     {.name = "ComboBox1", .kind = ControlKind::ComboBox, .bounds = {8, 40, 120, 21}},
     {.name = "RadioButton1", .kind = ControlKind::RadioButton, .bounds = {8, 72, 80, 17},
@@ -24,7 +24,7 @@ const ControlSpec kControls[] = {
     {.name = "ProgressBar1", .kind = ControlKind::ProgressBar, .bounds = {8, 150, 200, 16}},
     {.name = "StatusBar1", .kind = ControlKind::StatusBar, .bounds = {0, 280, 400, 20}},
 };
-const FormSpec kForm{.name = "Form1", .caption = "Controls", .bounds = {100, 100, 400, 300},
+const FormLayout kForm{.name = "Form1", .caption = "Controls", .bounds = {100, 100, 400, 300},
                      .controls = kControls};
 
 TEST_P(ControlContract, ComboBoxChangesComeFromAPersonOnly) {
@@ -330,10 +330,10 @@ TEST_P(ControlContract, ProgressNeverPassesItsRange) {
     }
 }
 
-const ControlSpec kTableControls[] = {
+const ControlRow kTableControls[] = {
     {.name = "ValueList1", .kind = ControlKind::ValueList, .bounds = {8, 8, 360, 160}},
 };
-const FormSpec kTable{.name = "Form3",
+const FormLayout kTable{.name = "Form3",
                       .caption = "Table",
                       .bounds = {100, 100, 380, 180},
                       .controls = kTableControls};

@@ -9,7 +9,7 @@
 namespace ncferry::ui::contract {
 namespace {
 
-const ControlSpec kMainControls[] = {
+const ControlRow kMainControls[] = {
     {.name = "Label1", .kind = ControlKind::Label, .bounds = {8, 8, 60, 13}, .caption = "Port"},
     {.name = "Edit1", .kind = ControlKind::Edit, .bounds = {8, 24, 120, 21},
      .caption = "COM1", .font = SongTi(12), .color = kBlueText},
@@ -20,17 +20,17 @@ const ControlSpec kMainControls[] = {
     {.name = "Button3", .kind = ControlKind::Button, .bounds = {184, 56, 75, 25},
      .caption = "Off", .enabled = false},
 };
-const FormSpec kMain{.name = "Form1", .caption = "ncferry", .bounds = {100, 100, 300, 120},
+const FormLayout kMain{.name = "Form1", .caption = "ncferry", .bounds = {100, 100, 300, 120},
                      .font = FormFont(11), .controls = kMainControls};
 
-const ControlSpec kDialogControls[] = {
+const ControlRow kDialogControls[] = {
     {.name = "Edit1", .kind = ControlKind::Edit, .bounds = {8, 8, 160, 21}},
     {.name = "OkButton", .kind = ControlKind::Button, .bounds = {8, 40, 75, 25},
      .caption = "OK", .glyph = Glyph::Ok},
     {.name = "CancelButton", .kind = ControlKind::Button, .bounds = {96, 40, 75, 25},
      .caption = "Cancel", .glyph = Glyph::Cancel},
 };
-const FormSpec kDialog{.name = "Form2", .caption = "Save as", .bounds = {150, 150, 180, 72},
+const FormLayout kDialog{.name = "Form2", .caption = "Save as", .bounds = {150, 150, 180, 72},
                        .dialog = true, .controls = kDialogControls};
 
 // A dialog with OK (default, Enter) and Cancel (Esc).

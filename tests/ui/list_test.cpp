@@ -8,10 +8,10 @@
 namespace ncferry::ui::contract {
 namespace {
 
-const ControlSpec kControls[] = {
+const ControlRow kControls[] = {
     {.name = "ListView1", .kind = ControlKind::ListView, .bounds = {8, 8, 380, 200}},
 };
-const FormSpec kForm{.name = "Form1", .caption = "Files", .bounds = {100, 100, 400, 220},
+const FormLayout kForm{.name = "Form1", .caption = "Files", .bounds = {100, 100, 400, 220},
                      .controls = kControls};
 
 std::vector<ListRow> Rows() {

@@ -12,10 +12,10 @@
 namespace ncferry::ui::contract {
 namespace {
 
-const ControlSpec kControls[] = {
+const ControlRow kControls[] = {
     {.name = "Button1", .kind = ControlKind::Button, .bounds = {8, 8, 75, 25}, .caption = "Go"},
 };
-const FormSpec kForm{.name = "Form1", .caption = "Loop", .bounds = {100, 100, 200, 100},
+const FormLayout kForm{.name = "Form1", .caption = "Loop", .bounds = {100, 100, 200, 100},
                      .controls = kControls};
 
 TEST_P(LoopContract, DeferredWorkRunsAfterTheHandlerAndNotAfterItsForm) {

@@ -8,10 +8,10 @@
 namespace ncferry::ui::contract {
 namespace {
 
-const ControlSpec kControls[] = {
+const ControlRow kControls[] = {
     {.name = "Memo1", .kind = ControlKind::Memo, .bounds = {8, 8, 380, 200}},
 };
-const FormSpec kForm{.name = "Form1", .caption = "Memo", .bounds = {100, 100, 400, 220},
+const FormLayout kForm{.name = "Form1", .caption = "Memo", .bounds = {100, 100, 400, 220},
                      .controls = kControls};
 
 TEST_P(MemoContract, LengthCountsUtf16UnitsAndABreakAsOne) {

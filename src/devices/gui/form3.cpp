@@ -14,7 +14,7 @@ const ui::Font kFace = ui::FormFont();
 
 // The Read and Save buttons are hidden: OK saves, Cancel reads.
 // clang-format off
-const ui::ControlSpec kForm3Controls[] = {
+const ui::ControlRow kForm3Controls[] = {
     // name, kind, {left, top, width, height}, caption, face, colour, glyph, tab stop, shown
     {"ValueList1", K::ValueList, { 53,  34, 361, 435}},
     {"BitBtn1",    K::Button,    {130, 475,  75,  25}, "OK",     kFace, ui::kBlueText},
@@ -25,7 +25,7 @@ const ui::ControlSpec kForm3Controls[] = {
 // clang-format on
 
 // The design's 483 by 538 less frame and title bar.
-const ui::FormSpec kForm3{
+const ui::FormLayout kForm3{
     .name = "Form3",
     .caption = "Form3",
     .bounds = {199, 114, 475, 504},

@@ -40,7 +40,7 @@ constexpr int kButtonHeight = 22;
 // The prompt, its line under it, the plunge feed's row, OK and Cancel on the right; Tab goes
 // from the line to the feed to the buttons.
 // clang-format off
-constexpr std::array<ui::ControlSpec, 6> kControls{{
+constexpr std::array<ui::ControlRow, 6> kControls{{
     {"Label1", ui::ControlKind::Label, {kMargin, kMargin, kWidth - 2 * kMargin, 28}, {}, {},
      ui::kNoColor, ui::Glyph::None, false},
     {"Edit1", ui::ControlKind::Edit, {kMargin, 45, kWidth - 2 * kMargin, kEditHeight}},
@@ -54,7 +54,7 @@ constexpr std::array<ui::ControlSpec, 6> kControls{{
 }};
 
 // The dialog shows in the system's own face, as the input boxes beside it do.
-const ui::FormSpec kSpec{"RestartDialog", kRestartCaption, {200, 200, kWidth, 134}, ui::Font{},
+const ui::FormLayout kLayout{"RestartDialog", kRestartCaption, {200, 200, kWidth, 134}, ui::Font{},
                          true, kControls};
 // clang-format on
 
@@ -66,7 +66,7 @@ ui::Size Asked(const ui::Control& c) {
 
 }  // namespace
 
-RestartDialog::RestartDialog(ui::Toolkit& toolkit) : ui::Form(toolkit, kSpec) {
+RestartDialog::RestartDialog(ui::Toolkit& toolkit) : ui::Form(toolkit, kLayout) {
     Label1 = &Get<ui::Label>("Label1");
     Edit1 = &Get<ui::Edit>("Edit1");
     Label2 = &Get<ui::Label>("Label2");

@@ -25,7 +25,7 @@ constexpr const char* kSizeKey = "preview-size";
 
 // The preview shows in the system's own face, not the design's forms' face.
 // clang-format off
-constexpr std::array<ui::ControlSpec, 4> kControls{{
+constexpr std::array<ui::ControlRow, 4> kControls{{
     {"ViewBox", ui::ControlKind::ComboBox, {kMargin, kMargin, 64, 22}},
     {"FitButton", ui::ControlKind::Button, {kMargin + 64 + kSpacing, kMargin, 75, 23}, "Fit"},
     {"Figures", ui::ControlKind::Label, {kMargin, 40, kDefaultWidth - 2 * kMargin, 14}, {},
@@ -34,7 +34,7 @@ constexpr std::array<ui::ControlSpec, 4> kControls{{
      {kMargin, 60, kDefaultWidth - 2 * kMargin, kDefaultHeight - 60 - kMargin}},
 }};
 
-const ui::FormSpec kSpec{"Preview", "Toolpath", {100, 100, kDefaultWidth, kDefaultHeight},
+const ui::FormLayout kLayout{"Preview", "Toolpath", {100, 100, kDefaultWidth, kDefaultHeight},
                          ui::Font{}, false, kControls};
 // clang-format on
 
@@ -134,7 +134,7 @@ std::string WrapText(const std::string& text, int width,
     return out + text.substr(start);
 }
 
-PreviewWindow::PreviewWindow(ui::Toolkit& toolkit) : ui::Form(toolkit, kSpec) {
+PreviewWindow::PreviewWindow(ui::Toolkit& toolkit) : ui::Form(toolkit, kLayout) {
     ViewBox = &Get<ui::ComboBox>("ViewBox");
     FitButton = &Get<ui::Button>("FitButton");
     Figures = &Get<ui::Label>("Figures");

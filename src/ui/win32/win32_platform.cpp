@@ -37,7 +37,7 @@ BOOL CALLBACK FindBoxProc(HWND hwnd, LPARAM lp) {
     return FALSE;
 }
 
-constexpr ControlSpec kInputControls[] = {
+constexpr ControlRow kInputControls[] = {
     {.name = "Prompt", .kind = ControlKind::Label, .bounds = {8, 12, 320, 13}},
     {.name = "Value", .kind = ControlKind::Edit, .bounds = {8, 30, 324, 21}},
     {.name = "OK", .kind = ControlKind::Button, .bounds = {176, 64, 75, 25}, .caption = "OK"},
@@ -217,13 +217,13 @@ bool Win32Platform::InputQuery(Form* parent, const std::string& caption, const s
     }
     const int width = 340;
     const int height = 98;
-    const FormSpec spec{.name = "InputQuery",
+    const FormLayout layout{.name = "InputQuery",
                         .caption = caption,
                         .bounds = {(area.left + area.right - width) / 2,
                                    (area.top + area.bottom - height) / 2, width, height},
                         .dialog = true,
                         .controls = kInputControls};
-    Form box(kit_, spec);
+    Form box(kit_, layout);
     box.Get<Label>("Prompt").SetCaption(prompt);
     auto& edit = box.Get<Edit>("Value");
     edit.SetText(value);

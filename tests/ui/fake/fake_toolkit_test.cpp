@@ -15,7 +15,7 @@
 namespace ncferry::ui::fake {
 namespace {
 
-const ControlSpec kControls[] = {
+const ControlRow kControls[] = {
     {.name = "Label1", .kind = ControlKind::Label, .bounds = {8, 8, 10, 13}, .caption = "IP"},
     {.name = "Edit1", .kind = ControlKind::Edit, .bounds = {8, 24, 120, 21}},
     {.name = "GroupBox1", .kind = ControlKind::GroupBox, .bounds = {0, 50, 300, 2}},
@@ -25,7 +25,7 @@ const ControlSpec kControls[] = {
     {.name = "Edit2", .kind = ControlKind::Edit, .bounds = {8, 90, 120, 21}, .tabStop = false},
     {.name = "ComboBox1", .kind = ControlKind::ComboBox, .bounds = {8, 120, 120, 21}},
 };
-const FormSpec kForm{.name = "Form3", .caption = "Devices", .bounds = {0, 0, 300, 150},
+const FormLayout kForm{.name = "Form3", .caption = "Devices", .bounds = {0, 0, 300, 150},
                      .font = SongTi(12), .controls = kControls};
 
 TEST(FakeToolkit, TheTableReachesThePeers) {
@@ -133,9 +133,9 @@ namespace {
 // each break one unit.
 TEST(FakeToolkit, MemoLinesCountEveryKindOfBreakAPeerMayHold) {
     FakeToolkit kit;
-    const ControlSpec controls[] = {
+    const ControlRow controls[] = {
         {.name = "Memo1", .kind = ControlKind::Memo, .bounds = {0, 0, 200, 100}}};
-    Form form(kit, FormSpec{.name = "Form1", .caption = "", .bounds = {}, .controls = controls});
+    Form form(kit, FormLayout{.name = "Form1", .caption = "", .bounds = {}, .controls = controls});
     auto& memo = form.Get<Memo>("Memo1");
     auto& peer = PeerOf<FakeMemoPeer>(memo);
     peer.text = u"N1\r\nN22\rN333\nN4";

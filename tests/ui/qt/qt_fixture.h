@@ -21,8 +21,8 @@ class QtBackendTest : public ::testing::Test {
   protected:
     void TearDown() override { EXPECT_TRUE(who.AllAnswered()); }
 
-    std::unique_ptr<Form> Shown(const FormSpec& spec) {
-        auto form = std::make_unique<Form>(kit, spec);
+    std::unique_ptr<Form> Shown(const FormLayout& layout) {
+        auto form = std::make_unique<Form>(kit, layout);
         form->Show();
         QCoreApplication::processEvents();
         return form;

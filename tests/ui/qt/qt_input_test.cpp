@@ -17,14 +17,14 @@
 namespace ncferry::ui::qt::testing {
 namespace {
 
-const ControlSpec kControls[] = {
+const ControlRow kControls[] = {
     {.name = "CB1", .kind = ControlKind::ComboBox, .bounds = {8, 8, 89, 21}},
     {.name = "Edit2", .kind = ControlKind::Edit, .bounds = {8, 100, 60, 21}},
     {.name = "Button1", .kind = ControlKind::Button, .bounds = {8, 40, 75, 25}, .caption = "Get"},
     {.name = "Edit1", .kind = ControlKind::Edit, .bounds = {8, 70, 60, 21}},
     {.name = "Label1", .kind = ControlKind::Label, .bounds = {100, 70, 40, 16}, .caption = "ID"},
 };
-const FormSpec kMain{
+const FormLayout kMain{
     .name = "Form1", .caption = "ncferry", .bounds = {100, 100, 300, 200}, .controls = kControls};
 
 KeyEvent Pressed(ui::Key key) {
@@ -56,7 +56,7 @@ TEST_F(QtBackendTest, AComboChangesOnceForAChoiceByMouseOrArrowKey) {
 }
 
 TEST_F(QtBackendTest, EnterGoesToTheFocusedButtonElseToTheDefaultOne) {
-    const ControlSpec controls[] = {
+    const ControlRow controls[] = {
         {.name = "Edit1", .kind = ControlKind::Edit, .bounds = {11, 56, 238, 21}},
         {.name = "BitBtn1",
          .kind = ControlKind::Button,
@@ -67,7 +67,7 @@ TEST_F(QtBackendTest, EnterGoesToTheFocusedButtonElseToTheDefaultOne) {
          .bounds = {163, 102, 75, 25},
          .caption = "Cancel"},
     };
-    const FormSpec spec{.name = "Form2",
+    const FormLayout layout{.name = "Form2",
                         .caption = "File Save AS....",
                         .bounds = {476, 165, 296, 154},
                         .dialog = true,
@@ -85,7 +85,7 @@ TEST_F(QtBackendTest, EnterGoesToTheFocusedButtonElseToTheDefaultOne) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto form = Shown(spec);
+        auto form = Shown(layout);
         auto& ok = form->Get<Button>("BitBtn1");
         form->SetDefaultButton(&ok);
         std::vector<std::string> clicked;
@@ -218,15 +218,15 @@ TEST_F(QtBackendTest, AKeyHeldFromBeforeAQuestionAnswersNothing) {
 }
 
 TEST_F(QtBackendTest, TheSecondClickOfADoubleClickThatAnsweredAQuestionIsTakenByNoOne) {
-    const ControlSpec controls[] = {{.name = "Button1",
+    const ControlRow controls[] = {{.name = "Button1",
                                      .kind = ControlKind::Button,
                                      .bounds = {0, 0, 400, 300},
                                      .caption = "Under the question"}};
-    const FormSpec spec{.name = "Form1",
+    const FormLayout layout{.name = "Form1",
                         .caption = "ncferry",
                         .bounds = {100, 100, 400, 300},
                         .controls = controls};
-    auto main = Shown(spec);
+    auto main = Shown(layout);
     auto& under = main->Get<Button>("Button1");
     int clicks = 0;
     under.OnClick = [&] { ++clicks; };

@@ -29,7 +29,7 @@
 namespace ncferry::ui::qt::testing {
 namespace {
 
-const ControlSpec kLookControls[] = {
+const ControlRow kLookControls[] = {
     {.name = "Label1",
      .kind = ControlKind::Label,
      .bounds = {8, 8, 72, 16},
@@ -59,7 +59,7 @@ const ControlSpec kLookControls[] = {
     {.name = "ProgressBar1", .kind = ControlKind::ProgressBar, .bounds = {8, 236, 300, 17}},
     {.name = "StatusBar1", .kind = ControlKind::StatusBar, .bounds = {0, 281, 400, 19}},
 };
-const FormSpec kLook{
+const FormLayout kLook{
     .name = "Form1", .caption = "ncferry", .bounds = {61, 39, 400, 300}, .controls = kLookControls};
 
 TEST_F(QtBackendTest, TheTableGivesEachWidgetTodaysFaceColourGlyphAndPlace) {
@@ -113,29 +113,29 @@ TEST_F(QtBackendTest, TheTableGivesEachWidgetTodaysFaceColourGlyphAndPlace) {
 }
 
 TEST_F(QtBackendTest, AFormWithoutAFaceShowsInTheApplicationsFont) {
-    const ControlSpec controls[] = {
+    const ControlRow controls[] = {
         {.name = "Label1", .kind = ControlKind::Label, .bounds = {8, 8, 60, 16}, .caption = "Fit"},
     };
-    const FormSpec spec{.name = "Preview",
+    const FormLayout layout{.name = "Preview",
                         .caption = "Toolpath",
                         .bounds = {0, 0, 200, 100},
                         .font = Font{},
                         .controls = controls};
-    auto form = Shown(spec);
+    auto form = Shown(layout);
     EXPECT_EQ(QFontInfo(WidgetOf(form->Get<Label>("Label1"))->font()).family(),
               QFontInfo(QApplication::font()).family());
 }
 
 struct Files {
-    ControlSpec controls[1] = {
+    ControlRow controls[1] = {
         {.name = "ListView1", .kind = ControlKind::ListView, .bounds = {8, 8, 289, 200}}};
-    FormSpec spec{
+    FormLayout layout{
         .name = "Form1", .caption = "Files", .bounds = {100, 100, 320, 220}, .controls = controls};
 };
 
 TEST_F(QtBackendTest, AReportKeepsTodaysHeaderModesAlignmentsAndImages) {
     Files files;
-    auto form = Shown(files.spec);
+    auto form = Shown(files.layout);
     auto& list = form->Get<ListView>("ListView1");
     list.SetColumns({{"File", 0, ListColumn::Fit::Stretch},
                      {"Size", 0, ListColumn::Fit::Content, Align::Center},
@@ -161,7 +161,7 @@ TEST_F(QtBackendTest, AReportKeepsTodaysHeaderModesAlignmentsAndImages) {
 
 TEST_F(QtBackendTest, AnIconViewKeepsItsTitleAndTakesClicksAtItsRows) {
     Files files;
-    auto form = Shown(files.spec);
+    auto form = Shown(files.layout);
     auto& list = form->Get<ListView>("ListView1");
     list.SetColumns({{"设备ID", 80}}, true);
     list.SetRows({{{"1"}, kDeviceImage}, {{"2"}, kDeviceImage}, {{"7"}, kDeviceImage}});
@@ -227,11 +227,11 @@ TEST_F(QtBackendTest, AnAlarmPanelIsDrawnInRedUntilThePlainText) {
 }
 
 TEST_F(QtBackendTest, TheCanvasPaintsThroughQPainterAndHearsTheWheelAndADrag) {
-    const ControlSpec controls[] = {
+    const ControlRow controls[] = {
         {.name = "Canvas1", .kind = ControlKind::Canvas, .bounds = {0, 0, 200, 100}}};
-    const FormSpec spec{
+    const FormLayout layout{
         .name = "Preview", .caption = "Toolpath", .bounds = {0, 0, 200, 100}, .controls = controls};
-    auto form = Shown(spec);
+    auto form = Shown(layout);
     auto& canvas = form->Get<Canvas>("Canvas1");
     canvas.OnPaint = [](Painter& p) {
         p.SetPen(kAlarmRed, 3);

@@ -24,7 +24,7 @@
 namespace ncferry::ui::win32 {
 namespace {
 
-const ControlSpec kControls[] = {
+const ControlRow kControls[] = {
     {.name = "Memo1", .kind = ControlKind::Memo, .bounds = {8, 8, 300, 90}},
     {.name = "ProgressBar1", .kind = ControlKind::ProgressBar, .bounds = {8, 104, 300, 16}},
     {.name = "Label1",
@@ -45,7 +45,7 @@ const ControlSpec kControls[] = {
      .glyph = Glyph::Send},
     {.name = "StatusBar1", .kind = ControlKind::StatusBar, .bounds = {0, 236, 640, 20}},
 };
-const FormSpec kForm{.name = "Form1",
+const FormLayout kForm{.name = "Form1",
                      .caption = "ncferry 窗口",
                      .bounds = {60, 60, 640, 256},
                      .controls = kControls};
@@ -482,11 +482,11 @@ TEST_F(Win32Backend, AHeldKeyAndADoubleClicksSecondPressAnswerNoQuestion) {
 
     // The box stands over the canvas; its OK is clicked twice in quick succession: the second
     // press lands on the canvas under it and is taken by no one. A press farther off is.
-    const ControlSpec controls[] = {
+    const ControlRow controls[] = {
         {.name = "Canvas1", .kind = ControlKind::Canvas, .bounds = {0, 0, 600, 400}}};
-    const FormSpec spec{
+    const FormLayout layout{
         .name = "Under", .caption = "Under", .bounds = {100, 100, 600, 400}, .controls = controls};
-    Form form(kit_, spec);
+    Form form(kit_, layout);
     form.Show();
     auto& canvas = form.Get<Canvas>("Canvas1");
     int presses = 0;
@@ -533,7 +533,7 @@ TEST_F(Win32Backend, AHeldKeyAndADoubleClicksSecondPressAnswerNoQuestion) {
 namespace ncferry::ui::win32 {
 namespace {
 
-const ControlSpec kKinds[] = {
+const ControlRow kKinds[] = {
     {.name = "Edit1", .kind = ControlKind::Edit, .bounds = {8, 8, 120, 21}},
     {.name = "SpeedButton1",
      .kind = ControlKind::SpeedButton,
@@ -547,7 +547,7 @@ const ControlSpec kKinds[] = {
      .bounds = {8, 180, 150, 9},
      .caption = "链接"},
 };
-const FormSpec kKindsForm{
+const FormLayout kKindsForm{
     .name = "Kinds", .caption = "Kinds", .bounds = {80, 80, 480, 220}, .controls = kKinds};
 
 Point MiddleOf(const RECT& r) {
@@ -634,12 +634,12 @@ TEST_F(Win32Backend, AFlatGroupBoxIsAnEtchedLineOnTheFormsFace) {
     // before the buttons whose bottoms lie on it. Its frame shows as the system's etched line
     // along its bottom; above it is the form's face, never left unpainted (the form paints
     // nothing under its controls); the buttons show whole over it.
-    const ControlSpec controls[] = {
+    const ControlRow controls[] = {
         {.name = "GroupBox1", .kind = ControlKind::GroupBox, .bounds = {8, 23, 300, 9}},
         {.name = "Button1", .kind = ControlKind::Button, .bounds = {200, 0, 100, 26}}};
-    const FormSpec spec{
+    const FormLayout layout{
         .name = "Line", .caption = "Line", .bounds = {120, 120, 320, 60}, .controls = controls};
-    Form form(kit_, spec);
+    Form form(kit_, layout);
     form.Show();
     person_.Settle();
     const COLORREF c = GetSysColor(COLOR_BTNFACE);
@@ -682,11 +682,11 @@ POINT ScreenMiddle(HWND hwnd) {
 TEST_F(Win32Backend, AQuestionTakesThePersonsFirstClickOrEscFromTheSystemsInput) {
     // As the window asks whether to read a file: a double click on its row opens the box, and
     // the person's first press there answers it.
-    const ControlSpec controls[] = {
+    const ControlRow controls[] = {
         {.name = "ListView1", .kind = ControlKind::ListView, .bounds = {8, 8, 400, 300}}};
-    const FormSpec spec{
+    const FormLayout layout{
         .name = "Files", .caption = "Files", .bounds = {120, 120, 420, 330}, .controls = controls};
-    Form form(kit_, spec);
+    Form form(kit_, layout);
     kit_.SetMainForm(&form);
     form.Show();
     auto& list = form.Get<ListView>("ListView1");
@@ -773,15 +773,15 @@ namespace {
 TEST_F(Win32Backend, ALabelThatGrowsWithItsCaptionShowsItWhole) {
     // The caption changes first and the label grows to it after: what the narrower label
     // wrapped away must show once it is wide enough, as it shows when painted anew.
-    const ControlSpec controls[] = {{.name = "Label1",
+    const ControlRow controls[] = {{.name = "Label1",
                                      .kind = ControlKind::Label,
                                      .bounds = {8, 8, 72, 16},
                                      .caption = "当前目录:",
                                      .font = SongTi(16),
                                      .color = kGreenText}};
-    const FormSpec spec{
+    const FormLayout layout{
         .name = "Path", .caption = "Path", .bounds = {100, 100, 400, 80}, .controls = controls};
-    Form form(kit_, spec);
+    Form form(kit_, layout);
     form.Show();
     person_.Settle();
     auto& label = form.Get<Label>("Label1");
